@@ -1,0 +1,96 @@
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "CodePage.h"
+
+namespace textops {
+
+// Replacing in one line would never end (the replacement brings the search
+// text back every time): the line is left unfinished and the operation stops.
+class ReplaceLimitError : public std::runtime_error {
+public:
+    ReplaceLimitError() : std::runtime_error("the replacement never ends") {}
+};
+
+// Replaces every occurrence of a search text in one line, with the result of
+// this loop:
+//     repeat: find the first occurrence on a character boundary of the
+//     (upper-cased, when case is ignored) line; stop when there is none;
+//     splice the replacement in its place; count it.
+// Every pass searches the spliced line from its start again, so text that a
+// splice brings together is matched again. Instead of rebuilding and searching
+// the whole line on every pass, the search resumes where a new match can begin:
+// up to |find|-1 bytes before the splice.
+//
+// When case is ignored, the loop upper-cases every line it produces, and a pair
+// that is no character of the code page throws std::invalid_argument; this
+// class throws in exactly the same cases.
+class LineReplacer {
+public:
+    // `find` must not be empty; neither text holds a NUL byte.
+    // Throws std::invalid_argument when case is ignored and `find` holds a pair
+    // that is no character.
+    LineReplacer(std::string_view find, std::string_view replace, bool matchCase, const CodePage& cp);
+
+    // Bounds that stop a loop that would not end. A line whose loop makes more
+    // than maxPasses replacements, or grows beyond maxLength bytes, or comes out
+    // of a replacement unchanged (the same match would be found for ever),
+    // throws ReplaceLimitError. By default they grow with the line.
+    struct Limits {
+        std::int64_t maxPasses = -1; // -1: 16 per byte of the line, plus 2^24
+        std::int64_t maxLength = -1; // -1: twice the longest result of replacing each match once, plus 64 MiB
+    };
+    void setLimits(Limits limits) { limits_ = limits; }
+
+    // Replaces in `line` (which holds no NUL byte) and returns the count.
+    // Throws ReplaceLimitError when the loop would never end (the line is then
+    // unchanged), std::invalid_argument as above.
+    std::int64_t apply(std::string& line);
+
+    // Whether a match can start at raw byte `b` of a line: a cheap first filter.
+    bool canStartWith(unsigned char b) const { return startBytes_[b]; }
+    const std::string& foldedFind() const { return find_; }
+    bool matchCase() const { return matchCase_; }
+
+private:
+    std::size_t runAt(std::size_t k);
+    std::size_t restSize() const { return pend_.size() + (src_.size() - t_); }
+    unsigned char restByte(std::size_t k) const;
+    std::size_t frontRun();
+    std::size_t sourceRun(std::size_t t);
+    void pushFront(unsigned char b);
+    void popFront();
+    void walkChar();
+    void splice(std::size_t i);
+    void checkSpliceJunction(std::size_t inserted);
+
+    const CodePage& cp_;
+    Limits limits_;
+    std::size_t resume_ = 0;
+    bool matchCase_;
+    std::string find_;    // upper-cased when case is ignored
+    std::string replace_; // as typed
+    bool startBytes_[256] = {};
+
+    // State of one apply(): the line is out_ followed by the rest, which is
+    // pend_ (reversed: its back is the front of the rest) followed by src_[t_..].
+    std::string_view src_;
+    std::size_t t_ = 0;
+    std::string out_;
+    std::string outUpper_;
+    std::vector<unsigned char> charLen_; // 1 or 2 where a character starts in out_, 0 on a trail byte
+    std::string pend_;
+    std::vector<std::uint32_t> pendRun_; // lead bytes in a row from this pending byte on
+    std::size_t runFrom_ = 0, runEnd_ = 0;
+    bool runValid_ = false;
+    std::int64_t count_ = 0;
+    std::int64_t maxPasses_ = 0;
+    std::size_t maxLength_ = 0;
+};
+
+} // namespace textops

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "CodePage.h"
+#include "MessageSink.h"
+
+// The worker behind both buttons of the main dialog: a handler constructs one,
+// calls one of its file operations and discards it.
+//
+// Texts (find, replace, content) are code-page bytes; a path is a file-system
+// name, used as it stands. Failures are told to the message sink and end in a
+// plain result (0); Failed() then tells them apart from "nothing found".
+// std::invalid_argument (a pair that is no character, met while ignoring case)
+// and std::bad_alloc end an operation at once and leave the file unchanged.
+class CTextFileEditor {
+public:
+    explicit CTextFileEditor(textops::MessageSink& sink, const textops::CodePage& cp = textops::CodePage::gbk());
+    ~CTextFileEditor();
+    CTextFileEditor(const CTextFileEditor&) = delete;
+    CTextFileEditor& operator=(const CTextFileEditor&) = delete;
+
+    // Replaces every occurrence of `find` in `line` (which holds no NUL byte) by
+    // `replace`, searching the line again after every splice; returns the count.
+    // `find` must not be empty. Throws textops::ReplaceLimitError when the
+    // replacing would never end (the line is then unchanged).
+    std::int64_t ReplaceInLine(std::string& line, std::string find, std::string replace, int matchCase);
+
+    // Rewrites the file with every occurrence replaced, line by line, and returns
+    // the number of replacements; the file is replaced as a whole, and only when
+    // something was replaced.
+    std::int64_t ReplaceInFile(std::string path, std::string find, std::string replace, int matchCase);
+
+    // Appends CR LF, the content and CR LF to the file (created when missing);
+    // with onlyIfAbsent, only when no line of the file equals the content.
+    // Returns 1 when appended, else 0.
+    int AppendLine(std::string path, std::string content, int onlyIfAbsent, int matchCase);
+
+    // True when the last operation failed (the file is then as it was).
+    bool Failed() const { return m_bFailed; }
+    // The name of the work file of the last ReplaceInFile ("tempKiv.txt" unless
+    // that name was taken).
+    const std::string& WorkFileName() const { return m_strWorkFile; }
+
+private:
+    textops::MessageSink& m_sink;
+    const textops::CodePage& m_cp;
+    std::int64_t m_nCount = 0;
+    std::string m_strWorkFile;
+    std::string m_strLine;
+    bool m_bFailed = false;
+};

@@ -1,0 +1,76 @@
+#include "TextWriter.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "FileSystem.h"
+#include "IoError.h"
+
+namespace textops {
+
+void writeAll(int fd, const char* data, std::size_t n)
+{
+    while (n > 0) {
+        ssize_t w = FileSystem::current().write(fd, data, n);
+        if (w < 0) {
+            if (errno == EINTR)
+                continue;
+            throw IoError("write", errno);
+        }
+        if (w == 0)
+            throw IoError("write", ENOSPC);
+        data += w;
+        n -= static_cast<std::size_t>(w);
+    }
+}
+
+TextWriter::TextWriter(int fd, std::size_t blockSize) : fd_(fd), buf_(blockSize < 2 ? 2 : blockSize) {}
+
+void TextWriter::writeRaw(const char* data, std::size_t n)
+{
+    if (n > buf_.size() - used_) {
+        flush();
+        if (n >= buf_.size()) {
+            writeAll(fd_, data, n);
+            written_ += n;
+            return;
+        }
+    }
+    std::memcpy(buf_.data() + used_, data, n);
+    used_ += n;
+}
+
+void TextWriter::write(std::string_view text)
+{
+    const char* p = text.data();
+    const char* end = p + text.size();
+    while (p < end) {
+        const void* hit = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+        const char* lf = hit ? static_cast<const char*>(hit) : end;
+        writeRaw(p, static_cast<std::size_t>(lf - p));
+        if (!hit)
+            break;
+        writeRaw("\r\n", 2);
+        p = lf + 1;
+    }
+}
+
+void TextWriter::put(char c)
+{
+    if (c == '\n')
+        writeRaw("\r\n", 2);
+    else
+        writeRaw(&c, 1);
+}
+
+void TextWriter::flush()
+{
+    if (used_ == 0)
+        return;
+    std::size_t n = used_;
+    used_ = 0;
+    writeAll(fd_, buf_.data(), n);
+    written_ += n;
+}
+
+} // namespace textops
