@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string_view>
+
+#include "MessageSink.h"
+
+namespace cli {
+
+class TerminalText;
+
+// Prints each of the engine's messages on its own line on stderr, in the
+// terminal's character set.
+class StderrSink : public textops::MessageSink {
+public:
+    explicit StderrSink(const TerminalText& terminal) : terminal_(terminal) {}
+    void message(std::string_view text) override;
+
+private:
+    const TerminalText& terminal_;
+};
+
+} // namespace cli

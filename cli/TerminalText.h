@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace cli {
+
+// Carries texts between the terminal's character set (the locale's, after
+// setlocale(LC_ALL, "")) and the code page of the files (936, GBK).
+// In the C or POSIX locale nothing is converted: scripts pass and read the
+// code page's bytes as they stand.
+class TerminalText {
+public:
+    // Takes the character set of the locale in force.
+    TerminalText();
+
+    // True in the C or POSIX locale, where texts pass as bytes.
+    bool passesBytes() const { return passesBytes_; }
+    const std::string& charset() const { return charset_; }
+
+    // A text typed in the locale's character set, in code-page bytes. Throws
+    // ConversionError, naming `what`, when it holds a character the code page
+    // cannot hold or bytes that are no text in the locale's character set:
+    // a text is never changed behind the user's back.
+    std::string toCodePage(std::string_view text, std::string_view what) const;
+
+    // Code-page bytes for the terminal. These are only messages: a character
+    // the terminal's character set cannot show comes out as '?'.
+    std::string toTerminal(std::string_view codePageText) const;
+
+private:
+    bool passesBytes_ = true;
+    std::string charset_;
+};
+
+} // namespace cli
