@@ -17,7 +17,8 @@ inline bool isSpaceByte(unsigned char b)
     return b == ' ' || (b >= 0x09 && b <= 0x0D);
 }
 
-// Length of the text without a lead byte that stands alone at its end.
+} // namespace
+
 std::size_t lengthWithoutLoneLead(std::string_view s, const CodePage& cp)
 {
     if (!cp.hasLeadBytes() || s.empty())
@@ -30,8 +31,6 @@ std::size_t lengthWithoutLoneLead(std::string_view s, const CodePage& cp)
         return s.size() - 1;
     return s.size();
 }
-
-} // namespace
 
 std::ptrdiff_t find(std::string_view text, std::string_view pattern, const CodePage& cp)
 {
@@ -98,7 +97,13 @@ bool hasInvalidPair(std::string_view text, const CodePage& cp)
     std::size_t i = 0;
     while (i + 1 < n) {
         if (cp.isLead(byteAt(text, i))) {
-            if (!cp.isValidTrail(byteAt(text, i + 1)))
+            const unsigned char trail = byteAt(text, i + 1);
+            if (trail == 0) {
+                // A NUL ends a text: the lead byte before it stands alone.
+                i += 1;
+                continue;
+            }
+            if (!cp.isValidTrail(trail))
                 return true;
             i += 2;
         } else {

@@ -32,7 +32,8 @@ bool equal(std::string_view a, std::string_view b, const CodePage& cp);
 // std::invalid_argument.
 void upper(std::string& text, const CodePage& cp);
 
-// True when `text` holds a two-byte pair that `upper` would reject.
+// True when `text` holds a two-byte pair that `upper` would reject. A NUL byte
+// is taken as the end of a text: a lead byte before it stands alone.
 bool hasInvalidPair(std::string_view text, const CodePage& cp);
 
 // Removes the longest run of one-byte white-space characters (tab, LF, VT, FF,
@@ -47,6 +48,9 @@ std::string right(std::string_view text, std::ptrdiff_t n);
 
 // Decimal digits of a count, no sign, no leading zeros, no grouping.
 std::string decimal(std::uint64_t n);
+
+// Length of the text without a lead byte that stands alone at its end.
+std::size_t lengthWithoutLoneLead(std::string_view text, const CodePage& cp);
 
 // The text as a text string sees it: everything before the first NUL.
 inline std::string_view asText(std::string_view bytes)

@@ -1,0 +1,645 @@
+#include "TextFileEditor.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <stdexcept>
+#include <string_view>
+#include <vector>
+
+#include "FileSystem.h"
+#include "IoError.h"
+#include "LineReplacer.h"
+#include "MbText.h"
+#include "Messages.h"
+#include "TextReader.h"
+#include "TextWriter.h"
+
+using textops::FileSystem;
+using textops::IoError;
+
+namespace {
+
+const char kWorkFileName[] = "tempKiv.txt";
+
+// Owns a file descriptor. The destructor closes it without looking at the
+// result: it only runs on paths that already report a failure, or on a file
+// that was only read.
+class Fd {
+public:
+    Fd() = default;
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() { reset(); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+
+    int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+    void reset(int fd = -1)
+    {
+        if (fd_ >= 0)
+            FileSystem::current().close(fd_);
+        fd_ = fd;
+    }
+    // Closes and reports a failed close, which can be the first sign of a
+    // write that never reached the disk.
+    void closeChecked()
+    {
+        const int fd = fd_;
+        fd_ = -1;
+        if (FileSystem::current().close(fd) != 0)
+            throw IoError("close", errno);
+    }
+
+private:
+    int fd_ = -1;
+};
+
+// Removes a file when the scope ends, unless released first.
+class RemoveOnExit {
+public:
+    RemoveOnExit() = default;
+    ~RemoveOnExit()
+    {
+        if (!path_.empty())
+            FileSystem::current().unlink(path_.c_str()); // best effort: the operation already failed or finished
+    }
+    RemoveOnExit(const RemoveOnExit&) = delete;
+    RemoveOnExit& operator=(const RemoveOnExit&) = delete;
+    void arm(std::string path) { path_ = std::move(path); }
+    void release() { path_.clear(); }
+
+private:
+    std::string path_;
+};
+
+// Opens a file for reading without ever blocking (a FIFO with no writer would
+// otherwise hold the tool) and checks that it is a regular file.
+// Returns -1 when it cannot be opened or is not a regular file (then
+// `notRegular` is set).
+int openRegularForReading(const std::string& path, struct stat& st, bool& notRegular)
+{
+    FileSystem& fs = FileSystem::current();
+    notRegular = false;
+    const int fd = fs.open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY, 0);
+    if (fd < 0)
+        return -1;
+    if (fs.fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        notRegular = true;
+        fs.close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// True when the file starts with a UTF-16 byte-order mark.
+bool startsWithUtf16Mark(int fd)
+{
+    unsigned char head[2];
+    ssize_t got;
+    do {
+        got = FileSystem::current().pread(fd, head, 2, 0);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0)
+        throw IoError("read", errno);
+    return got == 2 && ((head[0] == 0xFF && head[1] == 0xFE) || (head[0] == 0xFE && head[1] == 0xFF));
+}
+
+// Creates the work file in the current directory: "tempKiv.txt", or, when that
+// name is taken, the first free "tempKivN.txt". Created exclusively, so that no
+// existing file (and no symbolic link) is ever opened, emptied or removed.
+int createWorkFile(std::string& name)
+{
+    for (int n = 0; n < 10000; ++n) {
+        name = n == 0 ? std::string(kWorkFileName) : "tempKiv" + std::to_string(n) + ".txt";
+        const int fd = FileSystem::current().open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY, 0600);
+        if (fd >= 0)
+            return fd;
+        if (errno != EEXIST)
+            return -1;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+std::string resolvePath(const std::string& path)
+{
+    if (char* real = ::realpath(path.c_str(), nullptr)) {
+        std::string resolved(real);
+        std::free(real);
+        return resolved;
+    }
+    return path;
+}
+
+std::string directoryOf(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return path.substr(0, slash);
+}
+
+// Makes a rename in `dir` durable. Some file systems refuse fsync on a
+// directory; the rename itself has already happened, so that is not an error.
+void syncDirectory(const std::string& dir)
+{
+    FileSystem& fs = FileSystem::current();
+    const int fd = fs.open(dir.c_str(), O_RDONLY | O_DIRECTORY, 0);
+    if (fd >= 0) {
+        fs.fsync(fd);
+        fs.close(fd);
+    }
+}
+
+// Gives the new file the old one's permission bits, and its owner when we may.
+void copyOwnerAndMode(int fd, const struct stat& st)
+{
+    FileSystem& fs = FileSystem::current();
+    if (::geteuid() == 0 && fs.fchown(fd, st.st_uid, st.st_gid) != 0)
+        throw IoError("fchown", errno);
+    // After fchown, since a change of owner clears the set-user-id bits.
+    if (fs.fchmod(fd, st.st_mode & 07777) != 0)
+        throw IoError("fchmod", errno);
+}
+
+void syncFile(int fd)
+{
+    if (FileSystem::current().fsync(fd) != 0)
+        throw IoError("fsync", errno);
+}
+
+const char* findLineEnd(const char* p, const char* end, bool mayHoldCr)
+{
+    const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+    const char* limit = lf ? static_cast<const char*>(lf) : end;
+    if (mayHoldCr) {
+        if (const void* cr = std::memchr(p, '\r', static_cast<std::size_t>(limit - p)))
+            return static_cast<const char*>(cr);
+    }
+    return lf ? static_cast<const char*>(lf) : nullptr;
+}
+
+// Start of the line that holds `pos`: just after the last line end in [p, pos).
+const char* lineStartBefore(const char* p, const char* pos, bool mayHoldCr)
+{
+    const std::size_t n = static_cast<std::size_t>(pos - p);
+    const char* lf = static_cast<const char*>(::memrchr(p, '\n', n));
+    const char* best = lf;
+    if (mayHoldCr) {
+        const char* from = lf ? lf + 1 : p;
+        if (const void* cr = ::memrchr(from, '\r', static_cast<std::size_t>(pos - from)))
+            best = static_cast<const char*>(cr);
+    }
+    return best ? best + 1 : p;
+}
+
+// Finds where a match can start: the search text itself when case matters,
+// else any byte that can upper-case to its first byte. Positions found by
+// memchr are remembered, so that a block is scanned once per byte value.
+class CandidateFinder {
+public:
+    explicit CandidateFinder(const textops::LineReplacer& rep)
+        : matchCase_(rep.matchCase()), find_(rep.foldedFind())
+    {
+        if (!matchCase_)
+            for (int b = 0; b < 256; ++b)
+                if (rep.canStartWith(static_cast<unsigned char>(b)))
+                    bytes_.push_back(static_cast<char>(b));
+    }
+
+    void newBlock(const char* end)
+    {
+        end_ = end;
+        next_.assign(bytes_.size(), nullptr);
+    }
+
+    // First possible match start at or after p, or end_.
+    const char* next(const char* p)
+    {
+        if (matchCase_) {
+            const void* hit = ::memmem(p, static_cast<std::size_t>(end_ - p), find_.data(), find_.size());
+            return hit ? static_cast<const char*>(hit) : end_;
+        }
+        const char* best = end_;
+        for (std::size_t k = 0; k < bytes_.size(); ++k) {
+            if (next_[k] == nullptr || (next_[k] < p && next_[k] != end_)) {
+                const void* hit = std::memchr(p, bytes_[k], static_cast<std::size_t>(end_ - p));
+                next_[k] = hit ? static_cast<const char*>(hit) : end_;
+            }
+            if (next_[k] < best)
+                best = next_[k];
+        }
+        return best;
+    }
+
+private:
+    bool matchCase_;
+    std::string find_;
+    std::vector<char> bytes_;
+    std::vector<const char*> next_;
+    const char* end_ = nullptr;
+};
+
+bool isSpaceByte(unsigned char b)
+{
+    return b == ' ' || (b >= 0x09 && b <= 0x0D);
+}
+
+} // namespace
+
+CTextFileEditor::CTextFileEditor(textops::MessageSink& sink, const textops::CodePage& cp) : m_sink(sink), m_cp(cp) {}
+
+CTextFileEditor::~CTextFileEditor() = default;
+
+std::int64_t CTextFileEditor::ReplaceInLine(std::string& line, std::string find, std::string replace, int matchCase)
+{
+    textops::LineReplacer replacer(find, replace, matchCase != 0, m_cp);
+    return replacer.apply(line);
+}
+
+std::int64_t CTextFileEditor::ReplaceInFile(std::string path, std::string find, std::string replace, int matchCase)
+{
+    m_nCount = 0;
+    m_bFailed = false;
+    m_strWorkFile = kWorkFileName;
+    m_strLine.clear();
+    const std::string_view findText = textops::asText(find);
+    const std::string_view replaceText = textops::asText(replace);
+    if (findText.empty())
+        return 0;
+
+    FileSystem& fs = FileSystem::current();
+    auto fail = [this](const char* message) -> std::int64_t {
+        m_sink.message(message);
+        m_bFailed = true;
+        m_nCount = 0;
+        return 0;
+    };
+
+    struct stat st {};
+    bool notRegular = false;
+    Fd target(openRegularForReading(path, st, notRegular));
+    if (!target.valid())
+        return fail(textops::messages::kUnableToOpen);
+
+    enum class Phase { Reading, Writing, Committing } phase = Phase::Reading;
+    try {
+        if (startsWithUtf16Mark(target.get()))
+            return fail(textops::messages::kUtf16File);
+
+        Fd work(createWorkFile(m_strWorkFile));
+        if (!work.valid())
+            return fail(textops::messages::kWorkFileFailed);
+        RemoveOnExit removeWork;
+        removeWork.arm(m_strWorkFile);
+
+        // Upper-casing the search text may reject it: only now, once both
+        // files are open, as when the first line is processed.
+        textops::LineReplacer replacer(findText, replaceText, matchCase != 0, m_cp);
+        CandidateFinder candidates(replacer);
+        textops::TextReader reader(target.get());
+        textops::TextWriter writer(work.get());
+        std::string piece;
+
+        // One line (its line end included) goes through the replacer. A NUL
+        // byte is data that no text holds: it splits the line into texts of
+        // their own and is written back between them.
+        auto finishLine = [&](std::string_view line) {
+            for (;;) {
+                const void* nul = std::memchr(line.data(), '\0', line.size());
+                const std::size_t len = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - line.data()) : line.size();
+                piece.assign(line.data(), len);
+                m_nCount += replacer.apply(piece);
+                phase = Phase::Writing;
+                writer.write(piece);
+                if (!nul)
+                    break;
+                writer.put('\0');
+                phase = Phase::Reading;
+                line.remove_prefix(len + 1);
+            }
+            phase = Phase::Reading;
+        };
+
+        for (;;) {
+            const std::string_view block = reader.next();
+            if (block.empty())
+                break;
+            const char* p = block.data();
+            const char* end = p + block.size();
+            const bool mayHoldCr = std::memchr(p, '\r', block.size()) != nullptr;
+            candidates.newBlock(end);
+
+            if (!m_strLine.empty()) {
+                const char* e = findLineEnd(p, end, mayHoldCr);
+                if (!e) {
+                    m_strLine.append(p, end);
+                    continue;
+                }
+                m_strLine.append(p, e + 1);
+                finishLine(m_strLine);
+                m_strLine.clear();
+                p = e + 1;
+            }
+            while (p < end) {
+                // Whole lines before the first possible match go out as they are.
+                const char* cand = candidates.next(p);
+                const char* lineStart = lineStartBefore(p, cand, mayHoldCr);
+                if (lineStart > p) {
+                    const std::string_view plain(p, static_cast<std::size_t>(lineStart - p));
+                    if (matchCase == 0 && textops::hasInvalidPair(plain, m_cp))
+                        throw std::invalid_argument("no character of the code page");
+                    phase = Phase::Writing;
+                    writer.write(plain);
+                    phase = Phase::Reading;
+                    p = lineStart;
+                }
+                const char* e = cand == end ? nullptr : findLineEnd(cand, end, mayHoldCr);
+                if (!e) {
+                    // The rest is a line that goes on in the next block.
+                    m_strLine.assign(p, end);
+                    break;
+                }
+                finishLine(std::string_view(p, static_cast<std::size_t>(e + 1 - p)));
+                p = e + 1;
+            }
+        }
+        // The final line, without a line end (an empty one writes nothing).
+        finishLine(m_strLine);
+        m_strLine.clear();
+        target.reset();
+
+        if (m_nCount == 0)
+            return 0; // the work file is removed; the named file was never opened for writing
+
+        // Replace the named file as a whole: it holds either its old bytes or
+        // all of its new bytes, whatever happens.
+        phase = Phase::Writing;
+        writer.flush();
+        syncFile(work.get());
+        phase = Phase::Committing;
+        const std::string resolved = resolvePath(path);
+        const std::string dir = directoryOf(resolved);
+        struct stat workSt {};
+        if (fs.fstat(work.get(), &workSt) != 0)
+            throw IoError("fstat", errno);
+        copyOwnerAndMode(work.get(), st);
+        if (workSt.st_dev == st.st_dev) {
+            work.closeChecked();
+            if (fs.rename(m_strWorkFile.c_str(), resolved.c_str()) != 0)
+                throw IoError("rename", errno);
+            removeWork.release();
+        } else {
+            // Another file system: a rename cannot cross it, so copy the work
+            // file beside the named file first and rename that copy.
+            work.closeChecked();
+            Fd in(fs.open(m_strWorkFile.c_str(), O_RDONLY | O_NOCTTY, 0));
+            if (!in.valid())
+                throw IoError("open", errno);
+            std::string copyName;
+            Fd copy;
+            std::random_device rd;
+            for (int attempt = 0; attempt < 100 && !copy.valid(); ++attempt) {
+                copyName = dir + "/.tempKiv-" + std::to_string(rd()) + ".tmp";
+                copy.reset(fs.open(copyName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY, 0600));
+                if (!copy.valid() && errno != EEXIST)
+                    break;
+            }
+            if (!copy.valid())
+                throw IoError("open", errno);
+            RemoveOnExit removeCopy;
+            removeCopy.arm(copyName);
+            std::vector<char> buf(1 << 20);
+            for (;;) {
+                ssize_t got = fs.read(in.get(), buf.data(), buf.size());
+                if (got < 0 && errno == EINTR)
+                    continue;
+                if (got < 0)
+                    throw IoError("read", errno);
+                if (got == 0)
+                    break;
+                textops::writeAll(copy.get(), buf.data(), static_cast<std::size_t>(got));
+            }
+            copyOwnerAndMode(copy.get(), st);
+            syncFile(copy.get());
+            copy.closeChecked();
+            if (fs.rename(copyName.c_str(), resolved.c_str()) != 0)
+                throw IoError("rename", errno);
+            removeCopy.release();
+        }
+        syncDirectory(dir);
+        return m_nCount;
+    } catch (const textops::ReplaceLimitError&) {
+        return fail(textops::messages::kNeverEnds);
+    } catch (const IoError&) {
+        switch (phase) {
+        case Phase::Reading:
+            return fail(textops::messages::kReadFailed);
+        case Phase::Writing:
+            return fail(textops::messages::kWorkFileFailed);
+        case Phase::Committing:
+            return fail(textops::messages::kReplaceFailed);
+        }
+        return fail(textops::messages::kReplaceFailed);
+    }
+}
+
+int CTextFileEditor::AppendLine(std::string path, std::string content, int onlyIfAbsent, int matchCase)
+{
+    m_nCount = 0;
+    m_bFailed = false;
+    m_strLine.clear();
+    FileSystem& fs = FileSystem::current();
+    const std::string_view text = textops::asText(content);
+    auto fail = [this](const char* message) {
+        m_sink.message(message);
+        m_bFailed = true;
+        m_nCount = 0;
+        return 0;
+    };
+
+    // The key that lines are compared with; it is never trimmed.
+    std::string key(text);
+    if (matchCase == 0)
+        textops::upper(key, m_cp);
+    const std::size_t keyLen = textops::lengthWithoutLoneLead(key, m_cp);
+
+    bool utf16Checked = false;
+    if (onlyIfAbsent != 0) {
+        struct stat st {};
+        bool notRegular = false;
+        Fd in(openRegularForReading(path, st, notRegular));
+        if (!in.valid()) {
+            // A file that cannot be read is still appended to (a missing one
+            // is created); one that is there but is no regular file gets nothing.
+            if (notRegular)
+                return fail(textops::messages::kUnableToOpen);
+            m_sink.message(textops::messages::kUnableToOpen);
+        } else {
+            bool present = false;
+            try {
+                if (startsWithUtf16Mark(in.get()))
+                    return fail(textops::messages::kUtf16File);
+                utf16Checked = true;
+
+                std::string lineBuf;
+                // Tests one line, its line end included: equal to the key as it
+                // is, or once trailing white space is removed.
+                auto testLine = [&](std::string_view line) {
+                    if (std::memchr(line.data(), '\0', line.size())) {
+                        // A NUL byte is not part of a line's text.
+                        lineBuf.clear();
+                        for (char c : line)
+                            if (c != '\0')
+                                lineBuf.push_back(c);
+                        line = lineBuf;
+                    }
+                    if (matchCase == 0 && textops::hasInvalidPair(line, m_cp))
+                        throw std::invalid_argument("no character of the code page");
+                    if (present || line.size() < keyLen)
+                        return;
+                    if (line.size() > keyLen + 1) {
+                        // Trimming leaves at least the bytes before the trailing
+                        // white-space bytes; too long then, whatever the characters.
+                        std::size_t j = line.size();
+                        while (j > 0 && isSpaceByte(static_cast<unsigned char>(line[j - 1])))
+                            --j;
+                        if (j > keyLen + 1)
+                            return;
+                    }
+                    std::string s(line);
+                    if (matchCase == 0)
+                        textops::upper(s, m_cp);
+                    if (textops::equal(key, s, m_cp))
+                        present = true;
+                    textops::trimRightSpace(s, m_cp);
+                    if (textops::equal(key, s, m_cp))
+                        present = true;
+                };
+
+                textops::TextReader reader(in.get());
+                // When case matters and the key is not empty, a line can only be
+                // equal to it if it starts with the key: look for the key itself,
+                // as a fixed-string search does, and test only those lines.
+                const bool byKey = matchCase != 0 && keyLen > 0;
+                for (;;) {
+                    const std::string_view block = reader.next();
+                    if (block.empty())
+                        break;
+                    const char* p = block.data();
+                    const char* end = p + block.size();
+                    const bool mayHoldCr = std::memchr(p, '\r', block.size()) != nullptr;
+                    if (!m_strLine.empty()) {
+                        const char* e = findLineEnd(p, end, mayHoldCr);
+                        if (!e) {
+                            m_strLine.append(p, end);
+                            continue;
+                        }
+                        m_strLine.append(p, e + 1);
+                        testLine(m_strLine);
+                        m_strLine.clear();
+                        p = e + 1;
+                    }
+                    if (byKey) {
+                        const char* from = p;
+                        for (;;) {
+                            const void* hit = ::memmem(from, static_cast<std::size_t>(end - from), key.data(), keyLen);
+                            if (!hit)
+                                break;
+                            const char* c = static_cast<const char*>(hit);
+                            if (c == p || c[-1] == '\n' || c[-1] == '\r') {
+                                const char* e = findLineEnd(c, end, mayHoldCr);
+                                if (!e)
+                                    break; // the line goes on in the next block
+                                testLine(std::string_view(c, static_cast<std::size_t>(e + 1 - c)));
+                                from = e + 1;
+                            } else {
+                                from = c + 1;
+                            }
+                            if (from >= end)
+                                break;
+                        }
+                        if (present)
+                            break; // nothing later can change the answer
+                        const char* tail = lineStartBefore(p, end, mayHoldCr);
+                        m_strLine.assign(tail, end);
+                        continue;
+                    }
+                    while (p < end) {
+                        const char* e = findLineEnd(p, end, mayHoldCr);
+                        if (!e) {
+                            m_strLine.assign(p, end);
+                            break;
+                        }
+                        testLine(std::string_view(p, static_cast<std::size_t>(e + 1 - p)));
+                        p = e + 1;
+                    }
+                }
+                // The final line, also when it is empty.
+                testLine(m_strLine);
+                m_strLine.clear();
+            } catch (const IoError&) {
+                return fail(textops::messages::kReadFailed);
+            }
+            if (present)
+                return 0;
+        }
+    }
+
+    // The append: CR LF, the content as typed, CR LF, in one write.
+    std::string bytes = "\r\n";
+    for (char c : text) {
+        if (c == '\n')
+            bytes += "\r\n";
+        else
+            bytes += c;
+    }
+    bytes += "\r\n";
+
+    Fd out(fs.open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY, 0666));
+    if (!out.valid()) {
+        // A FIFO with no reader, a directory: not a file that can take a line.
+        if (errno == ENXIO || errno == EISDIR)
+            return fail(textops::messages::kUnableToOpen);
+        return 0;
+    }
+    struct stat st {};
+    if (fs.fstat(out.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return fail(textops::messages::kUnableToOpen);
+    try {
+        if (!utf16Checked && st.st_size >= 2) {
+            struct stat rst {};
+            bool unused = false;
+            Fd in(openRegularForReading(path, rst, unused));
+            if (in.valid() && startsWithUtf16Mark(in.get()))
+                return fail(textops::messages::kUtf16File);
+        }
+    } catch (const IoError&) {
+        return fail(textops::messages::kReadFailed);
+    }
+
+    // Either every byte is appended or none: a short or failed write, or a
+    // failed flush to the disk, cuts the file back to its old length.
+    try {
+        textops::writeAll(out.get(), bytes.data(), bytes.size());
+        syncFile(out.get());
+    } catch (const IoError&) {
+        fs.ftruncate(out.get(), st.st_size); // best effort: the failure is reported either way
+        return fail(textops::messages::kAppendFailed);
+    }
+    try {
+        out.closeChecked();
+    } catch (const IoError&) {
+        return fail(textops::messages::kAppendFailed);
+    }
+    m_nCount = 1;
+    return 1;
+}
