@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds Tarn and runs every test headless; then runs
+# the engine's tests once more in a build with AddressSanitizer and UBSan.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+scripts/install-deps.sh
+
+export QT_QPA_PLATFORM=offscreen
+export QTWEBENGINE_DISABLE_SANDBOX=1
+
+cmake -S . -B build -G Ninja >/dev/null
+cmake --build build
+ctest --test-dir build --output-on-failure
+
+cmake -S . -B build-asan -G Ninja -DTARN_GUI=OFF -DTARN_BENCH=OFF -DTARN_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake --build build-asan
+ctest --test-dir build-asan --output-on-failure
