@@ -1,0 +1,273 @@
+// Runs the real tarn-cli on real files: exit status, stdout, stderr and the
+// file's bytes afterwards.
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <iconv.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "Messages.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char kC[] = "C";
+constexpr const char kUtf8[] = "C.UTF-8";
+
+// The outcome texts in code-page 936 bytes, as the C locale prints them.
+constexpr const char kGbkReplaced2[] = "2 \xB4\xA6\xB1\xBB\xCC\xE6\xBB\xBB.\n";                  // 2 处被替换.
+constexpr const char kGbkReplaced1[] = "1 \xB4\xA6\xB1\xBB\xCC\xE6\xBB\xBB.\n";                  // 1 处被替换.
+constexpr const char kGbkNotFound[] = "\xC3\xBB\xD3\xD0\xD5\xD2\xB5\xBD\xD7\xD6\xB7\xFB\xB4\xAE\n"; // 没有找到字符串
+constexpr const char kGbkAppended[] = "\xD7\xB7\xBC\xD3\xCD\xEA\xB3\xC9\n";                       // 追加完成
+
+std::string readFile(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeFile(const fs::path& p, const std::string& bytes)
+{
+    std::ofstream out(p, std::ios::binary);
+    out << bytes;
+    ASSERT_TRUE(out.good()) << p;
+}
+
+// Code-page 936 bytes in UTF-8, for the engine's messages as a UTF-8 terminal shows them.
+std::string utf8FromGbk(const std::string& gbk)
+{
+    iconv_t cd = iconv_open("UTF-8", "CP936");
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return "<iconv_open failed>";
+    std::string out(gbk.size() * 2, '\0');
+    char* in = const_cast<char*>(gbk.data());
+    std::size_t inLeft = gbk.size();
+    char* dst = out.data();
+    std::size_t dstLeft = out.size();
+    const std::size_t r = iconv(cd, &in, &inLeft, &dst, &dstLeft);
+    iconv_close(cd);
+    if (r == static_cast<std::size_t>(-1))
+        return "<iconv failed>";
+    out.resize(out.size() - dstLeft);
+    return out;
+}
+
+struct RunResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs tarn-cli in `cwd` under the locale `locale` (nothing else of the
+// environment is passed on). stdout goes to `stdoutPath` when given.
+RunResult runCli(const fs::path& cwd, const fs::path& outDir, const char* locale, const std::vector<std::string>& args,
+                 const char* stdoutPath = nullptr)
+{
+    const fs::path outFile = outDir / "stdout";
+    const fs::path errFile = outDir / "stderr";
+    std::vector<std::string> argStore{TARN_CLI_PATH};
+    argStore.insert(argStore.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : argStore)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::string lcAll = std::string("LC_ALL=") + locale;
+    std::string path = "PATH=/usr/bin:/bin";
+    char* envp[] = {lcAll.data(), path.data(), nullptr};
+    const std::string outName = stdoutPath ? stdoutPath : outFile.string();
+    const std::string errName = errFile.string();
+
+    RunResult r;
+    const pid_t pid = fork();
+    if (pid < 0) {
+        ADD_FAILURE() << "fork: " << std::strerror(errno);
+        return r;
+    }
+    if (pid == 0) {
+        const int o = open(outName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int e = open(errName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0 || chdir(cwd.c_str()) != 0)
+            _exit(127);
+        execve(argv[0], argv.data(), envp);
+        _exit(127);
+    }
+    int ws = 0;
+    if (waitpid(pid, &ws, 0) != pid) {
+        ADD_FAILURE() << "waitpid: " << std::strerror(errno);
+        return r;
+    }
+    r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
+    if (!stdoutPath)
+        r.out = readFile(outFile);
+    r.err = readFile(errFile);
+    return r;
+}
+
+// A temporary folder per test: `work` is the current directory of the run
+// (where a work file would appear), the program's output goes beside it.
+class CliTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string tmpl = (fs::temp_directory_path() / "tarn-cli-test-XXXXXX").string();
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr) << std::strerror(errno);
+        root_ = tmpl;
+        work_ = root_ / "work";
+        fs::create_directory(work_);
+    }
+    void TearDown() override
+    {
+        std::error_code ec;
+        fs::remove_all(root_, ec);
+    }
+    RunResult run(const char* locale, const std::vector<std::string>& args, const char* stdoutPath = nullptr)
+    {
+        return runCli(work_, root_, locale, args, stdoutPath);
+    }
+    std::set<std::string> workListing() const
+    {
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator(work_))
+            names.insert(e.path().filename().string());
+        return names;
+    }
+
+    fs::path root_;
+    fs::path work_;
+};
+
+struct Case {
+    const char* name;
+    const char* locale;
+    std::vector<std::string> args;
+    const char* file;                  // the file the case looks at, in the current directory
+    std::optional<std::string> before; // its bytes before the run; nullopt: no such file
+    int status;
+    std::string out;                   // stdout, exactly
+    std::string errHas;                // a part of stderr; empty: stderr is empty
+    std::optional<std::string> after;  // its bytes after the run; nullopt: no such file
+};
+
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const std::vector<Case>& cases()
+{
+    static const std::vector<Case> all = {
+        // replace
+        {"ReplaceFoundUtf8", kUtf8, {"replace", "f.txt", "o", "0"}, "f.txt", "one\ntwo", 0, "2 处被替换.\n", "", "0ne\r\ntw0"},
+        {"ReplaceFoundCLocalePrintsGbk", kC, {"replace", "f.txt", "o", "0"}, "f.txt", "one\ntwo", 0, kGbkReplaced2, "", "0ne\r\ntw0"},
+        {"ReplaceIgnoresCaseByDefault", kUtf8, {"replace", "f.txt", "hello", "Bye"}, "f.txt", "Hello HELLO\r\n", 0, "2 处被替换.\n", "", "Bye Bye\r\n"},
+        {"ReplaceMatchCaseNotFound", kUtf8, {"replace", "--match-case", "f.txt", "hello", "Bye"}, "f.txt", "Hello HELLO\r\n", 1, "没有找到字符串\n", "", "Hello HELLO\r\n"},
+        {"ReplaceNotFoundCLocale", kC, {"replace", "f.txt", "zz", "y"}, "f.txt", "abc\r\n", 1, kGbkNotFound, "", "abc\r\n"},
+        {"ReplaceMissingFile", kUtf8, {"replace", "f.txt", "a", "b"}, "f.txt", std::nullopt, 2, "没有找到字符串\n", "Unable to open the file.\n", std::nullopt},
+        {"ReplaceEmptyFind", kUtf8, {"replace", "f.txt", "", "x"}, "f.txt", "abc\r\n", 1, "没有找到字符串\n", "", "abc\r\n"},
+        {"ReplaceDirectoryFails", kUtf8, {"replace", ".", "a", "b"}, "f.txt", std::nullopt, 2, "没有找到字符串\n", "Unable to open the file.\n", std::nullopt},
+        {"ReplaceAfterDoubleDash", kUtf8, {"replace", "--match-case", "--", "f.txt", "-x", "--y"}, "f.txt", "a-x\r\n", 0, "1 处被替换.\n", "", "a--y\r\n"},
+        {"ReplaceChineseFileName", kUtf8, {"replace", "文件.txt", "b", "c"}, "文件.txt", "ab\r\n", 0, "1 处被替换.\n", "", "ac\r\n"},
+        // texts: bytes as they stand in the C locale, converted in a UTF-8 locale
+        {"ReplaceCLocaleTakesBytes", kC, {"replace", "f.txt", "\xB0\xA1", "\xD6\xD0"}, "f.txt", "x\xB0\xA1y\r\n", 0, kGbkReplaced1, "", "x\xD6\xD0y\r\n"},
+        {"ReplaceUtf8Converts", kUtf8, {"replace", "f.txt", "啊", "中"}, "f.txt", "x\xB0\xA1y\r\n", 0, "1 处被替换.\n", "", "x\xD6\xD0y\r\n"},
+        {"ReplaceUtf8TextNotReadAsBytes", kUtf8, {"replace", "f.txt", "啊", "中"}, "f.txt", "x啊y\r\n", 1, "没有找到字符串\n", "", "x啊y\r\n"},
+        {"FindGbkCannotHold", kUtf8, {"replace", "f.txt", "o😀", "0"}, "f.txt", "one\r\n", 2, "", "FIND holds the character U+1F600", "one\r\n"},
+        {"ReplaceGbkCannotHold", kUtf8, {"replace", "f.txt", "o", "😀"}, "f.txt", "one\r\n", 2, "", "REPLACE holds the character U+1F600", "one\r\n"},
+        {"FindNotUtf8", kUtf8, {"replace", "f.txt", "o\xFF", "0"}, "f.txt", "o\xFF\r\n", 2, "", "FIND is not valid UTF-8 text", "o\xFF\r\n"},
+        // errors that end the operation at once
+        {"ReplaceImproperPair", kC, {"replace", "f.txt", "a", "b"}, "f.txt", "\x81\x30 a\r\n", 2, "", "Encountered an improper argument.\n", "\x81\x30 a\r\n"},
+        {"ReplaceNeverEndsUtf8", kUtf8, {"replace", "f.txt", "abc", "ABC"}, "f.txt", "abc\r\n", 2, "没有找到字符串\n", utf8FromGbk(textops::messages::kNeverEnds), "abc\r\n"},
+        {"ReplaceNeverEndsCLocale", kC, {"replace", "f.txt", "abc", "ABC"}, "f.txt", "abc\r\n", 2, kGbkNotFound, textops::messages::kNeverEnds, "abc\r\n"},
+        // append
+        {"AppendIfAbsentAppended", kUtf8, {"append", "--match-case", "--if-absent", "f.txt", "ABC"}, "f.txt", "x\r\nabc\r\n", 0, "追加完成\n", "", "x\r\nabc\r\n\r\nABC\r\n"},
+        {"AppendIfAbsentPresent", kUtf8, {"append", "--if-absent", "f.txt", "ABC"}, "f.txt", "x\r\nabc\r\n", 1, "没有追加.\n", "", "x\r\nabc\r\n"},
+        {"AppendWithoutCheck", kUtf8, {"append", "f.txt", "abc"}, "f.txt", "abc\r\n", 0, "追加完成\n", "", "abc\r\n\r\nabc\r\n"},
+        {"AppendMissingFileIfAbsent", kUtf8, {"append", "--if-absent", "f.txt", "C"}, "f.txt", std::nullopt, 0, "追加完成\n", "Unable to open the file.\n", "\r\nC\r\n"},
+        {"AppendDirectoryFails", kUtf8, {"append", ".", "C"}, "f.txt", std::nullopt, 2, "没有追加.\n", "Unable to open the file.\n", std::nullopt},
+        {"AppendUtf8Converts", kUtf8, {"append", "f.txt", "中文"}, "f.txt", "x", 0, "追加完成\n", "", "x\r\n\xD6\xD0\xCE\xC4\r\n"},
+        {"AppendCLocaleTakesBytes", kC, {"append", "f.txt", "\xD6\xD0"}, "f.txt", "x", 0, kGbkAppended, "", "x\r\n\xD6\xD0\r\n"},
+        {"ContentGbkCannotHold", kUtf8, {"append", "f.txt", "😀"}, "f.txt", std::nullopt, 2, "", "CONTENT holds the character U+1F600", std::nullopt},
+        {"AppendImproperPair", kC, {"append", "--if-absent", "f.txt", "abc"}, "f.txt", "\x81\x30\r\n", 2, "", "Encountered an improper argument.\n", "\x81\x30\r\n"},
+        // usage
+        {"NoArguments", kC, {}, "f.txt", "abc\r\n", 2, "", "no command given", "abc\r\n"},
+        {"UnknownCommand", kC, {"frobnicate", "f.txt"}, "f.txt", "abc\r\n", 2, "", "unknown command 'frobnicate'", "abc\r\n"},
+        {"ReplaceTooFewOperands", kC, {"replace", "f.txt", "a"}, "f.txt", "abc\r\n", 2, "", "replace takes 3 operands, 2 given", "abc\r\n"},
+        {"ReplaceOptionAfterOperands", kC, {"replace", "f.txt", "a", "b", "--match-case"}, "f.txt", "abc\r\n", 2, "", "replace takes 3 operands, 4 given", "abc\r\n"},
+        {"ReplaceHasNoIfAbsent", kC, {"replace", "--if-absent", "f.txt", "a", "b"}, "f.txt", "abc\r\n", 2, "", "unknown option '--if-absent' for replace", "abc\r\n"},
+        {"AppendUnknownOption", kC, {"append", "--bogus", "f.txt", "a"}, "f.txt", "abc\r\n", 2, "", "unknown option '--bogus' for append", "abc\r\n"},
+        {"Version", kC, {"--version"}, "f.txt", "abc\r\n", 0, "tarn-cli 2.0\n", "", "abc\r\n"},
+    };
+    return all;
+}
+
+class CliCaseTest : public CliTest, public ::testing::WithParamInterface<Case> {};
+
+TEST_P(CliCaseTest, StatusOutputAndFile)
+{
+    const Case& c = GetParam();
+    const fs::path file = work_ / c.file;
+    if (c.before)
+        writeFile(file, *c.before);
+
+    const RunResult r = run(c.locale, c.args);
+
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out);
+    if (c.errHas.empty())
+        EXPECT_EQ(r.err, "");
+    else
+        EXPECT_NE(r.err.find(c.errHas), std::string::npos) << "stderr: " << r.err;
+    if (c.after)
+        EXPECT_EQ(readFile(file), *c.after);
+    else
+        EXPECT_FALSE(fs::exists(file));
+    // Nothing is left behind in the current directory: no work file, no stray file.
+    std::set<std::string> expected;
+    if (c.after)
+        expected.insert(c.file);
+    EXPECT_EQ(workListing(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CliCaseTest, ::testing::ValuesIn(cases()),
+                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+TEST_F(CliTest, HelpGoesToStdout)
+{
+    for (const char* locale : {kC, kUtf8}) {
+        SCOPED_TRACE(locale);
+        for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"}, {"append", "--help"}}) {
+            const RunResult r = run(locale, args);
+            EXPECT_EQ(r.status, 0);
+            EXPECT_EQ(r.out.rfind("Usage:\n  tarn-cli replace [--match-case] [--] FILE FIND REPLACE\n", 0), 0u) << r.out;
+            EXPECT_EQ(r.err, "");
+        }
+    }
+}
+
+// A stdout that cannot be written does not hide what happened to the file.
+TEST_F(CliTest, UnwritableStdoutKeepsTheFilesStatus)
+{
+    writeFile(work_ / "f.txt", "ab\r\n");
+    const RunResult r = run(kUtf8, {"replace", "f.txt", "b", "c"}, "/dev/full");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.err.find("cannot write the outcome to standard output"), std::string::npos) << r.err;
+    EXPECT_EQ(readFile(work_ / "f.txt"), "ac\r\n");
+}
+
+} // namespace
