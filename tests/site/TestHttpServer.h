@@ -1,0 +1,58 @@
+#pragma once
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+// A small HTTP/1.1 server on 127.0.0.1 for the tests: it listens on an
+// ephemeral port from construction to destruction, answers one connection at a
+// time from a table of routes, and records every request it receives.
+class TestHttpServer {
+public:
+    enum class Mode {
+        Answer,   // the whole answer, then the connection is closed
+        Stall,    // the request is read and never answered
+        Trickle,  // the headers, then one byte of the body every 50 ms, forever
+        BreakOff, // the headers promise more than the body, which is sent before closing
+    };
+    struct Route {
+        std::string status = "200 OK";
+        std::string body;
+        std::vector<std::string> headers; // extra header lines without CR LF
+        Mode mode = Mode::Answer;
+    };
+    struct Request {
+        std::string method;
+        std::string path;
+        std::string userAgent; // empty when the request had no such header
+    };
+
+    TestHttpServer();
+    ~TestHttpServer();
+
+    TestHttpServer(const TestHttpServer&) = delete;
+    TestHttpServer& operator=(const TestHttpServer&) = delete;
+
+    // "http://127.0.0.1:PORT/"
+    std::string baseUrl() const;
+    // A path without a route is answered with an empty 404.
+    void route(const std::string& path, Route route);
+    std::vector<Request> requests() const;
+
+private:
+    void serve();
+    void handle(int client);
+    // Waits until `fd` is readable or the server stops; false when it stops.
+    bool waitReadable(int fd) const;
+    bool sendAll(int client, const std::string& bytes) const;
+
+    int listener_ = -1;
+    int stopPipe_[2] = {-1, -1};
+    int port_ = 0;
+    mutable std::mutex mutex_;
+    std::map<std::string, Route> routes_;
+    std::vector<Request> requests_;
+    std::thread thread_;
+};
