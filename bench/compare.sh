@@ -10,6 +10,8 @@
 # sed and cp do not. Two rows show what that costs: sed followed by a flush of
 # its file, and (when eatmydata is installed) tarn-cli with its flushes skipped.
 #
+# The replace runs check that tarn-cli and sed leave the same bytes.
+#
 # usage: bench/compare.sh [BUILD_DIR]
 #   BUILD_DIR   a build with tarn-cli and bench-corpus (default: ./build)
 #   SIZES       corpus sizes in MiB (default: "50 200")
@@ -98,6 +100,9 @@ for size in $sizes; do
 
     echo " replace '$find_text' by '$replace_text' (ratio: against sed -i)"
     measure prep_no_target 0 cp "$corpus" "$work/copy.txt"; cp_wall=$wall cp_rss=$rss
+    # cp may copy inside the kernel (copy_file_range, reflinks); cat reads and
+    # writes every byte through user space, as sed and tarn-cli do.
+    measure prep_no_target 0 sh -c "cat '$corpus' > '$work/copy.txt'"; cat_wall=$wall cat_rss=$rss
     measure prep_copy 0 sed -i "s/$find_text/$replace_text/g" f.txt; sed_wall=$wall sed_rss=$rss
     cp "$work/f.txt" "$work/sed.out"
     measure prep_copy 0 "$tarn" replace --match-case f.txt "$find_text" "$replace_text"; tarn_wall=$wall tarn_rss=$rss
@@ -112,6 +117,7 @@ for size in $sizes; do
     measure prep_copy 0 "$tarn" replace f.txt "$find_text" "$replace_text"; tarni_wall=$wall tarni_rss=$rss
     cmp -s "$work/f.txt" "$work/sed.out" || { echo "compare.sh: tarn-cli and sed disagree (case ignored)" >&2; exit 1; }
     row "cp" "$cp_wall" "$cp_rss" "$sed_wall"
+    row "cat > copy" "$cat_wall" "$cat_rss" "$sed_wall"
     row "sed -i 's/$find_text/$replace_text/g'" "$sed_wall" "$sed_rss" "$sed_wall"
     row "tarn-cli replace --match-case" "$tarn_wall" "$tarn_rss" "$sed_wall"
     row "  sed -i, then sync of its file" "$sedsync_wall" "$sedsync_rss" "$sed_wall"
@@ -124,7 +130,7 @@ for size in $sizes; do
     r2=$(awk -v a="$tarni_wall" -v b="$sedi_wall" 'BEGIN { printf "%.3f", a / b }')
     verdict "tarn/sed, match case" "$r1" "<" 0.333
     verdict "tarn/sed, case ignored" "$r2" "<" 0.333
-    awk -v a="$tarn_wall" -v b="$cp_wall" 'BEGIN { printf "  %-58s %8.2f\n", "tarn/cp, match case", a / b }'
+    awk -v a="$tarn_wall" -v b="$cp_wall" -v c="$cat_wall" 'BEGIN { printf "  %-58s %8.2f / %.2f\n", "tarn/cp, tarn/cat, match case", a / b, a / c }'
 
     echo " presence check of a line not in the file (ratio: against grep)"
     measure prep_none 1 grep -qxF "$absent_line" "$corpus"; grep_wall=$wall grep_rss=$rss

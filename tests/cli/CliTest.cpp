@@ -175,6 +175,7 @@ const std::vector<Case>& cases()
         // replace
         {"ReplaceFoundUtf8", kUtf8, {"replace", "f.txt", "o", "0"}, "f.txt", "one\ntwo", 0, "2 处被替换.\n", "", "0ne\r\ntw0"},
         {"ReplaceFoundCLocalePrintsGbk", kC, {"replace", "f.txt", "o", "0"}, "f.txt", "one\ntwo", 0, kGbkReplaced2, "", "0ne\r\ntw0"},
+        {"ReplaceFoundPosixLocalePrintsGbk", "POSIX", {"replace", "f.txt", "o", "0"}, "f.txt", "one\ntwo", 0, kGbkReplaced2, "", "0ne\r\ntw0"},
         {"ReplaceIgnoresCaseByDefault", kUtf8, {"replace", "f.txt", "hello", "Bye"}, "f.txt", "Hello HELLO\r\n", 0, "2 处被替换.\n", "", "Bye Bye\r\n"},
         {"ReplaceMatchCaseNotFound", kUtf8, {"replace", "--match-case", "f.txt", "hello", "Bye"}, "f.txt", "Hello HELLO\r\n", 1, "没有找到字符串\n", "", "Hello HELLO\r\n"},
         {"ReplaceNotFoundCLocale", kC, {"replace", "f.txt", "zz", "y"}, "f.txt", "abc\r\n", 1, kGbkNotFound, "", "abc\r\n"},
