@@ -1,0 +1,48 @@
+#pragma once
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include <QDialog>
+#include <QPointer>
+
+#include "DialogFont.h"
+#include "Menu.h"
+
+class CDialog;
+
+// The Qt window of a running CDialog: it holds the controls made from the
+// template and turns Qt's events into the dialog's commands.
+class DialogWindow : public QDialog {
+    Q_OBJECT
+
+public:
+    DialogWindow(CDialog& owner, QWidget* parent, Qt::WindowFlags flags, bool hasSystemMenu);
+    ~DialogWindow() override;
+
+    // Adds a control made from the template; controls come in template order.
+    void addItem(int id, QWidget* control);
+    QWidget* item(int id) const;
+    std::vector<std::pair<int, QWidget*>> items() const;
+
+    void setBaseUnits(BaseUnits units) { m_baseUnits = units; }
+    BaseUnits baseUnits() const { return m_baseUnits; }
+
+    CMenu* systemMenu() { return m_systemMenu.get(); }
+    void focusFirstTabStop();
+
+public slots:
+    // Escape, as the command IDCANCEL.
+    void reject() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    CDialog& m_owner;
+    std::vector<std::pair<int, QPointer<QWidget>>> m_items;
+    BaseUnits m_baseUnits;
+    std::unique_ptr<CMenu> m_systemMenu;
+};

@@ -1,0 +1,7 @@
+#pragma once
+
+#include "Wnd.h"
+
+// A single-line edit; its text is read and set through CWnd.
+class CEdit : public CWnd {
+};

@@ -1,0 +1,73 @@
+#include "MessageBox.h"
+
+#include <utility>
+
+#include <QFile>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "AppName.h"
+#include "ClassicLook.h"
+#include "CodePageText.h"
+#include "Dialog.h"
+
+namespace {
+
+MessageBoxHook& hook()
+{
+    static MessageBoxHook h;
+    return h;
+}
+
+QMessageBox::Icon iconOf(unsigned type)
+{
+    switch (type & 0xF0) {
+    case MB_ICONSTOP: return QMessageBox::Critical;
+    case MB_ICONQUESTION: return QMessageBox::Question;
+    case MB_ICONEXCLAMATION: return QMessageBox::Warning;
+    default: return QMessageBox::NoIcon;
+    }
+}
+
+// The arrow while a box waits for the user, even inside an operation that shows
+// the busy cursor.
+class ArrowCursor {
+public:
+    ArrowCursor() { QGuiApplication::setOverrideCursor(Qt::ArrowCursor); }
+    ~ArrowCursor() { QGuiApplication::restoreOverrideCursor(); }
+    ArrowCursor(const ArrowCursor&) = delete;
+    ArrowCursor& operator=(const ArrowCursor&) = delete;
+};
+
+} // namespace
+
+MessageBoxHook SetMessageBoxHook(MessageBoxHook h)
+{
+    return std::exchange(hook(), std::move(h));
+}
+
+int AfxMessageBox(std::string_view text, unsigned type)
+{
+    if (hook())
+        return hook()(MessageBoxRequest{std::string(text), AfxGetAppName(), type});
+
+    CDialog* owner = CDialog::GetActiveDialog();
+    QMessageBox box(owner ? owner->GetSafeWidget() : nullptr);
+    box.setWindowTitle(QFile::decodeName(QByteArray::fromStdString(AfxGetAppName())));
+    // The text is shown as it stands: a fetched version text may hold '<'.
+    box.setTextFormat(Qt::PlainText);
+    box.setText(platform::fromCodePage(text));
+    box.setIcon(iconOf(type));
+    const bool yesNo = (type & 0x0F) == MB_YESNO;
+    box.setStandardButtons(yesNo ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok);
+    box.setDefaultButton(yesNo ? QMessageBox::Yes : QMessageBox::Ok);
+    platform::applyClassicLook(box);
+
+    ArrowCursor arrow;
+    const int answer = box.exec();
+    if (!yesNo)
+        return IDOK;
+    return answer == QMessageBox::Yes ? IDYES : IDNO;
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+class CDialog;
+
+// Messages that a dialog's message map routes.
+enum : unsigned { WM_COMMAND = 0x0111, WM_SYSCOMMAND = 0x0112 };
+// Notification of a button click (also the code of a command from a menu).
+enum : unsigned { BN_CLICKED = 0 };
+// System commands.
+enum : unsigned { SC_CLOSE = 0xF060 };
+
+// One row of a message map: a command (control id and notification) or the
+// system command message, and the member function that handles it.
+struct MessageMapEntry {
+    unsigned message;
+    unsigned code;
+    int id;
+    void (CDialog::*onCommand)();
+    void (CDialog::*onSysCommand)(unsigned id, std::intptr_t lParam);
+};
+
+// A class's own rows and the map of its base class, searched after them.
+struct MessageMap {
+    const MessageMap* base;
+    std::span<const MessageMapEntry> entries;
+};
+
+// Rows, written as the derived class names its handlers.
+template <class Dialog>
+MessageMapEntry OnCommand(int id, void (Dialog::*handler)())
+{
+    return {WM_COMMAND, BN_CLICKED, id, static_cast<void (CDialog::*)()>(handler), nullptr};
+}
+
+template <class Dialog>
+MessageMapEntry OnBnClicked(int id, void (Dialog::*handler)())
+{
+    return OnCommand(id, handler);
+}
+
+template <class Dialog>
+MessageMapEntry OnWmSysCommand(void (Dialog::*handler)(unsigned, std::intptr_t))
+{
+    return {WM_SYSCOMMAND, 0, 0, nullptr, static_cast<void (CDialog::*)(unsigned, std::intptr_t)>(handler)};
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+// Shows the busy cursor for as long as it lives: the dialog does not respond
+// while an operation runs, and the cursor says so.
+class CWaitCursor {
+public:
+    CWaitCursor();
+    ~CWaitCursor();
+    CWaitCursor(const CWaitCursor&) = delete;
+    CWaitCursor& operator=(const CWaitCursor&) = delete;
+
+private:
+    bool m_shown;
+};
