@@ -1,0 +1,180 @@
+// Failures of the system calls on files, injected through the engine's file
+// system seam: whatever fails, the named file keeps its old bytes, the user is
+// told, the result is 0 and no work file is left behind.
+#include <cerrno>
+#include <cstdint>
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "FaultyFileSystem.h"
+#include "FileBytes.h"
+#include "Messages.h"
+#include "RecordingSink.h"
+#include "TempFolder.h"
+#include "TextFileEditor.h"
+
+using Call = FaultyFileSystem::Call;
+namespace messages = textops::messages;
+
+namespace {
+
+struct Fault {
+    const char* name;
+    Call call;
+    int nth;
+    int error;
+    const char* message;
+};
+
+std::string threeMiBOfLines()
+{
+    std::string text;
+    while (text.size() < 3 * (1 << 20))
+        text += "abc \xD6\xD0\xCE\xC4 def abc\r\nno match here\r\n";
+    return text;
+}
+
+// The rewrite of a 3 MiB file takes several reads and writes, so that a fault
+// can strike in the middle as well as at the start.
+const Fault kRewriteFaults[] = {
+    {"work file cannot be created", Call::Create, 1, EACCES, messages::kWorkFileFailed},
+    {"work file cannot be created, read-only folder", Call::Create, 1, EROFS, messages::kWorkFileFailed},
+    {"first read fails", Call::Read, 1, EIO, messages::kReadFailed},
+    {"a later read fails", Call::Read, 3, EIO, messages::kReadFailed},
+    {"first write finds the disk full", Call::Write, 1, ENOSPC, messages::kWorkFileFailed},
+    {"a later write finds the disk full", Call::Write, 3, ENOSPC, messages::kWorkFileFailed},
+    {"a write fails", Call::Write, 2, EIO, messages::kWorkFileFailed},
+    {"a short write, then a full disk", Call::ShortWrite, 2, ENOSPC, messages::kWorkFileFailed},
+    {"fsync of the work file fails", Call::Fsync, 1, EIO, messages::kWorkFileFailed},
+    {"close of the work file reports a lost write", Call::CloseWritten, 1, EIO, messages::kReplaceFailed},
+    {"rename is refused", Call::Rename, 1, EACCES, messages::kReplaceFailed},
+    {"rename on a read-only file system", Call::Rename, 1, EROFS, messages::kReplaceFailed},
+    {"permission bits cannot be set", Call::Fchmod, 1, EPERM, messages::kReplaceFailed},
+    {"owner cannot be set", Call::Fchown, 1, EPERM, messages::kReplaceFailed},
+};
+
+TEST(FaultInjection, FailedRewriteLeavesTheFileWhole)
+{
+    const std::string bytes = threeMiBOfLines();
+    for (const Fault& f : kRewriteFaults) {
+        SCOPED_TRACE(f.name);
+        if (f.call == Call::Fchown && ::geteuid() != 0)
+            continue; // the owner is only carried over when running as root
+        for (int matchCase : {0, 1}) {
+            SCOPED_TRACE(matchCase);
+            TempFolder folder;
+            writeBytes("t.txt", bytes);
+            RecordingSink sink;
+            CTextFileEditor editor(sink);
+            FaultyFileSystem fs(f.call, f.nth, f.error);
+            std::int64_t result = -1;
+            {
+                textops::ScopedFileSystem scoped(fs);
+                result = editor.ReplaceInFile("t.txt", "abc", "xyzw", matchCase);
+            }
+            ASSERT_TRUE(fs.fired());
+            EXPECT_EQ(result, 0);
+            EXPECT_TRUE(editor.Failed());
+            EXPECT_EQ(sink.messages, std::vector<std::string>{f.message});
+            EXPECT_TRUE(readBytes("t.txt") == bytes);
+            EXPECT_EQ(entriesOf("."), std::set<std::string>{"t.txt"});
+        }
+    }
+}
+
+// The same faults when the work file lies on another file system and the new
+// content is copied beside the named file first: that copy is never left behind.
+TEST(FaultInjection, FailedRewriteAcrossFileSystemsLeavesNoCopy)
+{
+    TempFolder target(false);
+    TempFolder work(true, "/dev/shm");
+    if (statOf(target.path()).st_dev == statOf(work.path()).st_dev)
+        GTEST_SKIP() << "/dev/shm is on the same file system as the temporary folder";
+    const std::string path = target.file("t.txt");
+    const std::string bytes = "abc\r\ndef\r\n";
+    const Fault faults[] = {
+        {"the copy cannot be created", Call::Create, 2, ENOSPC, messages::kReplaceFailed},
+        {"writing the copy fills the disk", Call::Write, 2, ENOSPC, messages::kReplaceFailed},
+        {"fsync of the copy fails", Call::Fsync, 2, EIO, messages::kReplaceFailed},
+        {"close of the copy fails", Call::CloseWritten, 2, EIO, messages::kReplaceFailed},
+        {"rename is refused", Call::Rename, 1, EACCES, messages::kReplaceFailed},
+    };
+    for (const Fault& f : faults) {
+        SCOPED_TRACE(f.name);
+        writeBytes(path, bytes);
+        RecordingSink sink;
+        CTextFileEditor editor(sink);
+        FaultyFileSystem fs(f.call, f.nth, f.error);
+        std::int64_t result = -1;
+        {
+            textops::ScopedFileSystem scoped(fs);
+            result = editor.ReplaceInFile(path, "abc", "x", 1);
+        }
+        ASSERT_TRUE(fs.fired());
+        EXPECT_EQ(result, 0);
+        EXPECT_TRUE(editor.Failed());
+        EXPECT_EQ(sink.messages, std::vector<std::string>{f.message});
+        EXPECT_EQ(readBytes(path), bytes);
+        EXPECT_EQ(entriesOf(target.path()), std::set<std::string>{"t.txt"});
+        EXPECT_TRUE(entriesOf(".").empty());
+    }
+}
+
+// An append goes out in one write; when it fails or stops short, or the flush
+// to the disk fails, the file is cut back to its old length.
+TEST(FaultInjection, FailedAppendAppendsNothing)
+{
+    const Fault faults[] = {
+        {"the write finds the disk full", Call::Write, 1, ENOSPC, messages::kAppendFailed},
+        {"the write fails", Call::Write, 1, EIO, messages::kAppendFailed},
+        {"a short write, then a full disk", Call::ShortWrite, 1, ENOSPC, messages::kAppendFailed},
+        {"fsync fails", Call::Fsync, 1, EIO, messages::kAppendFailed},
+    };
+    const std::string bytes = "x\r\nabc";
+    for (const Fault& f : faults) {
+        SCOPED_TRACE(f.name);
+        for (int onlyIfAbsent : {0, 1}) {
+            SCOPED_TRACE(onlyIfAbsent);
+            TempFolder folder;
+            writeBytes("t.txt", bytes);
+            RecordingSink sink;
+            CTextFileEditor editor(sink);
+            FaultyFileSystem fs(f.call, f.nth, f.error);
+            int result = -1;
+            {
+                textops::ScopedFileSystem scoped(fs);
+                result = editor.AppendLine("t.txt", "a line long enough to be cut in two", onlyIfAbsent, 1);
+            }
+            ASSERT_TRUE(fs.fired());
+            EXPECT_EQ(result, 0);
+            EXPECT_TRUE(editor.Failed());
+            EXPECT_EQ(sink.messages, std::vector<std::string>{f.message});
+            EXPECT_EQ(readBytes("t.txt"), bytes);
+            EXPECT_EQ(entriesOf("."), std::set<std::string>{"t.txt"});
+        }
+    }
+}
+
+TEST(FaultInjection, FailedReadDuringThePresenceCheckAppendsNothing)
+{
+    TempFolder folder;
+    const std::string bytes = "x\r\nabc\r\n";
+    writeBytes("t.txt", bytes);
+    RecordingSink sink;
+    CTextFileEditor editor(sink);
+    FaultyFileSystem fs(Call::Read, 1, EIO);
+    int result = -1;
+    {
+        textops::ScopedFileSystem scoped(fs);
+        result = editor.AppendLine("t.txt", "new", 1, 0);
+    }
+    ASSERT_TRUE(fs.fired());
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(editor.Failed());
+    EXPECT_EQ(sink.messages, std::vector<std::string>{messages::kReadFailed});
+    EXPECT_EQ(readBytes("t.txt"), bytes);
+}
+
+} // namespace

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <set>
+
+#include "FileSystem.h"
+
+// The real file system, except that the nth call of one kind fails with a
+// given errno, the way a full disk, a read-only folder or a failing device
+// would make it fail.
+class FaultyFileSystem : public textops::FileSystem {
+public:
+    enum class Call {
+        Create,       // an open that creates a file
+        Read,
+        Write,
+        ShortWrite,   // the nth write stores half its bytes; every later write fails
+        Fsync,
+        CloseWritten, // the close of a file opened for writing (it is closed all the same)
+        Rename,
+        Fchmod,
+        Fchown,
+    };
+
+    FaultyFileSystem(Call call, int nth, int error) : call_(call), nth_(nth), error_(error) {}
+
+    // True once the fault was injected: a test whose fault never fired tested nothing.
+    bool fired() const { return fired_; }
+
+    int open(const char* path, int flags, mode_t mode) override;
+    ssize_t read(int fd, void* buf, size_t count) override;
+    ssize_t write(int fd, const void* buf, size_t count) override;
+    int fsync(int fd) override;
+    int close(int fd) override;
+    int fchmod(int fd, mode_t mode) override;
+    int fchown(int fd, uid_t uid, gid_t gid) override;
+    int rename(const char* from, const char* to) override;
+
+private:
+    // Counts a call of kind `c`; true when this one is to fail.
+    bool trip(Call c);
+
+    Call call_;
+    int nth_;
+    int error_;
+    int seen_ = 0;
+    bool fired_ = false;
+    bool diskFull_ = false;
+    std::set<int> writtenFds_;
+};

@@ -1,0 +1,86 @@
+// libFuzzer target: the fast replacer against the plain loop on the fuzzer's
+// bytes. Input: one byte of settings, then line, search text and replacement
+// separated by NUL bytes (a text holds no NUL, so the separator is free).
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "CodePage.h"
+#include "LineReplacer.h"
+#include "ReferenceReplace.h"
+
+namespace {
+
+struct Outcome {
+    ReferenceOutcome::Kind kind;
+    std::string line;
+    std::int64_t count;
+};
+
+Outcome runFast(textops::LineReplacer& replacer, std::string line)
+{
+    try {
+        const std::int64_t count = replacer.apply(line);
+        return {ReferenceOutcome::Done, line, count};
+    } catch (const textops::ReplaceLimitError&) {
+        return {ReferenceOutcome::Limit, {}, 0};
+    } catch (const std::invalid_argument&) {
+        return {ReferenceOutcome::Invalid, {}, 0};
+    }
+}
+
+std::string_view nextText(std::string_view& rest)
+{
+    const auto nul = rest.find('\0');
+    const std::string_view text = rest.substr(0, nul);
+    rest = nul == std::string_view::npos ? std::string_view{} : rest.substr(nul + 1);
+    return text;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 2)
+        return 0;
+    const std::uint8_t settings = data[0];
+    std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
+    const std::string line(nextText(rest));
+    const std::string find(nextText(rest));
+    const std::string replace(nextText(rest));
+    // The plain loop is quadratic: keep the inputs small enough for it.
+    if (find.empty() || line.size() > 2048 || replace.size() > 64)
+        return 0;
+
+    const textops::CodePage& cp = (settings & 1) ? textops::CodePage::singleByte() : textops::CodePage::gbk();
+    const bool matchCase = (settings & 2) != 0;
+    static const std::int64_t passLimits[] = {0, 1, 2, 5, 20, 100, 1000, 4000};
+    const std::int64_t maxPasses = passLimits[(settings >> 2) & 7];
+    const std::int64_t maxLength = static_cast<std::int64_t>(line.size()) + 4 * ((settings >> 5) & 7) * 16;
+
+    std::unique_ptr<textops::LineReplacer> replacer;
+    try {
+        replacer = std::make_unique<textops::LineReplacer>(find, replace, matchCase, cp);
+    } catch (const std::invalid_argument&) {
+        return 0; // a search text that is no text of the code page
+    }
+    replacer->setLimits({maxPasses, maxLength});
+    // Two lines through the same replacer, as a file's lines go through one.
+    const std::string lines[] = {line, line.substr(line.size() / 2) + line.substr(0, line.size() / 2)};
+    for (const std::string& line : lines) {
+        const ReferenceOutcome want = referenceReplace(line, find, replace, matchCase, cp, maxPasses, maxLength);
+        const Outcome got = runFast(*replacer, line);
+        if (got.kind != want.kind || got.line != want.line || got.count != want.count) {
+            std::fprintf(stderr, "mismatch: kind %d/%d count %lld/%lld\n", static_cast<int>(got.kind),
+                         static_cast<int>(want.kind), static_cast<long long>(got.count),
+                         static_cast<long long>(want.count));
+            std::abort();
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,103 @@
+// A rewrite killed at any moment leaves the named file with exactly its old
+// bytes or exactly its new bytes, never a mixture or a cut.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <random>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "FileBytes.h"
+#include "RecordingSink.h"
+#include "TempFolder.h"
+#include "TextFileEditor.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Runs the rewrite in a child process; returns its pid.
+pid_t startRewrite(const std::string& path)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        RecordingSink sink;
+        CTextFileEditor editor(sink);
+        const auto count = editor.ReplaceInFile(path, "old", "NEW!", 1);
+        ::_exit(count > 0 ? 0 : 1);
+    }
+    return pid;
+}
+
+int waitFor(pid_t pid)
+{
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR)
+            return -1;
+    }
+    return status;
+}
+
+TEST(KilledProcess, FileHoldsOldOrNewBytes)
+{
+    TempFolder folder;
+    // About 32 MB, so that the rewrite takes a noticeable moment.
+    std::string oldBytes, newBytes;
+    const std::string oldLine = "line with old text \xD6\xD0\xCE\xC4 and more old text, 0123456789\r\n";
+    const std::string newLine = "line with NEW! text \xD6\xD0\xCE\xC4 and more NEW! text, 0123456789\r\n";
+    while (oldBytes.size() < 32u * 1000 * 1000) {
+        oldBytes += oldLine;
+        newBytes += newLine;
+    }
+    writeBytes("big.txt", oldBytes);
+
+    // One undisturbed run tells how long a rewrite takes here.
+    const auto start = Clock::now();
+    const pid_t first = startRewrite("big.txt");
+    ASSERT_GT(first, 0);
+    const int status = waitFor(first);
+    const auto duration = Clock::now() - start;
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(readBytes("big.txt") == newBytes);
+
+    std::mt19937 rng(std::random_device{}());
+    const auto span = std::chrono::duration_cast<std::chrono::microseconds>(duration).count();
+    int sawOld = 0, sawNew = 0;
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    for (int round = 0; round < 12 && Clock::now() < deadline; ++round) {
+        writeBytes("big.txt", oldBytes);
+        // Kill anywhere from the start to a little after the end of the rewrite.
+        const auto delay = std::chrono::microseconds(
+            std::uniform_int_distribution<long long>(0, span + span / 5)(rng));
+        const pid_t pid = startRewrite("big.txt");
+        ASSERT_GT(pid, 0);
+        std::this_thread::sleep_for(delay);
+        ::kill(pid, SIGKILL);
+        waitFor(pid);
+
+        const std::string now = readBytes("big.txt");
+        const bool isOld = now == oldBytes;
+        const bool isNew = now == newBytes;
+        ASSERT_TRUE(isOld || isNew) << "round " << round << ": killed after " << delay.count()
+                                    << " us, the file holds " << now.size() << " bytes";
+        sawOld += isOld;
+        sawNew += isNew;
+        // A killed rewrite may leave its work file behind, never anything else.
+        for (const std::string& name : entriesOf(".")) {
+            if (name == "big.txt")
+                continue;
+            EXPECT_EQ(name.rfind("tempKiv", 0), 0u) << name;
+            ASSERT_EQ(::unlink(name.c_str()), 0) << name;
+        }
+    }
+    RecordProperty("killed_with_old_bytes", sawOld);
+    RecordProperty("killed_with_new_bytes", sawNew);
+}
+
+} // namespace

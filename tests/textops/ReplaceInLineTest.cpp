@@ -1,0 +1,170 @@
+// Replacing every occurrence within one line: the line and the count of the
+// plain loop (search the whole line again after every splice), at a cost that
+// does not grow with the square of the line.
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "CodePage.h"
+#include "LineReplacer.h"
+#include "RecordingSink.h"
+#include "TextFileEditor.h"
+
+using textops::CodePage;
+
+namespace {
+
+struct LineCase {
+    const char* name;
+    std::string line;
+    std::string find;
+    std::string replace;
+    int matchCase;
+    std::string expected;
+    std::int64_t count;
+};
+
+TEST(ReplaceInLine, Gbk)
+{
+    const LineCase cases[] = {
+        {"every a removed", "banana\n", "a", "", 1, "bnn\n", 3},
+        {"case ignored, replacement as typed", "Hello HELLO\n", "hello", "Bye", 0, "Bye Bye\n", 2},
+        {"case matters", "Hello HELLO\n", "hello", "Bye", 1, "Hello HELLO\n", 0},
+        {"a splice forms a new match", "aabb", "ab", "a", 1, "aa", 2},
+        {"letter without capital is left alone", "\xA8\xA2 x\n", "X", "y", 0, "\xA8\xA2 y\n", 1},
+        {"trail byte is never matched", "\x81\x41\n", "A", "B", 1, "\x81\x41\n", 0},
+        {"trail byte is never matched, case ignored", "\x81\x61\n", "A", "B", 0, "\x81\x61\n", 0},
+        {"line end is matched as the last byte", "ab\n", "b\n", "c\n", 1, "ac\n", 1},
+        {"outside the matches the case stays", "xAbCx", "abc", "-", 0, "x-x", 1},
+        {"full-width letters, case ignored", "\xA3\xE1\xA3\xC1", "\xA3\xC1", "z", 0, "zz", 2},
+        {"Greek, case ignored", "\xA6\xC1\xA6\xA1", "\xA6\xA1", "", 0, "", 2},
+        // A replacement that ends in a lead byte joins the next byte into a
+        // character: the 'x' after it is no longer on a boundary.
+        {"replacement ends in a lead byte", "xxA", "x", "\x81", 1, "\x81xA", 1},
+        // Removing a lead byte frees its trail byte, which is then matched.
+        {"removal frees a trail byte", "\x81\x81\x41", "\x81", "", 1, "A", 2},
+        {"find splits two-byte characters", "A\x81\x41", "A\x81", "", 1, "A", 1},
+        {"lone lead at the end is matched", "ab\x81", "\x81", "c", 1, "abc", 1},
+        {"no match", "abc", "d", "e", 1, "abc", 0},
+        {"shorter than find", "ab", "abc", "", 1, "ab", 0},
+        {"empty line", "", "a", "b", 0, "", 0},
+        {"growing replacement that ends", "aaa", "a", "bb", 1, "bbbbbb", 3},
+    };
+    for (const LineCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingSink sink;
+        CTextFileEditor editor(sink);
+        std::string line = c.line;
+        EXPECT_EQ(editor.ReplaceInLine(line, c.find, c.replace, c.matchCase), c.count);
+        EXPECT_EQ(line, c.expected);
+        EXPECT_TRUE(sink.messages.empty());
+    }
+}
+
+TEST(ReplaceInLine, SingleByteHasNoTrailBytes)
+{
+    const LineCase cases[] = {
+        {"every byte is a boundary", "\x81\x41\n", "A", "B", 1, "\x81\x42\n", 1},
+        {"accented letters, case ignored", "\xE0\xC0", "\xE0", "-", 0, "--", 2},
+        {"what GBK rejects is text", "\x81\x30", "0", "1", 0, "\x81\x31", 1},
+    };
+    for (const LineCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingSink sink;
+        CTextFileEditor editor(sink, CodePage::singleByte());
+        std::string line = c.line;
+        EXPECT_EQ(editor.ReplaceInLine(line, c.find, c.replace, c.matchCase), c.count);
+        EXPECT_EQ(line, c.expected);
+    }
+}
+
+TEST(ReplaceInLine, PairThatIsNoCharacterThrowsWhenCaseIsIgnored)
+{
+    struct Case {
+        const char* name;
+        std::string line;
+        std::string find;
+        std::string replace;
+    };
+    const Case cases[] = {
+        {"in the line", "ab\x81\x30", "a", "x"},
+        {"in the search text", "abc", "\x81\x30", "x"},
+        {"line end as trail byte", "ab\x81\n", "zz", "x"},
+        // The splice puts a lead byte before a digit: the new line holds a bad pair.
+        {"made by a splice", "ab1", "b", "\x81", },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingSink sink;
+        CTextFileEditor editor(sink);
+        std::string line = c.line;
+        EXPECT_THROW(editor.ReplaceInLine(line, c.find, c.replace, 0), std::invalid_argument);
+        // With case mattering nothing is upper-cased, so nothing is rejected.
+        line = c.line;
+        EXPECT_NO_THROW(editor.ReplaceInLine(line, c.find, c.replace, 1));
+    }
+}
+
+// Loops that would never end stop with the default limits, the line unchanged.
+TEST(ReplaceInLine, NeverEndingLoopsStop)
+{
+    struct Case {
+        const char* name;
+        std::string line;
+        std::string find;
+        std::string replace;
+        int matchCase;
+    };
+    const Case cases[] = {
+        {"replacement equals the find text once upper-cased", "abc", "abc", "ABC", 0},
+        {"replacement is the find text", "xay", "a", "a", 1},
+        {"grows at both ends", "aaba", "aba", "baab", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingSink sink;
+        CTextFileEditor editor(sink);
+        std::string line = c.line;
+        EXPECT_THROW(editor.ReplaceInLine(line, c.find, c.replace, c.matchCase), textops::ReplaceLimitError);
+        EXPECT_EQ(line, c.line);
+    }
+}
+
+// A dense line: ten million bytes with a million matches, or every byte a match.
+TEST(ReplaceInLine, DenseLongLines)
+{
+    struct Case {
+        const char* name;
+        std::string unit;
+        std::size_t repeat;
+        std::string find;
+        std::string replace;
+        int matchCase;
+        std::string unitAfter;
+    };
+    const Case cases[] = {
+        {"a million matches", "xyzab12345", 1000000, "ab", "AB!", 1, "xyzAB!12345"},
+        {"a million matches, case ignored", "xyzab12345", 1000000, "AB", "-", 0, "xyz-12345"},
+        {"every character, two-byte", "\xB0\xA1", 5000000, "\xB0\xA1", "x", 1, "x"},
+        {"every byte, growing", "a", 10000000, "a", "bc", 1, "bc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string line, expected;
+        line.reserve(c.unit.size() * c.repeat);
+        for (std::size_t i = 0; i < c.repeat; ++i) {
+            line += c.unit;
+            expected += c.unitAfter;
+        }
+        line += '\n';
+        expected += '\n';
+        RecordingSink sink;
+        CTextFileEditor editor(sink);
+        EXPECT_EQ(editor.ReplaceInLine(line, c.find, c.replace, c.matchCase), static_cast<std::int64_t>(c.repeat));
+        EXPECT_TRUE(line == expected);
+    }
+}
+
+} // namespace

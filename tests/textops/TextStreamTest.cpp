@@ -1,0 +1,105 @@
+// The text-mode streams: CR LF on disk is LF in memory, also when the pair
+// straddles two buffer fills; LF in memory is CR LF on disk; every other byte is data.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "FileBytes.h"
+#include "TempFolder.h"
+#include "TextReader.h"
+#include "TextWriter.h"
+
+namespace {
+
+// What text mode makes of the bytes on disk, one byte at a time.
+std::string textModeOf(const std::string& disk)
+{
+    std::string text;
+    for (std::size_t i = 0; i < disk.size(); ++i) {
+        if (disk[i] == '\r' && i + 1 < disk.size() && disk[i + 1] == '\n')
+            continue;
+        text += disk[i];
+    }
+    return text;
+}
+
+std::string readAll(const std::string& path, std::size_t blockSize)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_GE(fd, 0);
+    textops::TextReader reader(fd, blockSize);
+    std::string text;
+    for (;;) {
+        const std::string_view block = reader.next();
+        if (block.empty())
+            break;
+        EXPECT_LE(block.size(), blockSize + 1);
+        text += block;
+    }
+    ::close(fd);
+    return text;
+}
+
+TEST(TextReader, CrLfBecomesLfAcrossEveryBlockSize)
+{
+    const std::string files[] = {
+        "",
+        "x\r\nab\r\n",
+        "\r",
+        "\r\n",
+        "\r\r\n\r",
+        "a\rb\n\r\r\r\nc",
+        "\n\r\n\r\n\r\r",
+        std::string("\0\x1A\xFF\r\n\x1A\0\r", 8),
+        "\x81\r\n\xB0\xA1\r\r\n",
+        "end with CR\r",
+    };
+    for (const std::string& disk : files) {
+        SCOPED_TRACE(testing::PrintToString(disk));
+        TempFolder folder;
+        writeBytes("f", disk);
+        for (std::size_t block : {1, 2, 3, 4, 5, 7, 64}) {
+            SCOPED_TRACE(block);
+            EXPECT_EQ(readAll("f", block), textModeOf(disk));
+        }
+    }
+}
+
+TEST(TextWriter, LfBecomesCrLfAndOtherBytesStay)
+{
+    struct Case {
+        std::string text;
+        std::string disk;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"a\nb", "a\r\nb"},
+        {"\n\n", "\r\n\r\n"},
+        {"a\rb\r\n", "a\rb\r\r\n"},
+        {std::string("\0\x1A\xFF\n", 4), std::string("\0\x1A\xFF\r\n", 5)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.text));
+        for (std::size_t block : {1, 2, 3, 1024}) {
+            SCOPED_TRACE(block);
+            TempFolder folder;
+            const int fd = ::open("f", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            ASSERT_GE(fd, 0);
+            textops::TextWriter writer(fd, block);
+            // Half through write(), the rest byte by byte through put().
+            const std::size_t half = c.text.size() / 2;
+            writer.write(std::string_view(c.text).substr(0, half));
+            for (char ch : c.text.substr(half))
+                writer.put(ch);
+            writer.flush();
+            EXPECT_EQ(writer.bytesWritten(), c.disk.size());
+            ASSERT_EQ(::close(fd), 0);
+            EXPECT_EQ(readBytes("f"), c.disk);
+        }
+    }
+}
+
+} // namespace
