@@ -548,7 +548,10 @@ int CTextFileEditor::AppendLine(std::string path, std::string content, int onlyI
                         m_strLine.clear();
                         p = e + 1;
                     }
-                    if (byKey) {
+                    // A NUL byte is no part of a line's text, so a line that
+                    // holds one can equal the key without holding its bytes
+                    // in a row: such a block has every line tested.
+                    if (byKey && !std::memchr(p, '\0', static_cast<std::size_t>(end - p))) {
                         const char* from = p;
                         for (;;) {
                             const void* hit = ::memmem(from, static_cast<std::size_t>(end - from), key.data(), keyLen);
