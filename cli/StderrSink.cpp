@@ -9,6 +9,7 @@ namespace cli {
 
 void StderrSink::message(std::string_view text)
 {
+    ++count_;
     std::string line = terminal_.toTerminal(text);
     line += '\n';
     // stderr is the last place a failure could be reported: a write that fails

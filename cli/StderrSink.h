@@ -15,8 +15,12 @@ public:
     explicit StderrSink(const TerminalText& terminal) : terminal_(terminal) {}
     void message(std::string_view text) override;
 
+    // How many messages the engine has told.
+    int count() const { return count_; }
+
 private:
     const TerminalText& terminal_;
+    int count_ = 0;
 };
 
 } // namespace cli

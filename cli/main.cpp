@@ -81,7 +81,12 @@ int run(const cli::CommandLine& cl, const cli::TerminalText& terminal)
         return kDone;
     }
     printOutcome(terminal, cli::texts::kNotAppended);
-    return editor.Failed() ? kFailure : kNothing;
+    // "Not appended" is only an answer when the content was found, which the
+    // engine tells without a message; a file that cannot be opened for
+    // appending gives a plain 0 as well (the dialog shows nothing more for
+    // it), and that is a failure.
+    const bool found = cl.ifAbsent && sink.count() == 0;
+    return editor.Failed() || !found ? kFailure : kNothing;
 }
 
 } // namespace

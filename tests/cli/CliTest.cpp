@@ -159,7 +159,7 @@ struct Case {
     std::optional<std::string> before; // its bytes before the run; nullopt: no such file
     int status;
     std::string out;                   // stdout, exactly
-    std::string errHas;                // a part of stderr; empty: stderr is empty
+    std::optional<std::string> errHas; // a part of stderr; empty: stderr is empty; nullopt: not looked at
     std::optional<std::string> after;  // its bytes after the run; nullopt: no such file
 };
 
@@ -201,6 +201,8 @@ const std::vector<Case>& cases()
         {"AppendWithoutCheck", kUtf8, {"append", "f.txt", "abc"}, "f.txt", "abc\r\n", 0, "追加完成\n", "", "abc\r\n\r\nabc\r\n"},
         {"AppendMissingFileIfAbsent", kUtf8, {"append", "--if-absent", "f.txt", "C"}, "f.txt", std::nullopt, 0, "追加完成\n", "Unable to open the file.\n", "\r\nC\r\n"},
         {"AppendDirectoryFails", kUtf8, {"append", ".", "C"}, "f.txt", std::nullopt, 2, "没有追加.\n", "Unable to open the file.\n", std::nullopt},
+        {"AppendIntoMissingFolderFails", kUtf8, {"append", "nodir/f.txt", "C"}, "nodir/f.txt", std::nullopt, 2, "没有追加.\n", std::nullopt, std::nullopt},
+        {"AppendIfAbsentIntoMissingFolderFails", kUtf8, {"append", "--if-absent", "nodir/f.txt", "C"}, "nodir/f.txt", std::nullopt, 2, "没有追加.\n", "Unable to open the file.\n", std::nullopt},
         {"AppendUtf8Converts", kUtf8, {"append", "f.txt", "中文"}, "f.txt", "x", 0, "追加完成\n", "", "x\r\n\xD6\xD0\xCE\xC4\r\n"},
         {"AppendCLocaleTakesBytes", kC, {"append", "f.txt", "\xD6\xD0"}, "f.txt", "x", 0, kGbkAppended, "", "x\r\n\xD6\xD0\r\n"},
         {"ContentGbkCannotHold", kUtf8, {"append", "f.txt", "😀"}, "f.txt", std::nullopt, 2, "", "CONTENT holds the character U+1F600", std::nullopt},
@@ -230,10 +232,11 @@ TEST_P(CliCaseTest, StatusOutputAndFile)
 
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.out, c.out);
-    if (c.errHas.empty())
+    if (c.errHas && c.errHas->empty()) {
         EXPECT_EQ(r.err, "");
-    else
-        EXPECT_NE(r.err.find(c.errHas), std::string::npos) << "stderr: " << r.err;
+    } else if (c.errHas) {
+        EXPECT_NE(r.err.find(*c.errHas), std::string::npos) << "stderr: " << r.err;
+    }
     if (c.after)
         EXPECT_EQ(readFile(file), *c.after);
     else
