@@ -1,0 +1,13 @@
+#pragma once
+
+#include "WinApp.h"
+
+// The application: runs the main dialog and ends when it closes.
+class CTarnApp : public CWinApp {
+public:
+    CTarnApp() = default;
+
+    bool InitInstance() override;
+};
+
+extern CTarnApp theApp;

@@ -1,0 +1,24 @@
+#include <cstdio>
+#include <cstdlib>
+
+#include "WinApp.h"
+
+namespace {
+
+bool isSet(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    // Without a display Qt would abort with a long message of its own.
+    if (!isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY") && !isSet("QT_QPA_PLATFORM")) {
+        std::fputs("tarn: no display to open the dialog on (DISPLAY is not set); use tarn-cli instead.\n", stderr);
+        return 1;
+    }
+    return AfxWinMain(argc, argv);
+}

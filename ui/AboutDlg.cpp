@@ -1,0 +1,7 @@
+#include "AboutDlg.h"
+
+#include "DialogTemplates.h"
+
+CAboutDlg::CAboutDlg() : CDialog(AboutBoxTemplate())
+{
+}

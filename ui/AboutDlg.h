@@ -1,0 +1,9 @@
+#pragma once
+
+#include "Dialog.h"
+
+// The About box, run from the main dialog's system menu.
+class CAboutDlg : public CDialog {
+public:
+    CAboutDlg();
+};

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+
+#include "DialogTemplate.h"
+
+// The main dialog IDD_MAIN_DIALOG and the About box IDD_ABOUTBOX.
+const DialogTemplate& MainDialogTemplate();
+const DialogTemplate& AboutBoxTemplate();
+
+// The vendor site's base address as the dialogs show it: without its trailing
+// "/" (UTF-8).
+std::string SiteAddressForDisplay();
+
+// The maker's notice and contact address in the About box (UTF-8).
+inline constexpr char kMakerNotice[] = "版权所有 (C) 2024 Tarn 开发组";
+inline constexpr char kMakerEmail[] = "dev@tarn.example";

@@ -1,0 +1,9 @@
+#include "Resource.h"
+
+std::string LoadResourceString(int id)
+{
+    switch (id) {
+    case IDS_ABOUTBOX: return "&About Tarn...";
+    default: return {};
+    }
+}
