@@ -1,0 +1,78 @@
+#include "ModalDriver.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QMessageBox>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Long enough for any dialog to come up on a loaded machine; only a hang reaches it.
+constexpr qint64 kGiveUpMs = 20000;
+
+} // namespace
+
+ModalDriver::ModalDriver()
+{
+    m_timer.setInterval(5);
+    connect(&m_timer, &QTimer::timeout, this, [this] { tick(); });
+}
+
+ModalDriver::~ModalDriver() = default;
+
+ModalDriver& ModalDriver::then(Find find, Act act)
+{
+    m_steps.push_back({std::move(find), std::move(act)});
+    if (!m_timer.isActive()) {
+        m_waiting.start();
+        m_timer.start();
+    }
+    return *this;
+}
+
+void ModalDriver::tick()
+{
+    if (m_steps.empty()) {
+        m_timer.stop();
+        return;
+    }
+    if (QWidget* widget = m_steps.front().find()) {
+        Act act = std::move(m_steps.front().act);
+        m_steps.pop_front();
+        m_waiting.start();
+        act(widget);
+        return;
+    }
+    if (m_waiting.elapsed() > kGiveUpMs) {
+        ADD_FAILURE() << "a window that the test waits for never came up";
+        m_steps.clear();
+        while (QWidget* modal = QApplication::activeModalWidget())
+            modal->close();
+    }
+}
+
+ModalDriver::Find ModalDriver::modalTitled(const QString& title)
+{
+    return [title]() -> QWidget* {
+        QWidget* modal = QApplication::activeModalWidget();
+        return modal && modal->isVisible() && modal->windowTitle() == title ? modal : nullptr;
+    };
+}
+
+ModalDriver::Find ModalDriver::messageBox()
+{
+    return []() -> QWidget* {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        return box && box->isVisible() ? box : nullptr;
+    };
+}
+
+ModalDriver::Find ModalDriver::popupMenu()
+{
+    return []() -> QWidget* {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        return menu && menu->isVisible() ? menu : nullptr;
+    };
+}
