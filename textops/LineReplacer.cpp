@@ -7,6 +7,15 @@
 
 namespace textops {
 
+namespace {
+
+[[noreturn]] void rejectPair()
+{
+    throw std::invalid_argument("no character of the code page");
+}
+
+} // namespace
+
 LineReplacer::LineReplacer(std::string_view find, std::string_view replace, bool matchCase, const CodePage& cp)
     : cp_(cp), matchCase_(matchCase), find_(find), replace_(replace)
 {
@@ -23,68 +32,44 @@ LineReplacer::LineReplacer(std::string_view find, std::string_view replace, bool
             // Upper-casing keeps lead bytes, so a two-byte character can only
             // start a match when its lead byte is the first byte itself.
             startBytes_[b] = cp_.isLead(c) ? (c == first || cp_.upperByte(c) == first) : (cp_.upperByte(c) == first);
+        if (startBytes_[b])
+            startList_.push_back(static_cast<char>(c));
     }
 }
 
-unsigned char LineReplacer::restByte(std::size_t k) const
+std::size_t LineReplacer::runAt(std::size_t x)
 {
-    if (k < pend_.size())
-        return static_cast<unsigned char>(pend_[pend_.size() - 1 - k]);
-    return static_cast<unsigned char>(src_[t_ + (k - pend_.size())]);
-}
-
-std::size_t LineReplacer::sourceRun(std::size_t t)
-{
-    // Queries come at a front that only moves forward, so one cached run
-    // answers most of them and the scans add up to one pass over the line.
-    if (!(runValid_ && t >= runFrom_ && t <= runEnd_)) {
-        std::size_t e = t;
-        while (e < src_.size() && cp_.isLead(static_cast<unsigned char>(src_[e])))
-            ++e;
-        runFrom_ = t;
-        runEnd_ = e;
-        runValid_ = true;
+    // The bytes from r_ on change only at the front, where a splice writes, so
+    // one remembered run answers most questions, and a question just before it
+    // costs only the bytes in between.
+    const unsigned char* s = reinterpret_cast<const unsigned char*>(rest_.data());
+    const std::size_t n = rest_.size();
+    if (runValid_ && x >= runFrom_ && x <= runEnd_)
+        return runEnd_ - x;
+    std::size_t y = x;
+    if (runValid_ && x < runFrom_) {
+        while (y < runFrom_ && cp_.isLead(s[y]))
+            ++y;
+        if (y == runFrom_) {
+            runFrom_ = x;
+            return runEnd_ - x;
+        }
+        return y - x;
     }
-    return runEnd_ - t;
-}
-
-std::size_t LineReplacer::runAt(std::size_t k)
-{
-    if (k < pend_.size())
-        return pendRun_[pend_.size() - 1 - k];
-    return sourceRun(t_ + (k - pend_.size()));
-}
-
-std::size_t LineReplacer::frontRun()
-{
-    return restSize() == 0 ? 0 : runAt(0);
-}
-
-void LineReplacer::pushFront(unsigned char b)
-{
-    if (!matchCase_)
-        pendRun_.push_back(cp_.isLead(b) ? static_cast<std::uint32_t>(1 + frontRun()) : 0);
-    pend_.push_back(static_cast<char>(b));
-}
-
-void LineReplacer::popFront()
-{
-    if (!pend_.empty()) {
-        pend_.pop_back();
-        if (!matchCase_)
-            pendRun_.pop_back();
-    } else {
-        ++t_;
-    }
+    while (y < n && cp_.isLead(s[y]))
+        ++y;
+    runFrom_ = x;
+    runEnd_ = y;
+    runValid_ = true;
+    return y - x;
 }
 
 void LineReplacer::walkChar()
 {
-    const unsigned char b0 = restByte(0);
-    if (cp_.isLead(b0) && restSize() >= 2) {
-        const unsigned char b1 = restByte(1);
-        out_.push_back(static_cast<char>(b0));
-        out_.push_back(static_cast<char>(b1));
+    const unsigned char b0 = static_cast<unsigned char>(rest_[r_]);
+    if (cp_.isLead(b0) && r_ + 1 < rest_.size()) {
+        const unsigned char b1 = static_cast<unsigned char>(rest_[r_ + 1]);
+        out_.append(rest_, r_, 2);
         charLen_.push_back(2);
         charLen_.push_back(0);
         if (!matchCase_) {
@@ -93,14 +78,155 @@ void LineReplacer::walkChar()
             outUpper_.push_back(static_cast<char>(u0));
             outUpper_.push_back(static_cast<char>(u1));
         }
-        popFront();
-        popFront();
+        r_ += 2;
     } else {
         out_.push_back(static_cast<char>(b0));
         charLen_.push_back(1);
         if (!matchCase_)
             outUpper_.push_back(static_cast<char>(cp_.upperByte(b0)));
-        popFront();
+        r_ += 1;
+    }
+}
+
+std::size_t LineReplacer::nextCandidate(std::size_t from) const
+{
+    const std::size_t n = rest_.size();
+    if (matchCase_) {
+        const char* hit = findBytes(rest_.data() + from, n - from, find_);
+        return hit ? static_cast<std::size_t>(hit - rest_.data()) : n;
+    }
+    if (startList_.size() == 1) {
+        const void* hit = std::memchr(rest_.data() + from, startList_[0], n - from);
+        return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - rest_.data()) : n;
+    }
+    // Several bytes can start a match: look through growing windows, so that
+    // finding one byte near by never costs a search of the whole line for the others.
+    std::size_t window = 256;
+    while (from < n) {
+        const std::size_t limit = n - from < window ? n : from + window;
+        std::size_t best = limit;
+        for (char b : startList_) {
+            if (const void* hit = std::memchr(rest_.data() + from, b, best - from))
+                best = static_cast<std::size_t>(static_cast<const char*>(hit) - rest_.data());
+        }
+        if (best < limit)
+            return best;
+        from = limit;
+        window *= 2;
+    }
+    return n;
+}
+
+bool LineReplacer::restMatchesAt(std::size_t pos) const
+{
+    const std::size_t f = find_.size();
+    const std::size_t n = rest_.size();
+    if (n - pos < f)
+        return false;
+    if (matchCase_)
+        return std::memcmp(rest_.data() + pos, find_.data(), f) == 0;
+    std::size_t k = pos, j = 0;
+    while (j < f) {
+        const unsigned char x = static_cast<unsigned char>(rest_[k]);
+        if (cp_.isLead(x) && k + 1 < n) {
+            unsigned char u0 = x, u1 = static_cast<unsigned char>(rest_[k + 1]);
+            cp_.upperPair(u0, u1);
+            if (static_cast<char>(u0) != find_[j] || (j + 1 < f && static_cast<char>(u1) != find_[j + 1]))
+                return false;
+            j += 2;
+            k += 2;
+        } else {
+            if (static_cast<char>(cp_.upperByte(x)) != find_[j])
+                return false;
+            j += 1;
+            k += 1;
+        }
+    }
+    return true;
+}
+
+// The fast way through the rest of the line: jump from one possible match
+// start to the next, walking the characters in between in one tight loop.
+// Returns true with rest_[r_..] starting with a match on a boundary, false
+// when the rest of the line holds none.
+bool LineReplacer::scanRest()
+{
+    const std::size_t n = rest_.size();
+    const std::size_t f = find_.size();
+    const unsigned char* s = reinterpret_cast<const unsigned char*>(rest_.data());
+    for (;;) {
+        const std::size_t c = nextCandidate(r_);
+        if (c >= n || n - c < f)
+            return false;
+        const std::size_t start = r_;
+        const std::size_t base = out_.size();
+        charLen_.resize(base + (c - start) + 1);
+        unsigned char* len = charLen_.data() + base - start;
+        std::size_t k = start;
+        while (k < c) {
+            if (cp_.isLead(s[k]) && k + 1 < n) {
+                len[k] = 2;
+                len[k + 1] = 0;
+                k += 2;
+            } else {
+                len[k] = 1;
+                k += 1;
+            }
+        }
+        charLen_.resize(base + (k - start));
+        out_.append(rest_, start, k - start);
+        if (!matchCase_) {
+            outUpper_.resize(base + (k - start));
+            char* up = outUpper_.data() + base - start;
+            for (std::size_t q = start; q < k;) {
+                if (len[q] == 2) {
+                    unsigned char u0 = s[q], u1 = s[q + 1];
+                    cp_.upperPair(u0, u1);
+                    up[q] = static_cast<char>(u0);
+                    up[q + 1] = static_cast<char>(u1);
+                    q += 2;
+                } else {
+                    up[q] = static_cast<char>(cp_.upperByte(s[q]));
+                    q += 1;
+                }
+            }
+        }
+        r_ = k;
+        if (k == c) {
+            if (restMatchesAt(c))
+                return true;
+            if (cp_.isLead(s[c]) && c + 1 >= n)
+                return false; // a lead byte alone at the end: the search stops
+            walkChar();
+        }
+        // Otherwise the candidate was a trail byte: go on after it.
+    }
+}
+
+// Writes `bytes` just before r_, in the space of bytes already walked; when
+// there is too little of it, the rest is moved up behind fresh room, as much
+// as the rest is long, so that moving is rare.
+void LineReplacer::prepend(std::string_view bytes)
+{
+    const std::size_t m = bytes.size();
+    if (m == 0)
+        return;
+    if (r_ < m) {
+        const std::size_t room = m + (rest_.size() - r_) + 64;
+        std::string grown(room, '\0');
+        grown.append(rest_, r_, std::string::npos);
+        rest_.swap(grown);
+        r_ = room;
+        runValid_ = false;
+    }
+    r_ -= m;
+    std::memcpy(rest_.data() + r_, bytes.data(), m);
+    const std::size_t written = r_ + m;
+    if (runValid_ && runFrom_ < written) {
+        if (written <= runEnd_)
+            runFrom_ = written;
+        else
+            runValid_ = false;
     }
 }
 
@@ -114,24 +240,27 @@ void LineReplacer::walkChar()
 // differently, and only its last pair can be a non-character.
 void LineReplacer::checkSpliceJunction(std::size_t inserted)
 {
-    const std::size_t rs = restSize();
-    std::size_t k = 0;
-    while (k < inserted) {
-        if (cp_.isLead(restByte(k)) && k + 1 < rs) {
-            if (!cp_.isValidTrail(restByte(k + 1)))
-                throw std::invalid_argument("no character of the code page");
+    const unsigned char* s = reinterpret_cast<const unsigned char*>(rest_.data());
+    const std::size_t n = rest_.size();
+    const std::size_t from = r_;
+    const std::size_t old = r_ + inserted; // where the old bytes begin, on an old boundary
+    std::size_t k = from;
+    while (k < old) {
+        if (cp_.isLead(s[k]) && k + 1 < n) {
+            if (!cp_.isValidTrail(s[k + 1]))
+                rejectPair();
             k += 2;
         } else {
             k += 1;
         }
     }
-    if (k == inserted || !cp_.isLead(restByte(inserted)))
+    if (k == old || !cp_.isLead(s[old]))
         return; // the walk meets the old bytes on a boundary they had before
     // The walk took the first old byte, a lead byte, as a trail byte: it now
     // stands on the old bytes 1, 3, 5, ... of the run of r lead bytes.
-    const std::size_t r = runAt(inserted);
-    if (r % 2 == 0 && inserted + r < rs && !cp_.isValidTrail(restByte(inserted + r)))
-        throw std::invalid_argument("no character of the code page");
+    const std::size_t r = runAt(old);
+    if (r % 2 == 0 && old + r < n && !cp_.isValidTrail(s[old + r]))
+        rejectPair();
 }
 
 void LineReplacer::splice(std::size_t i)
@@ -144,23 +273,20 @@ void LineReplacer::splice(std::size_t i)
     if (replace_.size() == f && std::memcmp(out_.data() + i, replace_.data(), f) == 0)
         throw ReplaceLimitError();
 
-    // The bytes already walked beyond the match go back to the front of the
-    // rest, and the replacement before them: they are walked again, since the
-    // character boundaries after the splice may have moved.
-    const std::size_t end = out_.size();
-    for (std::size_t k = end; k > i + f; --k)
-        pushFront(static_cast<unsigned char>(out_[k - 1]));
-    for (std::size_t k = replace_.size(); k > 0; --k)
-        pushFront(static_cast<unsigned char>(replace_[k - 1]));
+    // Hand back what was walked from i on: the match and any byte after it.
+    const std::size_t after = out_.size() - (i + f);
+    r_ -= out_.size() - i;
+    r_ += f;
     out_.resize(i);
     charLen_.resize(i);
     if (!matchCase_)
         outUpper_.resize(i);
+    prepend(replace_);
 
-    if (out_.size() + restSize() > static_cast<std::size_t>(maxLength_))
+    if (out_.size() + (rest_.size() - r_) > maxLength_)
         throw ReplaceLimitError();
     if (!matchCase_)
-        checkSpliceJunction(replace_.size() + (end - (i + f)));
+        checkSpliceJunction(replace_.size() + after);
 
     // The text before i is unchanged and held no match, so the next match
     // starts at the earliest boundary from which it can reach the new bytes.
@@ -168,6 +294,7 @@ void LineReplacer::splice(std::size_t i)
     while (j < i && charLen_[j] == 0)
         ++j;
     resume_ = j;
+    tailStart_ = i;
 }
 
 std::int64_t LineReplacer::apply(std::string& line)
@@ -175,35 +302,45 @@ std::int64_t LineReplacer::apply(std::string& line)
     const std::size_t n0 = line.size();
     const std::size_t f = find_.size();
     if (!matchCase_ && hasInvalidPair(line, cp_))
-        throw std::invalid_argument("no character of the code page");
+        rejectPair();
     if (n0 < f)
-        return 0;
-    if (matchCase_ && find(line, find_, cp_) < 0)
         return 0;
 
     const std::size_t growth = replace_.size() > f ? replace_.size() - f : 0;
     const std::size_t naive = n0 + (n0 / f) * growth;
     maxPasses_ = limits_.maxPasses >= 0 ? limits_.maxPasses : static_cast<std::int64_t>(16 * n0 + (std::size_t{1} << 24));
-    maxLength_ = limits_.maxLength >= 0 ? limits_.maxLength : static_cast<std::int64_t>(2 * naive + (std::size_t{64} << 20));
+    maxLength_ = limits_.maxLength >= 0 ? static_cast<std::size_t>(limits_.maxLength) : 2 * naive + (std::size_t{64} << 20);
 
-    src_ = line;
-    t_ = 0;
+    rest_.assign(line);
+    r_ = 0;
     out_.clear();
-    out_.reserve(n0 + 16);
     outUpper_.clear();
-    if (!matchCase_)
-        outUpper_.reserve(n0 + 16);
     charLen_.clear();
-    charLen_.reserve(n0 + 16);
-    pend_.clear();
-    pendRun_.clear();
+    tailStart_ = 0;
     runValid_ = false;
     count_ = 0;
 
     const char first = find_[0];
     std::size_t i = 0;
     for (;;) {
-        while (out_.size() < i + f && restSize() > 0)
+        if (i >= tailStart_) {
+            // Hand the bytes walked ahead back and take the fast way.
+            r_ -= out_.size() - i;
+            out_.resize(i);
+            charLen_.resize(i);
+            if (!matchCase_)
+                outUpper_.resize(i);
+            if (!scanRest())
+                break;
+            i = out_.size();
+            while (out_.size() < i + f)
+                walkChar();
+            splice(i);
+            i = resume_;
+            continue;
+        }
+        // Just before a splice: the characters are in out_ already.
+        while (out_.size() < i + f && r_ < rest_.size())
             walkChar();
         if (out_.size() < i + f)
             break; // fewer bytes remain than the search text holds
@@ -219,13 +356,10 @@ std::int64_t LineReplacer::apply(std::string& line)
         i += len;
     }
 
-    std::string result;
-    result.reserve(out_.size() + restSize());
-    result = out_;
-    result.append(pend_.rbegin(), pend_.rend());
-    result.append(src_.substr(t_));
-    line.swap(result);
-    src_ = {};
+    if (count_ != 0) {
+        line.assign(out_);
+        line.append(rest_, r_, std::string::npos);
+    }
     return count_;
 }
 

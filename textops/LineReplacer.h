@@ -58,34 +58,36 @@ public:
     bool matchCase() const { return matchCase_; }
 
 private:
-    std::size_t runAt(std::size_t k);
-    std::size_t restSize() const { return pend_.size() + (src_.size() - t_); }
-    unsigned char restByte(std::size_t k) const;
-    std::size_t frontRun();
-    std::size_t sourceRun(std::size_t t);
-    void pushFront(unsigned char b);
-    void popFront();
+    std::size_t runAt(std::size_t x);
     void walkChar();
+    bool scanRest();
+    std::size_t nextCandidate(std::size_t from) const;
+    bool restMatchesAt(std::size_t pos) const;
+    void prepend(std::string_view bytes);
     void splice(std::size_t i);
     void checkSpliceJunction(std::size_t inserted);
 
     const CodePage& cp_;
     Limits limits_;
-    std::size_t resume_ = 0;
     bool matchCase_;
     std::string find_;    // upper-cased when case is ignored
     std::string replace_; // as typed
     bool startBytes_[256] = {};
+    std::vector<char> startList_;
 
-    // State of one apply(): the line is out_ followed by the rest, which is
-    // pend_ (reversed: its back is the front of the rest) followed by src_[t_..].
-    std::string_view src_;
-    std::size_t t_ = 0;
+    // State of one apply(): the line is out_ (walked, whole characters)
+    // followed by rest_[r_..]. The bytes just before r_ are the ones walked
+    // last, so bytes walked ahead can be handed back by moving r_ back; a
+    // splice writes the replacement into that space.
+    std::string rest_;
+    std::size_t r_ = 0;
     std::string out_;
     std::string outUpper_;
     std::vector<unsigned char> charLen_; // 1 or 2 where a character starts in out_, 0 on a trail byte
-    std::string pend_;
-    std::vector<std::uint32_t> pendRun_; // lead bytes in a row from this pending byte on
+    // Positions of out_ from here on hold bytes walked from rest_ since the last splice.
+    std::size_t tailStart_ = 0;
+    std::size_t resume_ = 0;
+    // rest_[runFrom_..runEnd_) are lead bytes and rest_[runEnd_] is not (or is the end).
     std::size_t runFrom_ = 0, runEnd_ = 0;
     bool runValid_ = false;
     std::int64_t count_ = 0;

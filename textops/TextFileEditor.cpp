@@ -225,8 +225,8 @@ public:
     const char* next(const char* p)
     {
         if (matchCase_) {
-            const void* hit = ::memmem(p, static_cast<std::size_t>(end_ - p), find_.data(), find_.size());
-            return hit ? static_cast<const char*>(hit) : end_;
+            const char* hit = textops::findBytes(p, static_cast<std::size_t>(end_ - p), find_);
+            return hit ? hit : end_;
         }
         const char* best = end_;
         for (std::size_t k = 0; k < bytes_.size(); ++k) {
@@ -554,10 +554,9 @@ int CTextFileEditor::AppendLine(std::string path, std::string content, int onlyI
                     if (byKey && !std::memchr(p, '\0', static_cast<std::size_t>(end - p))) {
                         const char* from = p;
                         for (;;) {
-                            const void* hit = ::memmem(from, static_cast<std::size_t>(end - from), key.data(), keyLen);
-                            if (!hit)
+                            const char* c = textops::findBytes(from, static_cast<std::size_t>(end - from), std::string_view(key.data(), keyLen));
+                            if (!c)
                                 break;
-                            const char* c = static_cast<const char*>(hit);
                             if (c == p || c[-1] == '\n' || c[-1] == '\r') {
                                 const char* e = findLineEnd(c, end, mayHoldCr);
                                 if (!e)
