@@ -1,0 +1,77 @@
+#include <QIcon>
+
+#include "Resource.h"
+#include "SiteGlobals.h"
+#include "TarnDlgTest.h"
+#include "WebBrowser2.h"
+
+namespace {
+
+TEST_F(TarnDlgTest, StartSetsMenuIconsVersionThenChecksAndStartsThePanel)
+{
+    runDialog([&](CTarnDlg& dlg, QWidget* window) {
+        EXPECT_EQ(g_strVersion, "2.0");
+        EXPECT_EQ(updateChecks, 1);
+        EXPECT_EQ(panelLog, (QStringList{QStringLiteral("silent:true"), QStringLiteral("navigate:") + QStringLiteral(TARN_AD_URL)}));
+
+        const CMenu* menu = dlg.GetSystemMenu(false);
+        ASSERT_NE(menu, nullptr);
+        const auto& items = menu->Items();
+        ASSERT_GE(items.size(), 2u);
+        EXPECT_EQ(items[items.size() - 2].flags, unsigned(MF_SEPARATOR));
+        EXPECT_EQ(items.back().id, unsigned(IDM_ABOUTBOX));
+        EXPECT_EQ(items.back().text, "&About Tarn...");
+
+        const QList<QSize> sizes = window->windowIcon().availableSizes();
+        EXPECT_TRUE(sizes.contains(QSize(32, 32)));
+        EXPECT_TRUE(sizes.contains(QSize(16, 16)));
+    });
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(TarnDlgTest, AfterChoosingTheDownloadThePanelStaysBlankAndTheDialogWorks)
+{
+    updateAnswer = false;
+    const std::intptr_t result = runDialog([&](CTarnDlg& dlg, QWidget* window) {
+        EXPECT_EQ(g_strVersion, "2.0");
+        EXPECT_TRUE(panelLog.isEmpty());
+        click(dlg, IDC_FIND_REPLACE);
+        EXPECT_TRUE(window->isVisible());
+        click(dlg, IDOK);
+    });
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(boxes, std::vector<Box>{ok(expected::kNotFound)});
+}
+
+TEST_F(TarnDlgTest, PanelThatCannotBeCreatedEndsTheDialogBeforeItStarts)
+{
+    const struct {
+        const char* name;
+        ControlFactory factory;
+    } cases[] = {
+        {"no control registered", {}},
+        {"control fails to start", [](QWidget*) -> QWidget* { return nullptr; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ControlFactory registered = RegisterControlFactory(kWebBrowserClsid, c.factory);
+        EXPECT_EQ(runDialog([](CTarnDlg&, QWidget*) { ADD_FAILURE() << "the dialog opened"; }), -1);
+        RegisterControlFactory(kWebBrowserClsid, std::move(registered));
+        EXPECT_EQ(updateChecks, 0);
+        EXPECT_EQ(g_strVersion, "");
+        EXPECT_TRUE(boxes.empty());
+    }
+}
+
+TEST_F(TarnDlgTest, DefaultPanelIsABlankPlace)
+{
+    CWebBrowser2::RegisterControl();
+    runDialog([&](CTarnDlg& dlg, QWidget*) {
+        QWidget* panel = item(dlg, IDC_AD_BROWSER);
+        ASSERT_NE(panel, nullptr);
+        EXPECT_TRUE(panel->isVisible());
+    });
+    EXPECT_TRUE(boxes.empty());
+}
+
+} // namespace
