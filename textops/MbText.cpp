@@ -93,21 +93,37 @@ bool hasInvalidPair(std::string_view text, const CodePage& cp)
 {
     if (!cp.hasLeadBytes())
         return false;
-    const std::size_t n = text.size();
-    std::size_t i = 0;
-    while (i + 1 < n) {
-        if (cp.isLead(byteAt(text, i))) {
-            const unsigned char trail = byteAt(text, i + 1);
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char* end = p + text.size();
+    while (p < end) {
+        // Bytes below 0x80 are never lead bytes: step over them eight at a time.
+        while (end - p >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, 8);
+            if (word & 0x8080808080808080ULL)
+                break;
+            p += 8;
+        }
+        // Then a run of characters up to the next ASCII byte.
+        while (p < end) {
+            const unsigned char c = *p;
+            if (c < 0x80) {
+                ++p;
+                break;
+            }
+            if (!cp.isLead(c) || p + 1 == end) {
+                ++p; // not a lead byte, or a lead byte alone at the end
+                continue;
+            }
+            const unsigned char trail = p[1];
             if (trail == 0) {
                 // A NUL ends a text: the lead byte before it stands alone.
-                i += 1;
+                ++p;
                 continue;
             }
             if (!cp.isValidTrail(trail))
                 return true;
-            i += 2;
-        } else {
-            i += 1;
+            p += 2;
         }
     }
     return false;

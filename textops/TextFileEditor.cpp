@@ -17,7 +17,7 @@
 #include "LineReplacer.h"
 #include "MbText.h"
 #include "Messages.h"
-#include "TextReader.h"
+#include "RawLineReader.h"
 #include "TextWriter.h"
 
 using textops::FileSystem;
@@ -176,17 +176,6 @@ void syncFile(int fd)
         throw IoError("fsync", errno);
 }
 
-const char* findLineEnd(const char* p, const char* end, bool mayHoldCr)
-{
-    const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
-    const char* limit = lf ? static_cast<const char*>(lf) : end;
-    if (mayHoldCr) {
-        if (const void* cr = std::memchr(p, '\r', static_cast<std::size_t>(limit - p)))
-            return static_cast<const char*>(cr);
-    }
-    return lf ? static_cast<const char*>(lf) : nullptr;
-}
-
 // Start of the line that holds `pos`: just after the last line end in [p, pos).
 const char* lineStartBefore(const char* p, const char* pos, bool mayHoldCr)
 {
@@ -201,19 +190,51 @@ const char* lineStartBefore(const char* p, const char* pos, bool mayHoldCr)
     return best ? best + 1 : p;
 }
 
-// Finds where a match can start: the search text itself when case matters,
-// else any byte that can upper-case to its first byte. Positions found by
-// memchr are remembered, so that a block is scanned once per byte value.
+// Where the raw line that starts at `p` ends: one past its line end (LF, the
+// LF of CR LF, or a CR alone), or `end` for a final line without one.
+const char* rawLineEnd(const char* p, const char* end)
+{
+    const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+    const char* limit = lf ? static_cast<const char*>(lf) : end;
+    if (const void* hit = std::memchr(p, '\r', static_cast<std::size_t>(limit - p))) {
+        const char* cr = static_cast<const char*>(hit);
+        return (cr + 1 < end && cr[1] == '\n') ? cr + 2 : cr + 1;
+    }
+    return lf ? static_cast<const char*>(lf) + 1 : end;
+}
+
+// The bytes that can begin a text equal to `text` once upper-cased: those
+// that upper-case to its first byte. Upper-casing keeps lead bytes, so a
+// two-byte character can only begin it with that very lead byte.
+std::vector<char> foldedStartBytes(std::string_view text, const textops::CodePage& cp)
+{
+    std::vector<char> bytes;
+    const unsigned char first = static_cast<unsigned char>(text[0]);
+    for (int b = 0; b < 256; ++b) {
+        const unsigned char c = static_cast<unsigned char>(b);
+        if (cp.isLead(c) ? (c == first || cp.upperByte(c) == first) : cp.upperByte(c) == first)
+            bytes.push_back(static_cast<char>(c));
+    }
+    return bytes;
+}
+
+// Finds, in a block of raw lines, where a match can start: the search text
+// itself when case matters, else any byte that can upper-case to its first
+// byte. Positions found by memchr are remembered, so that a block is scanned
+// once per byte value. A search text that holds a line end can only be met by
+// looking at every line (its line end is not the same on disk), so then every
+// line is a candidate.
 class CandidateFinder {
 public:
-    explicit CandidateFinder(const textops::LineReplacer& rep)
-        : matchCase_(rep.matchCase()), find_(rep.foldedFind())
+    CandidateFinder(std::string_view needle, bool matchCase, const textops::CodePage& cp)
+        : matchCase_(matchCase), needle_(needle),
+          everyLine_(needle.empty() || needle.find_first_of("\r\n") != std::string_view::npos)
     {
-        if (!matchCase_)
-            for (int b = 0; b < 256; ++b)
-                if (rep.canStartWith(static_cast<unsigned char>(b)))
-                    bytes_.push_back(static_cast<char>(b));
+        if (!matchCase_ && !everyLine_)
+            bytes_ = foldedStartBytes(needle, cp);
     }
+
+    bool everyLine() const { return everyLine_; }
 
     void newBlock(const char* end)
     {
@@ -224,8 +245,10 @@ public:
     // First possible match start at or after p, or end_.
     const char* next(const char* p)
     {
+        if (everyLine_)
+            return p;
         if (matchCase_) {
-            const char* hit = textops::findBytes(p, static_cast<std::size_t>(end_ - p), find_);
+            const char* hit = textops::findBytes(p, static_cast<std::size_t>(end_ - p), needle_);
             return hit ? hit : end_;
         }
         const char* best = end_;
@@ -242,7 +265,8 @@ public:
 
 private:
     bool matchCase_;
-    std::string find_;
+    std::string needle_;
+    bool everyLine_;
     std::vector<char> bytes_;
     std::vector<const char*> next_;
     const char* end_ = nullptr;
@@ -304,14 +328,14 @@ std::int64_t CTextFileEditor::ReplaceInFile(std::string path, std::string find, 
         // Upper-casing the search text may reject it: only now, once both
         // files are open, as when the first line is processed.
         textops::LineReplacer replacer(findText, replaceText, matchCase != 0, m_cp);
-        CandidateFinder candidates(replacer);
-        textops::TextReader reader(target.get());
+        CandidateFinder candidates(replacer.foldedFind(), matchCase != 0, m_cp);
+        textops::RawLineReader reader(target.get());
         textops::TextWriter writer(work.get());
         std::string piece;
 
-        // One line (its line end included) goes through the replacer. A NUL
-        // byte is data that no text holds: it splits the line into texts of
-        // their own and is written back between them.
+        // One line in text mode (its line end included) goes through the
+        // replacer. A NUL byte is data that no text holds: it splits the line
+        // into texts of their own and is written back between them.
         auto finishLine = [&](std::string_view line) {
             for (;;) {
                 const void* nul = std::memchr(line.data(), '\0', line.size());
@@ -335,45 +359,34 @@ std::int64_t CTextFileEditor::ReplaceInFile(std::string path, std::string find, 
                 break;
             const char* p = block.data();
             const char* end = p + block.size();
-            const bool mayHoldCr = std::memchr(p, '\r', block.size()) != nullptr;
             candidates.newBlock(end);
-
-            if (!m_strLine.empty()) {
-                const char* e = findLineEnd(p, end, mayHoldCr);
-                if (!e) {
-                    m_strLine.append(p, end);
-                    continue;
-                }
-                m_strLine.append(p, e + 1);
-                finishLine(m_strLine);
-                m_strLine.clear();
-                p = e + 1;
-            }
             while (p < end) {
-                // Whole lines before the first possible match go out as they are.
+                // Whole lines before the first possible match go out as they
+                // are on disk, but for a lone LF, which becomes CR LF.
                 const char* cand = candidates.next(p);
-                const char* lineStart = lineStartBefore(p, cand, mayHoldCr);
+                const char* lineStart = cand == end ? end : lineStartBefore(p, cand, true);
                 if (lineStart > p) {
                     const std::string_view plain(p, static_cast<std::size_t>(lineStart - p));
                     if (matchCase == 0 && textops::hasInvalidPair(plain, m_cp))
                         throw std::invalid_argument("no character of the code page");
                     phase = Phase::Writing;
-                    writer.write(plain);
+                    writer.writeDiskLines(plain);
                     phase = Phase::Reading;
                     p = lineStart;
                 }
-                const char* e = cand == end ? nullptr : findLineEnd(cand, end, mayHoldCr);
-                if (!e) {
-                    // The rest is a line that goes on in the next block.
-                    m_strLine.assign(p, end);
+                if (p == end)
                     break;
+                const char* e = rawLineEnd(p, end);
+                if (e - p >= 2 && e[-1] == '\n' && e[-2] == '\r') {
+                    m_strLine.assign(p, static_cast<std::size_t>(e - p - 2));
+                    m_strLine.push_back('\n');
+                    finishLine(m_strLine);
+                } else {
+                    finishLine(std::string_view(p, static_cast<std::size_t>(e - p)));
                 }
-                finishLine(std::string_view(p, static_cast<std::size_t>(e + 1 - p)));
-                p = e + 1;
+                p = e;
             }
         }
-        // The final line, without a line end (an empty one writes nothing).
-        finishLine(m_strLine);
         m_strLine.clear();
         target.reset();
 
@@ -491,9 +504,9 @@ int CTextFileEditor::AppendLine(std::string path, std::string content, int onlyI
                 utf16Checked = true;
 
                 std::string lineBuf;
-                // Tests one line, its line end included: equal to the key as it
-                // is, or once trailing white space is removed.
-                auto testLine = [&](std::string_view line) {
+                // Tests one line in text mode, its line end included: equal to
+                // the key as it is, or once trailing white space is removed.
+                auto testLine = [&](std::string_view line, bool validate) {
                     if (std::memchr(line.data(), '\0', line.size())) {
                         // A NUL byte is not part of a line's text.
                         lineBuf.clear();
@@ -502,7 +515,7 @@ int CTextFileEditor::AppendLine(std::string path, std::string content, int onlyI
                                 lineBuf.push_back(c);
                         line = lineBuf;
                     }
-                    if (matchCase == 0 && textops::hasInvalidPair(line, m_cp))
+                    if (validate && matchCase == 0 && textops::hasInvalidPair(line, m_cp))
                         throw std::invalid_argument("no character of the code page");
                     if (present || line.size() < keyLen)
                         return;
@@ -524,69 +537,70 @@ int CTextFileEditor::AppendLine(std::string path, std::string content, int onlyI
                     if (textops::equal(key, s, m_cp))
                         present = true;
                 };
+                // The same for a raw line [p, e), whose CR LF is LF in text mode.
+                auto testRawLine = [&](const char* p, const char* e, bool validate) {
+                    if (e - p >= 2 && e[-1] == '\n' && e[-2] == '\r') {
+                        m_strLine.assign(p, static_cast<std::size_t>(e - p - 2));
+                        m_strLine.push_back('\n');
+                        testLine(m_strLine, validate);
+                    } else {
+                        testLine(std::string_view(p, static_cast<std::size_t>(e - p)), validate);
+                    }
+                };
 
-                textops::TextReader reader(in.get());
-                // When case matters and the key is not empty, a line can only be
-                // equal to it if it starts with the key: look for the key itself,
-                // as a fixed-string search does, and test only those lines.
-                const bool byKey = matchCase != 0 && keyLen > 0;
+                // A line can only equal the key if it starts with the key's first
+                // characters: look for those, as a fixed-string search does, and
+                // test only the lines that start with them.
+                CandidateFinder candidates(std::string_view(key.data(), keyLen), matchCase != 0, m_cp);
+                textops::RawLineReader reader(in.get());
                 for (;;) {
                     const std::string_view block = reader.next();
                     if (block.empty())
                         break;
                     const char* p = block.data();
                     const char* end = p + block.size();
-                    const bool mayHoldCr = std::memchr(p, '\r', block.size()) != nullptr;
-                    if (!m_strLine.empty()) {
-                        const char* e = findLineEnd(p, end, mayHoldCr);
-                        if (!e) {
-                            m_strLine.append(p, end);
-                            continue;
-                        }
-                        m_strLine.append(p, e + 1);
-                        testLine(m_strLine);
-                        m_strLine.clear();
-                        p = e + 1;
-                    }
                     // A NUL byte is no part of a line's text, so a line that
-                    // holds one can equal the key without holding its bytes
-                    // in a row: such a block has every line tested.
-                    if (byKey && !std::memchr(p, '\0', static_cast<std::size_t>(end - p))) {
-                        const char* from = p;
-                        for (;;) {
-                            const char* c = textops::findBytes(from, static_cast<std::size_t>(end - from), std::string_view(key.data(), keyLen));
-                            if (!c)
-                                break;
-                            if (c == p || c[-1] == '\n' || c[-1] == '\r') {
-                                const char* e = findLineEnd(c, end, mayHoldCr);
-                                if (!e)
-                                    break; // the line goes on in the next block
-                                testLine(std::string_view(c, static_cast<std::size_t>(e + 1 - c)));
-                                from = e + 1;
-                            } else {
-                                from = c + 1;
-                            }
-                            if (from >= end)
-                                break;
-                        }
-                        if (present)
+                    // holds one can equal the key without holding its bytes in
+                    // a row: such a block has every line tested on its own.
+                    const bool hasNul = std::memchr(p, '\0', block.size()) != nullptr;
+                    // Ignoring case upper-cases every line, which rejects a pair
+                    // that is no character wherever it stands. On disk a line
+                    // end is CR LF instead of LF; a lead byte pairs with either
+                    // as badly, so the block can be checked as it is.
+                    if (matchCase == 0 && !hasNul && textops::hasInvalidPair(block, m_cp))
+                        throw std::invalid_argument("no character of the code page");
+                    if (present) {
+                        if (matchCase != 0)
                             break; // nothing later can change the answer
-                        const char* tail = lineStartBefore(p, end, mayHoldCr);
-                        m_strLine.assign(tail, end);
+                        if (!hasNul)
+                            continue;
+                    }
+                    if (hasNul || candidates.everyLine()) {
+                        while (p < end) {
+                            const char* e = rawLineEnd(p, end);
+                            testRawLine(p, e, hasNul);
+                            p = e;
+                        }
                         continue;
                     }
-                    while (p < end) {
-                        const char* e = findLineEnd(p, end, mayHoldCr);
-                        if (!e) {
-                            m_strLine.assign(p, end);
+                    candidates.newBlock(end);
+                    const char* from = p;
+                    while (from < end) {
+                        const char* c = candidates.next(from);
+                        if (c == end)
                             break;
+                        if (c == p || c[-1] == '\n' || c[-1] == '\r') {
+                            const char* e = rawLineEnd(c, end);
+                            testRawLine(c, e, false);
+                            from = e;
+                        } else {
+                            from = c + 1;
                         }
-                        testLine(std::string_view(p, static_cast<std::size_t>(e + 1 - p)));
-                        p = e + 1;
                     }
                 }
-                // The final line, also when it is empty.
-                testLine(m_strLine);
+                // The final line is tested too when it is empty.
+                if (reader.endsWithLineEnd())
+                    testLine({}, false);
                 m_strLine.clear();
             } catch (const IoError&) {
                 return fail(textops::messages::kReadFailed);
@@ -611,6 +625,9 @@ int CTextFileEditor::AppendLine(std::string path, std::string content, int onlyI
         // A FIFO with no reader, a directory: not a file that can take a line.
         if (errno == ENXIO || errno == EISDIR)
             return fail(textops::messages::kUnableToOpen);
+        // Any other file that cannot be opened gets no message of its own
+        // (one was shown if it could not be read either), but it is a failure.
+        m_bFailed = true;
         return 0;
     }
     struct stat st {};

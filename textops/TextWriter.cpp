@@ -55,6 +55,29 @@ void TextWriter::write(std::string_view text)
     }
 }
 
+void TextWriter::writeDiskLines(std::string_view lines)
+{
+    const char* begin = lines.data();
+    const char* p = begin;
+    const char* end = p + lines.size();
+    const char* from = p;
+    while (p < end) {
+        const void* hit = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+        if (!hit)
+            break;
+        const char* lf = static_cast<const char*>(hit);
+        // An LF at the start of a line is a lone LF: a CR before it would have
+        // made the two one line end of the line before.
+        if (lf == begin || lf[-1] != '\r') {
+            writeRaw(from, static_cast<std::size_t>(lf - from));
+            writeRaw("\r\n", 2);
+            from = lf + 1;
+        }
+        p = lf + 1;
+    }
+    writeRaw(from, static_cast<std::size_t>(end - from));
+}
+
 void TextWriter::put(char c)
 {
     if (c == '\n')

@@ -15,6 +15,10 @@ public:
     explicit TextWriter(int fd, std::size_t blockSize = 1 << 20);
 
     void write(std::string_view text);
+    // Writes whole lines read as they are on disk: CR LF and a lone CR stay as
+    // they are, a lone LF becomes CR LF, as text-mode reading and writing would
+    // make them. `lines` starts at the beginning of a line.
+    void writeDiskLines(std::string_view lines);
     void put(char c);
     // Writes out what is buffered.
     void flush();

@@ -1,0 +1,76 @@
+#include "RawLineReader.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "FileSystem.h"
+#include "IoError.h"
+
+namespace textops {
+
+namespace {
+
+// Index one past the last line end in buf[0, n) that is certainly complete, or 0.
+// A CR in the very last byte may be the first half of a CR LF pair whose LF is
+// still unread, so it does not count.
+std::size_t wholeLinesEnd(const char* buf, std::size_t n)
+{
+    std::size_t limit = n;
+    for (;;) {
+        const char* lf = static_cast<const char*>(::memrchr(buf, '\n', limit));
+        const char* from = lf ? lf + 1 : buf;
+        const char* cr = static_cast<const char*>(::memrchr(from, '\r', static_cast<std::size_t>(buf + limit - from)));
+        const char* last = cr ? cr : lf;
+        if (!last)
+            return 0;
+        const std::size_t pos = static_cast<std::size_t>(last - buf);
+        if (*last == '\r' && pos == n - 1) {
+            limit = pos;
+            continue;
+        }
+        return pos + 1;
+    }
+}
+
+} // namespace
+
+RawLineReader::RawLineReader(int fd, std::size_t blockSize) : fd_(fd), blockSize_(blockSize), buf_(blockSize) {}
+
+std::string_view RawLineReader::next()
+{
+    // Move what was not handed out yet (an unfinished line) to the front.
+    if (consumed_ > 0) {
+        std::memmove(buf_.data(), buf_.data() + consumed_, used_ - consumed_);
+        used_ -= consumed_;
+        consumed_ = 0;
+    }
+    for (;;) {
+        if (eof_) {
+            consumed_ = used_;
+            return {buf_.data(), used_};
+        }
+        if (buf_.size() - used_ < blockSize_)
+            buf_.resize(used_ + blockSize_);
+        ssize_t got;
+        do {
+            got = FileSystem::current().read(fd_, buf_.data() + used_, blockSize_);
+        } while (got < 0 && errno == EINTR);
+        if (got < 0)
+            throw IoError("read", errno);
+        if (got == 0) {
+            eof_ = true;
+            continue;
+        }
+        used_ += static_cast<std::size_t>(got);
+        total_ += static_cast<std::uint64_t>(got);
+        lastByte_ = buf_[used_ - 1];
+        const std::size_t cut = wholeLinesEnd(buf_.data(), used_);
+        if (cut > 0) {
+            consumed_ = cut;
+            return {buf_.data(), cut};
+        }
+        // Not one whole line yet: read on behind it.
+    }
+}
+
+} // namespace textops

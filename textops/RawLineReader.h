@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace textops {
+
+// Reads a file in large blocks of whole lines, as they are on disk: every block
+// ends just after a line end (LF, CR LF, or a CR not followed by LF), so a CR LF
+// pair is never split; only the last block may end with a final line that has
+// no line end. A line longer than a block makes the buffer grow to hold it.
+//
+// Working on the bytes as they are spares the copying of a text-mode reader:
+// the text-mode view of a line differs only in its line end (CR LF is LF).
+class RawLineReader {
+public:
+    explicit RawLineReader(int fd, std::size_t blockSize = 1 << 20);
+
+    // The next block; empty at the end of the file. Valid until the next call.
+    // Throws IoError when a read fails.
+    std::string_view next();
+
+    // At the end: true when the file is empty or its last byte is a line end,
+    // so that an empty final line follows the last one.
+    bool endsWithLineEnd() const { return total_ == 0 || lastByte_ == '\n' || lastByte_ == '\r'; }
+
+private:
+    int fd_;
+    std::size_t blockSize_;
+    std::vector<char> buf_;
+    std::size_t used_ = 0;     // bytes in buf_
+    std::size_t consumed_ = 0; // bytes handed out by the last next()
+    bool eof_ = false;
+    std::uint64_t total_ = 0;
+    char lastByte_ = 0;
+};
+
+} // namespace textops
