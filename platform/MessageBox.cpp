@@ -53,8 +53,11 @@ int AfxMessageBox(std::string_view text, unsigned type)
     if (hook())
         return hook()(MessageBoxRequest{std::string(text), AfxGetAppName(), type});
 
-    CDialog* owner = CDialog::GetActiveDialog();
-    QMessageBox box(owner ? owner->GetSafeWidget() : nullptr);
+    // A dialog that is not shown yet (the start-up check runs before it is)
+    // cannot carry a box: the box then stands on its own, centred on the screen.
+    CDialog* active = CDialog::GetActiveDialog();
+    QWidget* owner = active ? active->GetSafeWidget() : nullptr;
+    QMessageBox box(owner && owner->isVisible() ? owner : nullptr);
     box.setWindowTitle(QFile::decodeName(QByteArray::fromStdString(AfxGetAppName())));
     // The text is shown as it stands: a fetched version text may hold '<'.
     box.setTextFormat(Qt::PlainText);
