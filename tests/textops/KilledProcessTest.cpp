@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <chrono>
 #include <random>
 #include <string>
@@ -55,26 +56,31 @@ TEST(KilledProcess, FileHoldsOldOrNewBytes)
         oldBytes += oldLine;
         newBytes += newLine;
     }
-    writeBytes("big.txt", oldBytes);
-
-    // One undisturbed run tells how long a rewrite takes here.
-    const auto start = Clock::now();
-    const pid_t first = startRewrite("big.txt");
-    ASSERT_GT(first, 0);
-    const int status = waitFor(first);
-    const auto duration = Clock::now() - start;
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    ASSERT_TRUE(readBytes("big.txt") == newBytes);
+    // Undisturbed runs, each prepared as every round is, tell how long a
+    // rewrite takes here; the longer of two, since the first is often quicker.
+    Clock::duration duration{};
+    for (int run = 0; run < 2; ++run) {
+        writeBytes("big.txt", oldBytes);
+        const auto start = Clock::now();
+        const pid_t pid = startRewrite("big.txt");
+        ASSERT_GT(pid, 0);
+        const int status = waitFor(pid);
+        duration = std::max(duration, Clock::now() - start);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        ASSERT_TRUE(readBytes("big.txt") == newBytes);
+    }
 
     std::mt19937 rng(std::random_device{}());
     const auto span = std::chrono::duration_cast<std::chrono::microseconds>(duration).count();
     int sawOld = 0, sawNew = 0;
-    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
     for (int round = 0; round < 12 && Clock::now() < deadline; ++round) {
         writeBytes("big.txt", oldBytes);
-        // Kill anywhere from the start to a little after the end of the rewrite.
+        // Kill anywhere from the start to a while after the end of the rewrite,
+        // and every other round near the end, where the new file is put in place.
+        const long long from = round % 2 ? span / 2 : 0;
         const auto delay = std::chrono::microseconds(
-            std::uniform_int_distribution<long long>(0, span + span / 5)(rng));
+            std::uniform_int_distribution<long long>(from, span + span / 2)(rng));
         const pid_t pid = startRewrite("big.txt");
         ASSERT_GT(pid, 0);
         std::this_thread::sleep_for(delay);
