@@ -158,13 +158,22 @@ TEST(AppendLine, MissingFileIsCreatedAfterTheMessage)
     EXPECT_EQ(readBytes("new2.txt"), "\r\nabc\r\n");
 }
 
-TEST(AppendLine, EmptyFileNameWritesNothing)
+// A file that can neither be read nor created: the message of the check, if
+// any, and nothing else; the result is 0 and the operation failed.
+TEST(AppendLine, FileThatCannotBeCreatedWritesNothing)
 {
     TempFolder folder;
-    RecordingSink sink;
-    CTextFileEditor editor(sink);
-    EXPECT_EQ(editor.AppendLine("", "abc", 1, 1), 0);
-    EXPECT_EQ(sink.messages, std::vector<std::string>{messages::kUnableToOpen});
+    for (const char* path : {"", "no/such/folder.txt"}) {
+        for (int onlyIfAbsent : {0, 1}) {
+            SCOPED_TRACE(std::string(path) + (onlyIfAbsent ? " with the check" : " without the check"));
+            RecordingSink sink;
+            CTextFileEditor editor(sink);
+            EXPECT_EQ(editor.AppendLine(path, "abc", onlyIfAbsent, 1), 0);
+            EXPECT_EQ(sink.messages, onlyIfAbsent ? std::vector<std::string>{messages::kUnableToOpen}
+                                                  : std::vector<std::string>{});
+            EXPECT_TRUE(editor.Failed());
+        }
+    }
     EXPECT_TRUE(entriesOf(".").empty());
 }
 
@@ -250,6 +259,35 @@ TEST(AppendLine, PairThatIsNoCharacterThrowsAndAppendsNothing)
         EXPECT_THROW(editor.AppendLine("t.txt", c.content, c.onlyIfAbsent, 0), std::invalid_argument);
         EXPECT_EQ(readBytes("t.txt"), c.file);
         EXPECT_TRUE(sink.messages.empty());
+    }
+}
+
+// A line longer than the 1 MiB block that the check reads in.
+TEST(AppendLine, LineLongerThanABlock)
+{
+    const std::string content(kMiB + kMiB / 2, 'k');
+    struct Case {
+        const char* name;
+        std::string line;
+        int matchCase;
+        bool present;
+    };
+    const Case cases[] = {
+        {"equal", content + "\r\n", 1, true},
+        {"equal, case ignored", std::string(kMiB, 'K') + std::string(kMiB / 2, 'k') + " \r\n", 0, true},
+        {"one byte longer", content + "k\r\n", 1, false},
+        {"one byte longer, case ignored", content + "k\r\n", 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        const std::string bytes = "x\r\n" + c.line + "y\r\n";
+        writeBytes("big.txt", bytes);
+        RecordingSink sink;
+        CTextFileEditor editor(sink);
+        EXPECT_EQ(editor.AppendLine("big.txt", c.matchCase ? content : std::string(content.size(), 'K'), 1, c.matchCase),
+                  c.present ? 0 : 1);
+        EXPECT_EQ(readBytes("big.txt").size(), c.present ? bytes.size() : bytes.size() + content.size() + 4);
     }
 }
 

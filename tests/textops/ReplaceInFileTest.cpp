@@ -57,6 +57,8 @@ TEST(ReplaceInFile, Rewrites)
         {"bare LF becomes CR LF, no final line end", "one\ntwo", "o", "0", 1, "0ne\r\ntw0", 2},
         {"CR LF line ends survive", "x\r\nab\r\n", "b", "c", 1, "x\r\nac\r\n", 1},
         {"a bare CR ends a line and stays", "a\rb", "b", "c", 1, "a\rc", 1},
+        {"lines without a match: a lone LF becomes CR LF, the rest stays", "ab\nxy\nz\r\nq\rw\r\r\nab", "a", "c", 1,
+         "cb\r\nxy\r\nz\r\nq\rw\r\r\ncb", 2},
         {"CR before CR LF", "a\r\r\nb\r", "b", "c", 1, "a\r\r\nc\r", 1},
         {"0xFF before a match", "z\xFF ab\r\nab", "a", "x", 1, "z\xFF xb\r\nxb", 2},
         {"only match on the last line without line end", "x\r\nab", "b", "c", 1, "x\r\nac", 1},
@@ -347,6 +349,32 @@ TEST(ReplaceInFile, AcrossTheBlockBoundary)
             << testing::PrintToString(after.substr(kMiB - 8, 24));
         EXPECT_TRUE(sink.messages.empty());
         EXPECT_EQ(entriesOf("."), std::set<std::string>{"big.txt"});
+    }
+}
+
+// A line longer than the 1 MiB block, with matches at both ends and one across
+// the boundary.
+TEST(ReplaceInFile, LineLongerThanABlock)
+{
+    TempFolder folder;
+    const std::string first = "first\r\n";
+    const std::size_t across = kMiB - first.size() - 1; // its second byte starts the second block
+    std::string line(3 * kMiB, 'x');
+    line.replace(0, 2, "QQ");
+    line.replace(across, 2, "QQ");
+    line.replace(line.size() - 2, 2, "QQ");
+    std::string after = line;
+    after.replace(after.size() - 2, 2, "R");
+    after.replace(across, 2, "R");
+    after.replace(0, 2, "R");
+    for (int matchCase : {0, 1}) {
+        SCOPED_TRACE(matchCase);
+        writeBytes("big.txt", first + line + "\r\nlast QQ");
+        RecordingSink sink;
+        CTextFileEditor editor(sink);
+        EXPECT_EQ(editor.ReplaceInFile("big.txt", matchCase ? "QQ" : "qQ", "R", matchCase), 4);
+        EXPECT_TRUE(readBytes("big.txt") == first + after + "\r\nlast R");
+        EXPECT_TRUE(sink.messages.empty());
     }
 }
 

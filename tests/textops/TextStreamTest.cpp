@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "FileBytes.h"
+#include "RawLineReader.h"
 #include "TempFolder.h"
 #include "TextReader.h"
 #include "TextWriter.h"
@@ -98,6 +99,77 @@ TEST(TextWriter, LfBecomesCrLfAndOtherBytesStay)
             EXPECT_EQ(writer.bytesWritten(), c.disk.size());
             ASSERT_EQ(::close(fd), 0);
             EXPECT_EQ(readBytes("f"), c.disk);
+        }
+    }
+}
+
+TEST(RawLineReader, BlocksOfWholeLinesAsOnDisk)
+{
+    const std::string files[] = {
+        "",
+        "no line end",
+        "x\r\nab\r\n",
+        "\r",
+        "a\r\r\nb\n\r\r\r\nc",
+        "\n\r\n\r\n\r\r",
+        std::string("\0\x1A\xFF\r\n\x1A\0\r", 8),
+        "a line longer than the blocks\r\nand another one\r",
+    };
+    for (const std::string& disk : files) {
+        SCOPED_TRACE(testing::PrintToString(disk));
+        TempFolder folder;
+        writeBytes("f", disk);
+        for (std::size_t blockSize : {1, 2, 3, 5, 64}) {
+            SCOPED_TRACE(blockSize);
+            const int fd = ::open("f", O_RDONLY | O_CLOEXEC);
+            ASSERT_GE(fd, 0);
+            textops::RawLineReader reader(fd, blockSize);
+            std::string all;
+            for (;;) {
+                const std::string_view block = reader.next();
+                if (block.empty())
+                    break;
+                all += block;
+                // Every block but the last ends just after a line end that
+                // is not the CR of a CR LF pair.
+                if (all.size() < disk.size()) {
+                    const char last = block.back();
+                    EXPECT_TRUE(last == '\n' || (last == '\r' && disk[all.size()] != '\n')) << all.size();
+                }
+            }
+            ::close(fd);
+            EXPECT_EQ(all, disk);
+            EXPECT_EQ(reader.endsWithLineEnd(), disk.empty() || disk.back() == '\n' || disk.back() == '\r');
+        }
+    }
+}
+
+TEST(TextWriter, DiskLinesKeepTheirLineEndsButALoneLf)
+{
+    const std::string disks[] = {
+        "",
+        "a\nb",
+        "x\r\nab\r\n",
+        "\n\n\r\n\r\r\n",
+        "a\rb\r",
+        std::string("\0\x1A\n\xFF\r\n", 6),
+    };
+    for (const std::string& disk : disks) {
+        SCOPED_TRACE(testing::PrintToString(disk));
+        // Text-mode reading and then writing: CR LF is LF, then every LF is CR LF.
+        std::string expected;
+        for (char c : textModeOf(disk))
+            expected += c == '\n' ? std::string("\r\n") : std::string(1, c);
+        for (std::size_t block : {1, 2, 1024}) {
+            SCOPED_TRACE(block);
+            TempFolder folder;
+            const int fd = ::open("f", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            ASSERT_GE(fd, 0);
+            textops::TextWriter writer(fd, block);
+            writer.writeDiskLines(disk);
+            writer.flush();
+            ASSERT_EQ(::close(fd), 0);
+            EXPECT_EQ(readBytes("f"), expected);
         }
     }
 }
