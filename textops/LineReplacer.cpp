@@ -175,22 +175,10 @@ bool LineReplacer::scanRest()
         }
         charLen_.resize(base + (k - start));
         out_.append(rest_, start, k - start);
-        if (!matchCase_) {
+        // The upper-cased copy of these bytes is only made when a splice
+        // needs it (foldBack): most of them are never looked at again.
+        if (!matchCase_)
             outUpper_.resize(base + (k - start));
-            char* up = outUpper_.data() + base - start;
-            for (std::size_t q = start; q < k;) {
-                if (len[q] == 2) {
-                    unsigned char u0 = s[q], u1 = s[q + 1];
-                    cp_.upperPair(u0, u1);
-                    up[q] = static_cast<char>(u0);
-                    up[q + 1] = static_cast<char>(u1);
-                    q += 2;
-                } else {
-                    up[q] = static_cast<char>(cp_.upperByte(s[q]));
-                    q += 1;
-                }
-            }
-        }
         r_ = k;
         if (k == c) {
             if (restMatchesAt(c))
@@ -295,6 +283,25 @@ void LineReplacer::splice(std::size_t i)
         ++j;
     resume_ = j;
     tailStart_ = i;
+    if (!matchCase_)
+        foldBack(j, i);
+}
+
+// Fills the upper-cased copy of out_[from, to), `from` being a boundary.
+void LineReplacer::foldBack(std::size_t from, std::size_t to)
+{
+    for (std::size_t q = from; q < to;) {
+        if (charLen_[q] == 2) {
+            unsigned char u0 = static_cast<unsigned char>(out_[q]), u1 = static_cast<unsigned char>(out_[q + 1]);
+            cp_.upperPair(u0, u1);
+            outUpper_[q] = static_cast<char>(u0);
+            outUpper_[q + 1] = static_cast<char>(u1);
+            q += 2;
+        } else {
+            outUpper_[q] = static_cast<char>(cp_.upperByte(static_cast<unsigned char>(out_[q])));
+            q += 1;
+        }
+    }
 }
 
 std::int64_t LineReplacer::apply(std::string& line)

@@ -64,6 +64,7 @@ private:
     std::size_t nextCandidate(std::size_t from) const;
     bool restMatchesAt(std::size_t pos) const;
     void prepend(std::string_view bytes);
+    void foldBack(std::size_t from, std::size_t to);
     void splice(std::size_t i);
     void checkSpliceJunction(std::size_t inserted);
 

@@ -1,6 +1,10 @@
 #include "MbText.h"
 
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <stdexcept>
 
 namespace textops {
@@ -89,12 +93,11 @@ void upper(std::string& text, const CodePage& cp)
     }
 }
 
-bool hasInvalidPair(std::string_view text, const CodePage& cp)
+namespace {
+
+// The plain walk: character by character from `p`, which is a boundary.
+bool hasInvalidPairFrom(const unsigned char* p, const unsigned char* end, const CodePage& cp)
 {
-    if (!cp.hasLeadBytes())
-        return false;
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
-    const unsigned char* end = p + text.size();
     while (p < end) {
         // Bytes below 0x80 are never lead bytes: step over them eight at a time.
         while (end - p >= 8) {
@@ -127,6 +130,88 @@ bool hasInvalidPair(std::string_view text, const CodePage& cp)
         }
     }
     return false;
+}
+
+#if defined(__SSE2__)
+// Masks of 64 bytes in code page 936: lead bytes (0x81 to 0xFE), and bytes
+// that no lead byte may be followed by (0x01 to 0x3F, 0x7F, 0xFF; a NUL ends
+// the text instead).
+inline void gbkMasks(const unsigned char* p, std::uint64_t& lead, std::uint64_t& bad)
+{
+    lead = 0;
+    bad = 0;
+    const __m128i flip = _mm_set1_epi8(static_cast<char>(0x80));
+    const __m128i zero = _mm_setzero_si128();
+    for (int k = 0; k < 4; ++k) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+        const __m128i x = _mm_xor_si128(v, flip);
+        const __m128i isLead = _mm_and_si128(_mm_cmpgt_epi8(x, zero), _mm_cmplt_epi8(x, _mm_set1_epi8(0x7F)));
+        const __m128i isLow = _mm_and_si128(_mm_cmpgt_epi8(v, zero), _mm_cmplt_epi8(v, _mm_set1_epi8(0x40)));
+        const __m128i isBad = _mm_or_si128(isLow, _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F)),
+                                                                _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0xFF)))));
+        lead |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(isLead))) << (16 * k);
+        bad |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(isBad))) << (16 * k);
+    }
+}
+
+// Code page 936, 64 bytes at a time. A pair can only be bad where a lead byte
+// is followed by a bad byte; whether that lead byte starts a character
+// follows from the run of lead bytes it ends: the byte after any other byte
+// starts a character, and inside a run every second byte does.
+bool gbkHasInvalidPair(const unsigned char* p, const unsigned char* end, const CodePage& cp)
+{
+    bool atBoundary = true; // whether p starts a character
+    while (end - p >= 65) {
+        std::uint64_t lead, bad, nextLead, nextBad;
+        gbkMasks(p, lead, bad);
+        // Only the first byte of the next 64 is needed for the last pair.
+        nextLead = 0;
+        nextBad = 0;
+        const unsigned char after = p[64];
+        if ((after > 0 && after < 0x40) || after == 0x7F || after == 0xFF)
+            nextBad = 1;
+        (void)nextLead;
+        std::uint64_t suspects = lead & ((bad >> 1) | (nextBad << 63));
+        const std::uint64_t nonLead = ~lead;
+        while (suspects) {
+            const int i = __builtin_ctzll(suspects);
+            suspects &= suspects - 1;
+            const std::uint64_t below = nonLead & ((std::uint64_t{1} << i) - 1);
+            bool starts;
+            if (below) {
+                const int j = 63 - __builtin_clzll(below);
+                starts = ((i - j - 1) % 2) == 0;
+            } else {
+                starts = atBoundary ? (i % 2 == 0) : (i % 2 == 1);
+            }
+            if (starts)
+                return true;
+        }
+        if (nonLead) {
+            const int j = 63 - __builtin_clzll(nonLead);
+            atBoundary = ((63 - j) % 2) == 0;
+        }
+        p += 64;
+    }
+    if (!atBoundary)
+        ++p; // the trail byte of a pair that began in the last 64 bytes
+    return hasInvalidPairFrom(p, end, cp);
+}
+#endif
+
+} // namespace
+
+bool hasInvalidPair(std::string_view text, const CodePage& cp)
+{
+    if (!cp.hasLeadBytes())
+        return false;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char* end = p + text.size();
+#if defined(__SSE2__)
+    if (&cp == &CodePage::gbk())
+        return gbkHasInvalidPair(p, end, cp);
+#endif
+    return hasInvalidPairFrom(p, end, cp);
 }
 
 std::size_t trimmedLength(std::string_view text, const CodePage& cp)

@@ -227,7 +227,7 @@ std::vector<char> foldedStartBytes(std::string_view text, const textops::CodePag
 class CandidateFinder {
 public:
     CandidateFinder(std::string_view needle, bool matchCase, const textops::CodePage& cp)
-        : matchCase_(matchCase), needle_(needle),
+        : cp_(cp), matchCase_(matchCase), needle_(needle),
           everyLine_(needle.empty() || needle.find_first_of("\r\n") != std::string_view::npos)
     {
         if (!matchCase_ && !everyLine_)
@@ -251,19 +251,56 @@ public:
             const char* hit = textops::findBytes(p, static_cast<std::size_t>(end_ - p), needle_);
             return hit ? hit : end_;
         }
-        const char* best = end_;
-        for (std::size_t k = 0; k < bytes_.size(); ++k) {
-            if (next_[k] == nullptr || (next_[k] < p && next_[k] != end_)) {
-                const void* hit = std::memchr(p, bytes_[k], static_cast<std::size_t>(end_ - p));
-                next_[k] = hit ? static_cast<const char*>(hit) : end_;
+        for (;;) {
+            const char* best = end_;
+            for (std::size_t k = 0; k < bytes_.size(); ++k) {
+                if (next_[k] == nullptr || (next_[k] < p && next_[k] != end_)) {
+                    const void* hit = std::memchr(p, bytes_[k], static_cast<std::size_t>(end_ - p));
+                    next_[k] = hit ? static_cast<const char*>(hit) : end_;
+                }
+                if (next_[k] < best)
+                    best = next_[k];
             }
-            if (next_[k] < best)
-                best = next_[k];
+            if (best == end_ || foldedMatchAt(best))
+                return best;
+            p = best + 1;
         }
-        return best;
     }
 
 private:
+    // Whether the text from `c`, taken as the start of a character and
+    // upper-cased, begins with the needle. A pair that is no character counts
+    // as a match: the line then goes to the replacer, which rejects it.
+    bool foldedMatchAt(const char* c) const
+    {
+        const std::size_t f = needle_.size();
+        const unsigned char* s = reinterpret_cast<const unsigned char*>(c);
+        const std::size_t n = static_cast<std::size_t>(end_ - c);
+        std::size_t k = 0, j = 0;
+        while (j < f) {
+            if (k >= n)
+                return false;
+            const unsigned char x = s[k];
+            if (cp_.isLead(x) && k + 1 < n && s[k + 1] != 0) {
+                unsigned char u0 = x, u1 = s[k + 1];
+                if (!cp_.isValidTrail(u1))
+                    return true;
+                cp_.upperPair(u0, u1);
+                if (static_cast<char>(u0) != needle_[j] || (j + 1 < f && static_cast<char>(u1) != needle_[j + 1]))
+                    return false;
+                j += 2;
+                k += 2;
+            } else {
+                if (static_cast<char>(cp_.upperByte(x)) != needle_[j])
+                    return false;
+                j += 1;
+                k += 1;
+            }
+        }
+        return true;
+    }
+
+    const textops::CodePage& cp_;
     bool matchCase_;
     std::string needle_;
     bool everyLine_;
@@ -331,6 +368,7 @@ std::int64_t CTextFileEditor::ReplaceInFile(std::string path, std::string find, 
         CandidateFinder candidates(replacer.foldedFind(), matchCase != 0, m_cp);
         textops::RawLineReader reader(target.get());
         textops::TextWriter writer(work.get());
+        writer.startWritebackEvery(std::uint64_t{8} << 20);
         std::string piece;
 
         // One line in text mode (its line end included) goes through the

@@ -1,5 +1,7 @@
 #include "TextWriter.h"
 
+#include <fcntl.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -33,6 +35,7 @@ void TextWriter::writeRaw(const char* data, std::size_t n)
         if (n >= buf_.size()) {
             writeAll(fd_, data, n);
             written_ += n;
+            kickWriteback();
             return;
         }
     }
@@ -94,6 +97,19 @@ void TextWriter::flush()
     used_ = 0;
     writeAll(fd_, buf_.data(), n);
     written_ += n;
+    kickWriteback();
+}
+
+void TextWriter::kickWriteback()
+{
+#if defined(__linux__)
+    if (writebackEvery_ == 0 || written_ - writebackFrom_ < writebackEvery_)
+        return;
+    // Only advice to the kernel: the final fsync reports any failure.
+    ::sync_file_range(fd_, static_cast<off_t>(writebackFrom_), static_cast<off_t>(written_ - writebackFrom_),
+                      SYNC_FILE_RANGE_WRITE);
+    writebackFrom_ = written_;
+#endif
 }
 
 } // namespace textops

@@ -22,16 +22,22 @@ public:
     void put(char c);
     // Writes out what is buffered.
     void flush();
+    // Asks the kernel to start writing out every `bytes` written, so that a
+    // final fsync finds most of the file on the disk already.
+    void startWritebackEvery(std::uint64_t bytes) { writebackEvery_ = bytes; }
     // Bytes handed to the file so far, line ends expanded.
     std::uint64_t bytesWritten() const { return written_; }
 
 private:
     void writeRaw(const char* data, std::size_t n);
+    void kickWriteback();
 
     int fd_;
     std::vector<char> buf_;
     std::size_t used_ = 0;
     std::uint64_t written_ = 0;
+    std::uint64_t writebackEvery_ = 0;
+    std::uint64_t writebackFrom_ = 0;
 };
 
 // Writes all of `n` bytes to `fd`, or throws IoError (ENOSPC for a write that stops short).
