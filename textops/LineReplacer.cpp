@@ -17,12 +17,13 @@ namespace {
 } // namespace
 
 LineReplacer::LineReplacer(std::string_view find, std::string_view replace, bool matchCase, const CodePage& cp)
-    : cp_(cp), matchCase_(matchCase), find_(find), replace_(replace)
+    : cp_(cp), matchCase_(matchCase), find_(find), replace_(replace), search_(std::string_view{})
 {
     if (find_.empty())
         throw std::invalid_argument("empty search text");
     if (!matchCase_)
         upper(find_, cp_);
+    search_ = ByteSearch(find_);
     const unsigned char first = static_cast<unsigned char>(find_[0]);
     for (int b = 0; b < 256; ++b) {
         const unsigned char c = static_cast<unsigned char>(b);
@@ -92,7 +93,7 @@ std::size_t LineReplacer::nextCandidate(std::size_t from) const
 {
     const std::size_t n = rest_.size();
     if (matchCase_) {
-        const char* hit = findBytes(rest_.data() + from, n - from, find_);
+        const char* hit = search_.find(rest_.data() + from, n - from);
         return hit ? static_cast<std::size_t>(hit - rest_.data()) : n;
     }
     if (startList_.size() == 1) {

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ByteSearch.h"
 #include "CodePage.h"
 
 namespace textops {
@@ -73,6 +74,7 @@ private:
     bool matchCase_;
     std::string find_;    // upper-cased when case is ignored
     std::string replace_; // as typed
+    ByteSearch search_;
     bool startBytes_[256] = {};
     std::vector<char> startList_;
 

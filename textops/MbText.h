@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -52,24 +51,6 @@ std::string decimal(std::uint64_t n);
 
 // Length of the text without a lead byte that stands alone at its end.
 std::size_t lengthWithoutLoneLead(std::string_view text, const CodePage& cp);
-
-// First occurrence of `needle` (not empty) in the bytes [p, p+n), whatever the
-// character boundaries, or null. Cheap to call many times on short spans.
-inline const char* findBytes(const char* p, std::size_t n, std::string_view needle)
-{
-    const std::size_t m = needle.size();
-    const char* end = p + n;
-    while (static_cast<std::size_t>(end - p) >= m) {
-        const void* hit = std::memchr(p, needle[0], static_cast<std::size_t>(end - p) - (m - 1));
-        if (!hit)
-            return nullptr;
-        const char* c = static_cast<const char*>(hit);
-        if (std::memcmp(c + 1, needle.data() + 1, m - 1) == 0)
-            return c;
-        p = c + 1;
-    }
-    return nullptr;
-}
 
 // The text as a text string sees it: everything before the first NUL.
 inline std::string_view asText(std::string_view bytes)

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ByteSearch.h"
 #include "FileSystem.h"
 #include "IoError.h"
 #include "LineReplacer.h"
@@ -227,7 +228,7 @@ std::vector<char> foldedStartBytes(std::string_view text, const textops::CodePag
 class CandidateFinder {
 public:
     CandidateFinder(std::string_view needle, bool matchCase, const textops::CodePage& cp)
-        : cp_(cp), matchCase_(matchCase), needle_(needle),
+        : cp_(cp), matchCase_(matchCase), needle_(needle), search_(needle),
           everyLine_(needle.empty() || needle.find_first_of("\r\n") != std::string_view::npos)
     {
         if (!matchCase_ && !everyLine_)
@@ -248,7 +249,7 @@ public:
         if (everyLine_)
             return p;
         if (matchCase_) {
-            const char* hit = textops::findBytes(p, static_cast<std::size_t>(end_ - p), needle_);
+            const char* hit = search_.find(p, static_cast<std::size_t>(end_ - p));
             return hit ? hit : end_;
         }
         for (;;) {
@@ -303,6 +304,7 @@ private:
     const textops::CodePage& cp_;
     bool matchCase_;
     std::string needle_;
+    textops::ByteSearch search_;
     bool everyLine_;
     std::vector<char> bytes_;
     std::vector<const char*> next_;

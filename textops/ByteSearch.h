@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace textops {
+
+// Finds a fixed run of bytes, whatever the character boundaries. It looks for
+// the needle's least common byte with memchr and checks the whole needle
+// around each hit, so that a needle starting with a common letter does not
+// stop the search at every such letter. Cheap to call many times on short spans.
+class ByteSearch {
+public:
+    explicit ByteSearch(std::string_view needle);
+
+    // First occurrence in [p, p+n), or null. An empty needle is found at p.
+    const char* find(const char* p, std::size_t n) const;
+
+    const std::string& needle() const { return needle_; }
+
+private:
+    std::string needle_;
+    std::size_t rare_ = 0; // position of the byte that memchr looks for
+};
+
+} // namespace textops
