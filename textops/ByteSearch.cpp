@@ -4,12 +4,9 @@
 
 namespace textops {
 
-namespace {
-
-// A rough guess of how common a byte is in Chinese and English text: lower is
-// rarer. Line ends, spaces, frequent letters and the bytes of Chinese
-// characters are common; capitals, digits and punctuation less so.
-int commonness(unsigned char b)
+// Line ends, spaces, frequent letters and the bytes of Chinese characters are
+// common; capitals, digits and punctuation less so.
+int ByteSearch::commonness(unsigned char b)
 {
     static const char* const frequentLetters = "etaoinshrdlcumwfgypbvkjxqz";
     if (b == ' ' || b == '\n' || b == '\r')
@@ -24,8 +21,6 @@ int commonness(unsigned char b)
         return 25;
     return 10;
 }
-
-} // namespace
 
 ByteSearch::ByteSearch(std::string_view needle) : needle_(needle)
 {

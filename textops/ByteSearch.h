@@ -19,6 +19,10 @@ public:
 
     const std::string& needle() const { return needle_; }
 
+    // A rough guess of how common a byte is in Chinese and English text;
+    // lower is rarer.
+    static int commonness(unsigned char b);
+
 private:
     std::string needle_;
     std::size_t rare_ = 0; // position of the byte that memchr looks for

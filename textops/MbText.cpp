@@ -155,46 +155,44 @@ inline void gbkMasks(const unsigned char* p, std::uint64_t& lead, std::uint64_t&
 }
 
 // Code page 936, 64 bytes at a time. A pair can only be bad where a lead byte
-// is followed by a bad byte; whether that lead byte starts a character
-// follows from the run of lead bytes it ends: the byte after any other byte
-// starts a character, and inside a run every second byte does.
+// is followed by a bad byte, and that lead byte starts a character exactly when
+// the run of lead bytes it ends has an odd length (the byte after any other
+// byte starts a character; inside a run every second byte does). The positions
+// right after odd-length runs come from carries through the runs, the way
+// runs of backslashes are measured in fast JSON parsers.
 bool gbkHasInvalidPair(const unsigned char* p, const unsigned char* end, const CodePage& cp)
 {
-    bool atBoundary = true; // whether p starts a character
-    while (end - p >= 65) {
-        std::uint64_t lead, bad, nextLead, nextBad;
+    constexpr std::uint64_t even = 0x5555555555555555ULL;
+    constexpr std::uint64_t odd = ~even;
+    std::uint64_t prevOdd = 0; // the last 64 bytes ended in an odd-length run
+    while (end - p >= 64) {
+        std::uint64_t lead, bad;
         gbkMasks(p, lead, bad);
-        // Only the first byte of the next 64 is needed for the last pair.
-        nextLead = 0;
-        nextBad = 0;
-        const unsigned char after = p[64];
-        if ((after > 0 && after < 0x40) || after == 0x7F || after == 0xFF)
-            nextBad = 1;
-        (void)nextLead;
-        std::uint64_t suspects = lead & ((bad >> 1) | (nextBad << 63));
-        const std::uint64_t nonLead = ~lead;
-        while (suspects) {
-            const int i = __builtin_ctzll(suspects);
-            suspects &= suspects - 1;
-            const std::uint64_t below = nonLead & ((std::uint64_t{1} << i) - 1);
-            bool starts;
-            if (below) {
-                const int j = 63 - __builtin_clzll(below);
-                starts = ((i - j - 1) % 2) == 0;
-            } else {
-                starts = atBoundary ? (i % 2 == 0) : (i % 2 == 1);
-            }
-            if (starts)
-                return true;
-        }
-        if (nonLead) {
-            const int j = 63 - __builtin_clzll(nonLead);
-            atBoundary = ((63 - j) % 2) == 0;
-        }
+        const std::uint64_t starts = lead & ~(lead << 1);
+        const std::uint64_t evenStartMask = even ^ prevOdd;
+        const std::uint64_t evenStarts = starts & evenStartMask;
+        const std::uint64_t oddStarts = starts & ~evenStartMask;
+        const std::uint64_t evenCarries = lead + evenStarts;
+        std::uint64_t oddCarries;
+        const bool endsOdd = __builtin_add_overflow(lead, oddStarts, &oddCarries);
+        oddCarries |= prevOdd;
+        prevOdd = endsOdd ? 1 : 0;
+        const std::uint64_t afterOddRun = ((evenCarries & ~lead) & odd) | ((oddCarries & ~lead) & even);
+        if (afterOddRun & bad)
+            return true;
         p += 64;
     }
-    if (!atBoundary)
-        ++p; // the trail byte of a pair that began in the last 64 bytes
+    // The rest byte by byte, from the first byte that starts a character.
+    if (prevOdd) {
+        // A lead byte that starts a character ended the last 64 bytes.
+        if (p == end)
+            return false;
+        const unsigned char trail = *p;
+        if (trail != 0 && !cp.isValidTrail(trail))
+            return true;
+        if (trail != 0)
+            ++p;
+    }
     return hasInvalidPairFrom(p, end, cp);
 }
 #endif

@@ -204,25 +204,10 @@ const char* rawLineEnd(const char* p, const char* end)
     return lf ? static_cast<const char*>(lf) + 1 : end;
 }
 
-// The bytes that can begin a text equal to `text` once upper-cased: those
-// that upper-case to its first byte. Upper-casing keeps lead bytes, so a
-// two-byte character can only begin it with that very lead byte.
-std::vector<char> foldedStartBytes(std::string_view text, const textops::CodePage& cp)
-{
-    std::vector<char> bytes;
-    const unsigned char first = static_cast<unsigned char>(text[0]);
-    for (int b = 0; b < 256; ++b) {
-        const unsigned char c = static_cast<unsigned char>(b);
-        if (cp.isLead(c) ? (c == first || cp.upperByte(c) == first) : cp.upperByte(c) == first)
-            bytes.push_back(static_cast<char>(c));
-    }
-    return bytes;
-}
-
 // Finds, in a block of raw lines, where a match can start: the search text
-// itself when case matters, else any byte that can upper-case to its first
-// byte. Positions found by memchr are remembered, so that a block is scanned
-// once per byte value. A search text that holds a line end can only be met by
+// itself when case matters, else a place where the text upper-cased begins
+// with it. Positions found by memchr are remembered, so that a block is
+// scanned once per byte value. A search text that holds a line end can only be met by
 // looking at every line (its line end is not the same on disk), so then every
 // line is a candidate.
 class CandidateFinder {
@@ -232,7 +217,7 @@ public:
           everyLine_(needle.empty() || needle.find_first_of("\r\n") != std::string_view::npos)
     {
         if (!matchCase_ && !everyLine_)
-            bytes_ = foldedStartBytes(needle, cp);
+            chooseAnchor();
     }
 
     bool everyLine() const { return everyLine_; }
@@ -253,22 +238,55 @@ public:
             return hit ? hit : end_;
         }
         for (;;) {
+            if (static_cast<std::size_t>(end_ - p) < needle_.size())
+                return end_;
+            const char* from = p + anchor_;
             const char* best = end_;
             for (std::size_t k = 0; k < bytes_.size(); ++k) {
-                if (next_[k] == nullptr || (next_[k] < p && next_[k] != end_)) {
-                    const void* hit = std::memchr(p, bytes_[k], static_cast<std::size_t>(end_ - p));
+                if (next_[k] == nullptr || (next_[k] < from && next_[k] != end_)) {
+                    const void* hit = std::memchr(from, bytes_[k], static_cast<std::size_t>(end_ - from));
                     next_[k] = hit ? static_cast<const char*>(hit) : end_;
                 }
                 if (next_[k] < best)
                     best = next_[k];
             }
-            if (best == end_ || foldedMatchAt(best))
-                return best;
-            p = best + 1;
+            if (best == end_)
+                return end_;
+            const char* c = best - anchor_;
+            if (foldedMatchAt(c))
+                return c;
+            p = c + 1;
         }
     }
 
 private:
+    // Picks the character of the needle whose possible bytes in the text are
+    // the least common, so that memchr stops as seldom as possible. A
+    // character's first byte upper-cases to the needle's byte there; upper-
+    // casing keeps lead bytes, so a lead byte can only come from itself.
+    void chooseAnchor()
+    {
+        int bestCost = 0;
+        for (std::size_t k = 0; k < needle_.size();) {
+            const unsigned char x = static_cast<unsigned char>(needle_[k]);
+            std::vector<char> bytes;
+            int cost = 0;
+            for (int b = 0; b < 256; ++b) {
+                const unsigned char c = static_cast<unsigned char>(b);
+                if (cp_.isLead(c) ? c == x : (!cp_.isLead(x) && cp_.upperByte(c) == x)) {
+                    bytes.push_back(static_cast<char>(c));
+                    cost += textops::ByteSearch::commonness(c);
+                }
+            }
+            if (k == 0 || cost < bestCost) {
+                bestCost = cost;
+                anchor_ = k;
+                bytes_ = std::move(bytes);
+            }
+            k += (cp_.isLead(x) && k + 1 < needle_.size()) ? 2 : 1;
+        }
+    }
+
     // Whether the text from `c`, taken as the start of a character and
     // upper-cased, begins with the needle. A pair that is no character counts
     // as a match: the line then goes to the replacer, which rejects it.
@@ -306,6 +324,7 @@ private:
     std::string needle_;
     textops::ByteSearch search_;
     bool everyLine_;
+    std::size_t anchor_ = 0; // where in the needle bytes_ are looked for
     std::vector<char> bytes_;
     std::vector<const char*> next_;
     const char* end_ = nullptr;
