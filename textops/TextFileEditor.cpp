@@ -659,7 +659,7 @@ int CTextFileEditor::AppendLine(std::string path, std::string content, int onlyI
                 }
                 // The final line is tested too when it is empty.
                 if (reader.endsWithLineEnd())
-                    testLine({}, false);
+                    testLine(std::string_view("", 0), false); // a real pointer: memchr must never get a null one
                 m_strLine.clear();
             } catch (const IoError&) {
                 return fail(textops::messages::kReadFailed);
