@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Icon.h"
@@ -45,13 +46,19 @@ enum class ControlKind {
 // One control of a template. Texts are UTF-8; positions and sizes are in
 // dialog units.
 struct DialogItemTemplate {
+    DialogItemTemplate(ControlKind kind, int id, std::string text, int x, int y, int cx, int cy, std::uint32_t style = 0,
+                       std::string clsid = {}, const IconImages* icon = nullptr)
+        : kind(kind), id(id), text(std::move(text)), x(x), y(y), cx(cx), cy(cy), style(style), clsid(std::move(clsid)), icon(icon)
+    {
+    }
+
     ControlKind kind;
     int id;
     std::string text;
     int x, y, cx, cy;
-    std::uint32_t style = 0;
-    std::string clsid;                 // ActiveX only
-    const IconImages* icon = nullptr;  // Icon only
+    std::uint32_t style;
+    std::string clsid;       // ActiveX only
+    const IconImages* icon;  // Icon only
 };
 
 // A dialog: its caption (UTF-8), client size in dialog units, font, styles and

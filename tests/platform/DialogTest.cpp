@@ -90,6 +90,52 @@ private:
     CEdit m_edit;
 };
 
+// Shows a message box from OnInitDialog and from its button.
+class BoxDlg : public CDialog {
+public:
+    using CDialog::CDialog;
+
+protected:
+    bool OnInitDialog() override
+    {
+        AfxMessageBox("start");
+        return CDialog::OnInitDialog();
+    }
+    const MessageMap* GetMessageMap() const override
+    {
+        static const MessageMapEntry entries[] = {OnBnClicked(IDC_READ, &BoxDlg::OnRead)};
+        static const MessageMap map{CDialog::GetThisMessageMap(), entries};
+        return &map;
+    }
+
+private:
+    void OnRead() { AfxMessageBox("handler"); }
+};
+
+TEST(DialogBoxes, BoxStandsAloneBeforeTheDialogShowsAndOnItAfterwards)
+{
+    const DialogTemplate t = buttonsTemplate();
+    BoxDlg dlg(t);
+    QWidget* dialogWindow = nullptr;
+    ModalDriver driver;
+    driver
+        .then(ModalDriver::messageBox(), [&](QWidget* box) {
+            EXPECT_EQ(box->parentWidget(), nullptr);
+            QTest::keyClick(box, Qt::Key_Return);
+        })
+        .then(ModalDriver::modalTitled(QStringLiteral("test")), [&](QWidget* window) {
+            dialogWindow = window;
+            static_cast<QPushButton*>(dlg.GetDlgItem(IDC_READ))->click();
+            dlg.EndDialog(IDOK);
+        })
+        .then(ModalDriver::messageBox(), [&](QWidget* box) {
+            EXPECT_EQ(box->parentWidget(), dialogWindow);
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_TRUE(driver.done());
+}
+
 class DialogTest : public ::testing::Test {
 protected:
     void SetUp() override

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -38,11 +39,24 @@ void ModalDriver::tick()
         m_timer.stop();
         return;
     }
+    if (m_actPending)
+        return;
     if (QWidget* widget = m_steps.front().find()) {
         Act act = std::move(m_steps.front().act);
         m_steps.pop_front();
-        m_waiting.start();
-        act(widget);
+        // Qt never fires a timer again while its own slot runs, and the act may
+        // open a nested event loop in which the next step must be found: the
+        // act runs from the event loop, after this slot has returned.
+        m_actPending = true;
+        QPointer<QWidget> target(widget);
+        QTimer::singleShot(0, this, [this, act = std::move(act), target] {
+            m_actPending = false;
+            m_waiting.start();
+            if (target)
+                act(target);
+            else
+                ADD_FAILURE() << "the window went away before the test could act on it";
+        });
         return;
     }
     if (m_waiting.elapsed() > kGiveUpMs) {

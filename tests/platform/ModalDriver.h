@@ -24,7 +24,7 @@ public:
     ~ModalDriver() override;
 
     ModalDriver& then(Find find, Act act);
-    bool done() const { return m_steps.empty(); }
+    bool done() const { return m_steps.empty() && !m_actPending; }
 
     // Finders.
     static Find modalTitled(const QString& title);
@@ -41,4 +41,5 @@ private:
     std::deque<Step> m_steps;
     QTimer m_timer;
     QElapsedTimer m_waiting;
+    bool m_actPending = false;
 };
