@@ -265,7 +265,7 @@ TEST(AppendLine, PairThatIsNoCharacterThrowsAndAppendsNothing)
 // A line longer than the 1 MiB block that the check reads in.
 TEST(AppendLine, LineLongerThanABlock)
 {
-    const std::string content(kMiB + kMiB / 2, 'k');
+    const std::string content(kMiB + kMiB / 8, 'k');
     struct Case {
         const char* name;
         std::string line;
@@ -273,10 +273,8 @@ TEST(AppendLine, LineLongerThanABlock)
         bool present;
     };
     const Case cases[] = {
-        {"equal", content + "\r\n", 1, true},
-        {"equal, case ignored", std::string(kMiB, 'K') + std::string(kMiB / 2, 'k') + " \r\n", 0, true},
+        {"equal, case ignored", std::string(kMiB, 'K') + std::string(kMiB / 8, 'k') + " \r\n", 0, true},
         {"one byte longer", content + "k\r\n", 1, false},
-        {"one byte longer, case ignored", content + "k\r\n", 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

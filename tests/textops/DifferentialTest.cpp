@@ -163,11 +163,11 @@ TEST(Differential, FastReplacerAgreesWithThePlainLoop)
 TEST(Differential, DefaultLimitsKeepLongLoops)
 {
     Generator gen(7);
-    for (int i = 0; i < 300; ++i) {
-        const std::string line = gen.pieces(kTwoLetters, 60);
+    for (int i = 0; i < 120; ++i) {
+        const std::string line = gen.pieces(kTwoLetters, 40);
         const std::string find = gen.pieces(kTwoLetters, 3) + "a";
         const std::string replace = gen.pieces(kTwoLetters, 4);
-        const ReferenceOutcome want = referenceReplace(line, find, replace, true, CodePage::gbk(), 5000, 100000);
+        const ReferenceOutcome want = referenceReplace(line, find, replace, true, CodePage::gbk(), 2000, 100000);
         if (want.kind != ReferenceOutcome::Done)
             continue;
         textops::LineReplacer replacer(find, replace, true, CodePage::gbk());

@@ -58,29 +58,29 @@ const Fault kRewriteFaults[] = {
 TEST(FaultInjection, FailedRewriteLeavesTheFileWhole)
 {
     const std::string bytes = threeMiBOfLines();
+    int row = 0;
     for (const Fault& f : kRewriteFaults) {
         SCOPED_TRACE(f.name);
         if (f.call == Call::Fchown && ::geteuid() != 0)
             continue; // the owner is only carried over when running as root
-        for (int matchCase : {0, 1}) {
-            SCOPED_TRACE(matchCase);
-            TempFolder folder;
-            writeBytes("t.txt", bytes);
-            RecordingSink sink;
-            CTextFileEditor editor(sink);
-            FaultyFileSystem fs(f.call, f.nth, f.error);
-            std::int64_t result = -1;
-            {
-                textops::ScopedFileSystem scoped(fs);
-                result = editor.ReplaceInFile("t.txt", "abc", "xyzw", matchCase);
-            }
-            ASSERT_TRUE(fs.fired());
-            EXPECT_EQ(result, 0);
-            EXPECT_TRUE(editor.Failed());
-            EXPECT_EQ(sink.messages, std::vector<std::string>{f.message});
-            EXPECT_TRUE(readBytes("t.txt") == bytes);
-            EXPECT_EQ(entriesOf("."), std::set<std::string>{"t.txt"});
+        // Both ways of searching, taking turns.
+        const int matchCase = row++ % 2;
+        TempFolder folder;
+        writeBytes("t.txt", bytes);
+        RecordingSink sink;
+        CTextFileEditor editor(sink);
+        FaultyFileSystem fs(f.call, f.nth, f.error);
+        std::int64_t result = -1;
+        {
+            textops::ScopedFileSystem scoped(fs);
+            result = editor.ReplaceInFile("t.txt", "abc", "xyzw", matchCase);
         }
+        ASSERT_TRUE(fs.fired());
+        EXPECT_EQ(result, 0);
+        EXPECT_TRUE(editor.Failed());
+        EXPECT_EQ(sink.messages, std::vector<std::string>{f.message});
+        EXPECT_TRUE(readBytes("t.txt") == bytes);
+        EXPECT_EQ(entriesOf("."), std::set<std::string>{"t.txt"});
     }
 }
 

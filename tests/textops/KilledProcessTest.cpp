@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "BuildSpeed.h"
 #include "FileBytes.h"
 #include "RecordingSink.h"
 #include "TempFolder.h"
@@ -48,11 +49,13 @@ int waitFor(pid_t pid)
 TEST(KilledProcess, FileHoldsOldOrNewBytes)
 {
     TempFolder folder;
-    // About 32 MB, so that the rewrite takes a noticeable moment.
+    // About 32 MB, so that the rewrite takes a noticeable moment (a slow build
+    // takes as long with less).
     std::string oldBytes, newBytes;
     const std::string oldLine = "line with old text \xD6\xD0\xCE\xC4 and more old text, 0123456789\r\n";
     const std::string newLine = "line with NEW! text \xD6\xD0\xCE\xC4 and more NEW! text, 0123456789\r\n";
-    while (oldBytes.size() < 32u * 1000 * 1000) {
+    const std::size_t size = (kSlowBuild ? 8u : 32u) * 1000 * 1000;
+    while (oldBytes.size() < size) {
         oldBytes += oldLine;
         newBytes += newLine;
     }

@@ -294,9 +294,9 @@ TEST(ReplaceInFile, NeverEndingReplacementLeavesTheFile)
     };
     const Case cases[] = {
         {"same text once upper-cased", "abc", "ABC", 0},
-        {"grows at both ends", "aba", "baab", 1},
+        {"the search text itself", "aab", "aab", 1},
     };
-    const std::string bytes = "first abc line\r\naaba\r\nlast\r\n";
+    const std::string bytes = "first abc line\r\naaba aab\r\nlast\r\n";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempFolder folder;

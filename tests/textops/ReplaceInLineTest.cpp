@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "BuildSpeed.h"
 #include "CodePage.h"
 #include "LineReplacer.h"
 #include "RecordingSink.h"
@@ -132,7 +133,8 @@ TEST(ReplaceInLine, NeverEndingLoopsStop)
     }
 }
 
-// A dense line: ten million bytes with a million matches, or every byte a match.
+// A dense line: ten million bytes with a million matches, or every byte a match
+// (a tenth of that in slow builds).
 TEST(ReplaceInLine, DenseLongLines)
 {
     struct Case {
@@ -152,9 +154,10 @@ TEST(ReplaceInLine, DenseLongLines)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const std::size_t repeat = kSlowBuild ? c.repeat / 10 : c.repeat;
         std::string line, expected;
-        line.reserve(c.unit.size() * c.repeat);
-        for (std::size_t i = 0; i < c.repeat; ++i) {
+        line.reserve(c.unit.size() * repeat);
+        for (std::size_t i = 0; i < repeat; ++i) {
             line += c.unit;
             expected += c.unitAfter;
         }
@@ -162,7 +165,7 @@ TEST(ReplaceInLine, DenseLongLines)
         expected += '\n';
         RecordingSink sink;
         CTextFileEditor editor(sink);
-        EXPECT_EQ(editor.ReplaceInLine(line, c.find, c.replace, c.matchCase), static_cast<std::int64_t>(c.repeat));
+        EXPECT_EQ(editor.ReplaceInLine(line, c.find, c.replace, c.matchCase), static_cast<std::int64_t>(repeat));
         EXPECT_TRUE(line == expected);
     }
 }
