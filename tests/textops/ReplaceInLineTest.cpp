@@ -94,7 +94,7 @@ TEST(ReplaceInLine, PairThatIsNoCharacterThrowsWhenCaseIsIgnored)
         {"in the search text", "abc", "\x81\x30", "x"},
         {"line end as trail byte", "ab\x81\n", "zz", "x"},
         // The splice puts a lead byte before a digit: the new line holds a bad pair.
-        {"made by a splice", "ab1", "b", "\x81", },
+        {"made by a splice", "ab1", "b", "\x81"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
