@@ -566,7 +566,7 @@ int CTextFileEditor::AppendLine(std::string path, std::string content, int onlyI
                 // Tests one line in text mode, its line end included: equal to
                 // the key as it is, or once trailing white space is removed.
                 auto testLine = [&](std::string_view line, bool validate) {
-                    if (std::memchr(line.data(), '\0', line.size())) {
+                    if (!line.empty() && std::memchr(line.data(), '\0', line.size())) {
                         // A NUL byte is not part of a line's text.
                         lineBuf.clear();
                         for (char c : line)
