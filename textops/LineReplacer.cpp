@@ -316,7 +316,7 @@ std::int64_t LineReplacer::apply(std::string& line)
 
     const std::size_t growth = replace_.size() > f ? replace_.size() - f : 0;
     const std::size_t naive = n0 + (n0 / f) * growth;
-    maxPasses_ = limits_.maxPasses >= 0 ? limits_.maxPasses : static_cast<std::int64_t>(16 * n0 + (std::size_t{1} << 24));
+    maxPasses_ = limits_.maxPasses >= 0 ? limits_.maxPasses : static_cast<std::int64_t>(16 * n0 + (std::size_t{1} << 20));
     maxLength_ = limits_.maxLength >= 0 ? static_cast<std::size_t>(limits_.maxLength) : 2 * naive + (std::size_t{64} << 20);
 
     rest_.assign(line);

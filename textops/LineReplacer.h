@@ -43,7 +43,7 @@ public:
     // of a replacement unchanged (the same match would be found for ever),
     // throws ReplaceLimitError. By default they grow with the line.
     struct Limits {
-        std::int64_t maxPasses = -1; // -1: 16 per byte of the line, plus 2^24
+        std::int64_t maxPasses = -1; // -1: 16 per byte of the line, plus 2^20
         std::int64_t maxLength = -1; // -1: twice the longest result of replacing each match once, plus 64 MiB
     };
     void setLimits(Limits limits) { limits_ = limits; }

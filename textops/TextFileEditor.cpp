@@ -41,6 +41,12 @@ public:
 
     int get() const { return fd_; }
     bool valid() const { return fd_ >= 0; }
+    int release()
+    {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
     void reset(int fd = -1)
     {
         if (fd_ >= 0)
@@ -266,25 +272,34 @@ private:
     // casing keeps lead bytes, so a lead byte can only come from itself.
     void chooseAnchor()
     {
+        // The bytes that a text byte can stand for, once per byte value.
+        auto sourcesOf = [this](unsigned char x) {
+            std::vector<char> bytes;
+            for (int b = 0; b < 256; ++b) {
+                const unsigned char c = static_cast<unsigned char>(b);
+                if (cp_.isLead(c) ? c == x : (!cp_.isLead(x) && cp_.upperByte(c) == x))
+                    bytes.push_back(static_cast<char>(c));
+            }
+            return bytes;
+        };
+        int cost[256];
+        for (int x = 0; x < 256; ++x)
+            cost[x] = -1;
         int bestCost = 0;
         for (std::size_t k = 0; k < needle_.size();) {
             const unsigned char x = static_cast<unsigned char>(needle_[k]);
-            std::vector<char> bytes;
-            int cost = 0;
-            for (int b = 0; b < 256; ++b) {
-                const unsigned char c = static_cast<unsigned char>(b);
-                if (cp_.isLead(c) ? c == x : (!cp_.isLead(x) && cp_.upperByte(c) == x)) {
-                    bytes.push_back(static_cast<char>(c));
-                    cost += textops::ByteSearch::commonness(c);
-                }
+            if (cost[x] < 0) {
+                cost[x] = 0;
+                for (char c : sourcesOf(x))
+                    cost[x] += textops::ByteSearch::commonness(static_cast<unsigned char>(c));
             }
-            if (k == 0 || cost < bestCost) {
-                bestCost = cost;
+            if (k == 0 || cost[x] < bestCost) {
+                bestCost = cost[x];
                 anchor_ = k;
-                bytes_ = std::move(bytes);
             }
             k += (cp_.isLead(x) && k + 1 < needle_.size()) ? 2 : 1;
         }
+        bytes_ = sourcesOf(static_cast<unsigned char>(needle_[anchor_]));
     }
 
     // Whether the text from `c`, taken as the start of a character and
@@ -713,11 +728,9 @@ int CTextFileEditor::AppendLine(std::string path, std::string content, int onlyI
         fs.ftruncate(out.get(), st.st_size); // best effort: the failure is reported either way
         return fail(textops::messages::kAppendFailed);
     }
-    try {
-        out.closeChecked();
-    } catch (const IoError&) {
-        return fail(textops::messages::kAppendFailed);
-    }
+    // The bytes are on the disk once fsync succeeded: a close that fails now
+    // changes nothing about them, so it is not reported as a failure.
+    FileSystem::current().close(out.release());
     m_nCount = 1;
     return 1;
 }
