@@ -126,24 +126,8 @@ bool LineReplacer::restMatchesAt(std::size_t pos) const
         return false;
     if (matchCase_)
         return std::memcmp(rest_.data() + pos, find_.data(), f) == 0;
-    std::size_t k = pos, j = 0;
-    while (j < f) {
-        const unsigned char x = static_cast<unsigned char>(rest_[k]);
-        if (cp_.isLead(x) && k + 1 < n) {
-            unsigned char u0 = x, u1 = static_cast<unsigned char>(rest_[k + 1]);
-            cp_.upperPair(u0, u1);
-            if (static_cast<char>(u0) != find_[j] || (j + 1 < f && static_cast<char>(u1) != find_[j + 1]))
-                return false;
-            j += 2;
-            k += 2;
-        } else {
-            if (static_cast<char>(cp_.upperByte(x)) != find_[j])
-                return false;
-            j += 1;
-            k += 1;
-        }
-    }
-    return true;
+    // Every pair of the line was checked before: none is rejected here.
+    return foldedPrefix(std::string_view(rest_).substr(pos), find_, cp_) == FoldedPrefix::Match;
 }
 
 // The fast way through the rest of the line: jump from one possible match

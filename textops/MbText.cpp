@@ -212,6 +212,36 @@ bool hasInvalidPair(std::string_view text, const CodePage& cp)
     return hasInvalidPairFrom(p, end, cp);
 }
 
+FoldedPrefix foldedPrefix(std::string_view text, std::string_view folded, const CodePage& cp)
+{
+    const unsigned char* s = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    const std::size_t f = folded.size();
+    std::size_t k = 0, j = 0;
+    while (j < f) {
+        if (k >= n)
+            return FoldedPrefix::NoMatch;
+        const unsigned char x = s[k];
+        if (cp.isLead(x) && k + 1 < n && s[k + 1] != 0) {
+            unsigned char u0 = x, u1 = s[k + 1];
+            if (!cp.isValidTrail(u1))
+                return FoldedPrefix::InvalidPair;
+            cp.upperPair(u0, u1);
+            // A pair that the search text only begins is compared by its first byte.
+            if (static_cast<char>(u0) != folded[j] || (j + 1 < f && static_cast<char>(u1) != folded[j + 1]))
+                return FoldedPrefix::NoMatch;
+            j += 2;
+            k += 2;
+        } else {
+            if (static_cast<char>(cp.upperByte(x)) != folded[j])
+                return FoldedPrefix::NoMatch;
+            j += 1;
+            k += 1;
+        }
+    }
+    return FoldedPrefix::Match;
+}
+
 std::size_t trimmedLength(std::string_view text, const CodePage& cp)
 {
     const std::size_t n = text.size();

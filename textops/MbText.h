@@ -49,6 +49,12 @@ std::string right(std::string_view text, std::ptrdiff_t n);
 // Decimal digits of a count, no sign, no leading zeros, no grouping.
 std::string decimal(std::uint64_t n);
 
+// Whether `text`, taken from a character boundary and upper-cased, begins with
+// `folded` (an upper-cased text). A pair that is no character on the way is
+// told apart, since upper-casing would reject it.
+enum class FoldedPrefix { Match, NoMatch, InvalidPair };
+FoldedPrefix foldedPrefix(std::string_view text, std::string_view folded, const CodePage& cp);
+
 // Length of the text without a lead byte that stands alone at its end.
 std::size_t lengthWithoutLoneLead(std::string_view text, const CodePage& cp);
 

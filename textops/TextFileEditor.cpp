@@ -302,36 +302,13 @@ private:
         bytes_ = sourcesOf(static_cast<unsigned char>(needle_[anchor_]));
     }
 
-    // Whether the text from `c`, taken as the start of a character and
-    // upper-cased, begins with the needle. A pair that is no character counts
-    // as a match: the line then goes to the replacer, which rejects it.
+    // Whether the text from `c`, upper-cased, begins with the needle. A pair
+    // that is no character counts as a match: the line then goes to the
+    // replacer, which rejects it.
     bool foldedMatchAt(const char* c) const
     {
-        const std::size_t f = needle_.size();
-        const unsigned char* s = reinterpret_cast<const unsigned char*>(c);
-        const std::size_t n = static_cast<std::size_t>(end_ - c);
-        std::size_t k = 0, j = 0;
-        while (j < f) {
-            if (k >= n)
-                return false;
-            const unsigned char x = s[k];
-            if (cp_.isLead(x) && k + 1 < n && s[k + 1] != 0) {
-                unsigned char u0 = x, u1 = s[k + 1];
-                if (!cp_.isValidTrail(u1))
-                    return true;
-                cp_.upperPair(u0, u1);
-                if (static_cast<char>(u0) != needle_[j] || (j + 1 < f && static_cast<char>(u1) != needle_[j + 1]))
-                    return false;
-                j += 2;
-                k += 2;
-            } else {
-                if (static_cast<char>(cp_.upperByte(x)) != needle_[j])
-                    return false;
-                j += 1;
-                k += 1;
-            }
-        }
-        return true;
+        const std::string_view text(c, static_cast<std::size_t>(end_ - c));
+        return textops::foldedPrefix(text, needle_, cp_) != textops::FoldedPrefix::NoMatch;
     }
 
     const textops::CodePage& cp_;
@@ -344,6 +321,18 @@ private:
     std::vector<const char*> next_;
     const char* end_ = nullptr;
 };
+
+// The text-mode form of the raw line [p, e): its CR LF is one LF. `buffer`
+// holds it when it differs from the bytes on disk.
+std::string_view textModeLine(const char* p, const char* e, std::string& buffer)
+{
+    if (e - p >= 2 && e[-1] == '\n' && e[-2] == '\r') {
+        buffer.assign(p, static_cast<std::size_t>(e - p - 2));
+        buffer.push_back('\n');
+        return buffer;
+    }
+    return std::string_view(p, static_cast<std::size_t>(e - p));
+}
 
 bool isSpaceByte(unsigned char b)
 {
@@ -451,13 +440,7 @@ std::int64_t CTextFileEditor::ReplaceInFile(std::string path, std::string find, 
                 if (p == end)
                     break;
                 const char* e = rawLineEnd(p, end);
-                if (e - p >= 2 && e[-1] == '\n' && e[-2] == '\r') {
-                    m_strLine.assign(p, static_cast<std::size_t>(e - p - 2));
-                    m_strLine.push_back('\n');
-                    finishLine(m_strLine);
-                } else {
-                    finishLine(std::string_view(p, static_cast<std::size_t>(e - p)));
-                }
+                finishLine(textModeLine(p, e, m_strLine));
                 p = e;
             }
         }
@@ -611,15 +594,8 @@ int CTextFileEditor::AppendLine(std::string path, std::string content, int onlyI
                     if (textops::equal(key, s, m_cp))
                         present = true;
                 };
-                // The same for a raw line [p, e), whose CR LF is LF in text mode.
                 auto testRawLine = [&](const char* p, const char* e, bool validate) {
-                    if (e - p >= 2 && e[-1] == '\n' && e[-2] == '\r') {
-                        m_strLine.assign(p, static_cast<std::size_t>(e - p - 2));
-                        m_strLine.push_back('\n');
-                        testLine(m_strLine, validate);
-                    } else {
-                        testLine(std::string_view(p, static_cast<std::size_t>(e - p)), validate);
-                    }
+                    testLine(textModeLine(p, e, m_strLine), validate);
                 };
 
                 // A line can only equal the key if it starts with the key's first

@@ -67,23 +67,7 @@ private:
     std::mt19937 rng_;
 };
 
-struct Outcome {
-    ReferenceOutcome::Kind kind;
-    std::string line;
-    std::int64_t count;
-};
-
-Outcome runFast(textops::LineReplacer& replacer, std::string line)
-{
-    try {
-        const std::int64_t count = replacer.apply(line);
-        return {ReferenceOutcome::Done, line, count};
-    } catch (const textops::ReplaceLimitError&) {
-        return {ReferenceOutcome::Limit, {}, 0};
-    } catch (const std::invalid_argument&) {
-        return {ReferenceOutcome::Invalid, {}, 0};
-    }
-}
+using Outcome = ReferenceOutcome;
 
 struct Config {
     const char* name;
@@ -134,7 +118,7 @@ TEST(Differential, FastReplacerAgreesWithThePlainLoop)
                 replacer->setLimits({maxPasses, maxLength});
                 const ReferenceOutcome want =
                     referenceReplace(line, find, replace, config.matchCase, *config.cp, maxPasses, maxLength);
-                const Outcome got = runFast(*replacer, line);
+                const Outcome got = fastOutcome(*replacer, line);
                 ASSERT_EQ(got.kind, want.kind) << "line " << testing::PrintToString(line) << " find "
                                                << testing::PrintToString(find) << " replace "
                                                << testing::PrintToString(replace) << " passes " << maxPasses

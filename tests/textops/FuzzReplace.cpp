@@ -16,23 +16,7 @@
 
 namespace {
 
-struct Outcome {
-    ReferenceOutcome::Kind kind;
-    std::string line;
-    std::int64_t count;
-};
-
-Outcome runFast(textops::LineReplacer& replacer, std::string line)
-{
-    try {
-        const std::int64_t count = replacer.apply(line);
-        return {ReferenceOutcome::Done, line, count};
-    } catch (const textops::ReplaceLimitError&) {
-        return {ReferenceOutcome::Limit, {}, 0};
-    } catch (const std::invalid_argument&) {
-        return {ReferenceOutcome::Invalid, {}, 0};
-    }
-}
+using Outcome = ReferenceOutcome;
 
 std::string_view nextText(std::string_view& rest)
 {
@@ -74,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string lines[] = {line, line.substr(line.size() / 2) + line.substr(0, line.size() / 2)};
     for (const std::string& line : lines) {
         const ReferenceOutcome want = referenceReplace(line, find, replace, matchCase, cp, maxPasses, maxLength);
-        const Outcome got = runFast(*replacer, line);
+        const Outcome got = fastOutcome(*replacer, line);
         if (got.kind != want.kind || got.line != want.line || got.count != want.count) {
             std::fprintf(stderr, "mismatch: kind %d/%d count %lld/%lld\n", static_cast<int>(got.kind),
                          static_cast<int>(want.kind), static_cast<long long>(got.count),

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "CodePage.h"
+#include "LineReplacer.h"
 #include "MbText.h"
 
 // The replacing loop in its plain form: after every splice the whole line is
@@ -49,6 +50,19 @@ inline ReferenceOutcome referenceReplace(std::string line, const std::string& fi
             if (!matchCase)
                 upper(work, cp);
         }
+    } catch (const std::invalid_argument&) {
+        return {ReferenceOutcome::Invalid, {}, 0};
+    }
+}
+
+// The fast replacer's outcome in the same terms.
+inline ReferenceOutcome fastOutcome(textops::LineReplacer& replacer, std::string line)
+{
+    try {
+        const std::int64_t count = replacer.apply(line);
+        return {ReferenceOutcome::Done, line, count};
+    } catch (const textops::ReplaceLimitError&) {
+        return {ReferenceOutcome::Limit, {}, 0};
     } catch (const std::invalid_argument&) {
         return {ReferenceOutcome::Invalid, {}, 0};
     }
