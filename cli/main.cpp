@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "InterruptCleanup.h"
 #include "CommandLine.h"
 #include "ConversionError.h"
 #include "MbText.h"
@@ -94,6 +95,8 @@ int run(const cli::CommandLine& cl, const cli::TerminalText& terminal)
 int main(int argc, char** argv)
 {
     std::setlocale(LC_ALL, ""); // an unknown locale leaves "C": texts then pass as bytes
+    // Ctrl-C or a kill in the middle of a rewrite leaves no work file behind.
+    textops::installInterruptCleanup();
     const cli::TerminalText terminal;
 
     cli::CommandLine cl;

@@ -1,6 +1,7 @@
 #include "TextFileEditor.h"
 
 #include <fcntl.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,6 +15,7 @@
 
 #include "ByteSearch.h"
 #include "FileSystem.h"
+#include "InterruptCleanup.h"
 #include "IoError.h"
 #include "LineReplacer.h"
 #include "MbText.h"
@@ -67,7 +69,8 @@ private:
     int fd_ = -1;
 };
 
-// Removes a file when the scope ends, unless released first.
+// Removes a file when the scope ends, unless released first, and also when
+// the process is told to stop meanwhile.
 class RemoveOnExit {
 public:
     RemoveOnExit() = default;
@@ -78,11 +81,20 @@ public:
     }
     RemoveOnExit(const RemoveOnExit&) = delete;
     RemoveOnExit& operator=(const RemoveOnExit&) = delete;
-    void arm(std::string path) { path_ = std::move(path); }
-    void release() { path_.clear(); }
+    void arm(std::string path)
+    {
+        path_ = std::move(path);
+        onSignal_.set(path_);
+    }
+    void release()
+    {
+        path_.clear();
+        onSignal_.clear();
+    }
 
 private:
     std::string path_;
+    textops::InterruptCleanup onSignal_;
 };
 
 // Opens a file for reading without ever blocking (a FIFO with no writer would
@@ -166,12 +178,36 @@ void syncDirectory(const std::string& dir)
     }
 }
 
-// Gives the new file the old one's permission bits, and its owner when we may.
-void copyOwnerAndMode(int fd, const struct stat& st)
+// Gives the new file the old one's extended attributes (access control
+// lists among them), owner, group and permission bits, as far as we may.
+void copyOwnerAndMode(int fd, const std::string& from, const struct stat& st)
 {
     FileSystem& fs = FileSystem::current();
-    if (::geteuid() == 0 && fs.fchown(fd, st.st_uid, st.st_gid) != 0)
-        throw IoError("fchown", errno);
+    // Extended attributes are copied where the file system and our rights
+    // allow; one that cannot be set (a security label, say) is left out.
+    const ssize_t listSize = ::listxattr(from.c_str(), nullptr, 0);
+    if (listSize > 0) {
+        std::vector<char> names(static_cast<std::size_t>(listSize));
+        const ssize_t got = ::listxattr(from.c_str(), names.data(), names.size());
+        for (ssize_t i = 0; got > 0 && i < got; i += static_cast<ssize_t>(std::strlen(names.data() + i)) + 1) {
+            const char* name = names.data() + i;
+            const ssize_t valueSize = ::getxattr(from.c_str(), name, nullptr, 0);
+            if (valueSize < 0)
+                continue;
+            std::vector<char> value(static_cast<std::size_t>(valueSize) + 1);
+            const ssize_t len = ::getxattr(from.c_str(), name, value.data(), value.size());
+            if (len >= 0)
+                ::fsetxattr(fd, name, value.data(), static_cast<std::size_t>(len), 0);
+        }
+    }
+    if (::geteuid() == 0) {
+        if (fs.fchown(fd, st.st_uid, st.st_gid) != 0)
+            throw IoError("fchown", errno);
+    } else {
+        // Without root the file stays ours, but it keeps its group when we
+        // belong to it; otherwise it takes our group, as any new file would.
+        fs.fchown(fd, static_cast<uid_t>(-1), st.st_gid);
+    }
     // After fchown, since a change of owner clears the set-user-id bits.
     if (fs.fchmod(fd, st.st_mode & 07777) != 0)
         throw IoError("fchmod", errno);
@@ -458,10 +494,19 @@ std::int64_t CTextFileEditor::ReplaceInFile(std::string path, std::string find, 
         phase = Phase::Committing;
         const std::string resolved = resolvePath(path);
         const std::string dir = directoryOf(resolved);
+        // The file is replaced by renaming, which only asks for a writable
+        // folder; but a file that may not be written (read-only, immutable)
+        // must not change either. Opening it for writing, without emptying
+        // it, asks exactly that.
+        {
+            Fd probe(fs.open(resolved.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY, 0));
+            if (!probe.valid())
+                return fail(textops::messages::kNotWritable);
+        }
         struct stat workSt {};
         if (fs.fstat(work.get(), &workSt) != 0)
             throw IoError("fstat", errno);
-        copyOwnerAndMode(work.get(), st);
+        copyOwnerAndMode(work.get(), resolved, st);
         if (workSt.st_dev == st.st_dev) {
             work.closeChecked();
             if (fs.rename(m_strWorkFile.c_str(), resolved.c_str()) != 0)
@@ -498,7 +543,7 @@ std::int64_t CTextFileEditor::ReplaceInFile(std::string path, std::string find, 
                     break;
                 textops::writeAll(copy.get(), buf.data(), static_cast<std::size_t>(got));
             }
-            copyOwnerAndMode(copy.get(), st);
+            copyOwnerAndMode(copy.get(), resolved, st);
             syncFile(copy.get());
             copy.closeChecked();
             if (fs.rename(copyName.c_str(), resolved.c_str()) != 0)

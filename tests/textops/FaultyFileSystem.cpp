@@ -20,10 +20,7 @@ int FaultyFileSystem::open(const char* path, int flags, mode_t mode)
         errno = error_;
         return -1;
     }
-    const int fd = FileSystem::open(path, flags, mode);
-    if (fd >= 0 && (flags & O_ACCMODE) != O_RDONLY)
-        writtenFds_.insert(fd);
-    return fd;
+    return FileSystem::open(path, flags, mode);
 }
 
 ssize_t FaultyFileSystem::read(int fd, void* buf, size_t count)
@@ -49,6 +46,7 @@ ssize_t FaultyFileSystem::write(int fd, const void* buf, size_t count)
         errno = error_;
         return -1;
     }
+    writtenFds_.insert(fd);
     return FileSystem::write(fd, buf, count);
 }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -15,6 +16,7 @@
 
 #include "BuildSpeed.h"
 #include "FileBytes.h"
+#include "InterruptCleanup.h"
 #include "RecordingSink.h"
 #include "TempFolder.h"
 #include "TextFileEditor.h"
@@ -24,10 +26,12 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Runs the rewrite in a child process; returns its pid.
-pid_t startRewrite(const std::string& path)
+pid_t startRewrite(const std::string& path, bool cleanUpOnSignal = false)
 {
     const pid_t pid = ::fork();
     if (pid == 0) {
+        if (cleanUpOnSignal)
+            textops::installInterruptCleanup();
         RecordingSink sink;
         CTextFileEditor editor(sink);
         const auto count = editor.ReplaceInFile(path, "old", "NEW!", 1);
@@ -107,6 +111,39 @@ TEST(KilledProcess, FileHoldsOldOrNewBytes)
     }
     RecordProperty("killed_with_old_bytes", sawOld);
     RecordProperty("killed_with_new_bytes", sawNew);
+}
+
+// Told to stop (Ctrl-C, a plain kill), a program that asked for it removes the
+// work file on its way out, and the named file is old or new as ever.
+TEST(KilledProcess, InterruptedRewriteLeavesNoWorkFile)
+{
+    TempFolder folder;
+    std::string oldBytes;
+    const std::string oldLine = "line with old text \xD6\xD0\xCE\xC4 and more old text, 0123456789\r\n";
+    const std::size_t size = (kSlowBuild ? 8u : 32u) * 1000 * 1000;
+    while (oldBytes.size() < size)
+        oldBytes += oldLine;
+    std::mt19937 rng(std::random_device{}());
+    const int signals[] = {SIGINT, SIGTERM, SIGHUP};
+    for (int round = 0; round < 6; ++round) {
+        const int sig = signals[round % 3];
+        SCOPED_TRACE(sig);
+        writeBytes("big.txt", oldBytes);
+        const pid_t pid = startRewrite("big.txt", true);
+        ASSERT_GT(pid, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(5, 120)(rng)));
+        ::kill(pid, sig);
+        const int status = waitFor(pid);
+        const std::string now = readBytes("big.txt");
+        EXPECT_TRUE(now == oldBytes || now.size() > oldBytes.size()) << now.size();
+        if (WIFSIGNALED(status)) {
+            EXPECT_EQ(WTERMSIG(status), sig);
+            EXPECT_EQ(entriesOf("."), std::set<std::string>{"big.txt"});
+        }
+        for (const std::string& name : entriesOf("."))
+            if (name != "big.txt")
+                ::unlink(name.c_str());
+    }
 }
 
 } // namespace

@@ -2,17 +2,20 @@
 // afterwards, the count, the messages, and that no work file is left behind.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "CodePage.h"
 #include "FileBytes.h"
+#include "FileSystem.h"
 #include "Messages.h"
 #include "RecordingSink.h"
 #include "TempFolder.h"
@@ -403,3 +406,48 @@ TEST(ReplaceInFile, WorkFileOnAnotherFileSystem)
 }
 
 } // namespace
+
+// A file that may not be written (read-only for us, immutable, on a read-only
+// mount) is not replaced behind its back through its folder.
+class NoWritingFileSystem : public textops::FileSystem {
+public:
+    int open(const char* path, int flags, mode_t mode) override
+    {
+        if ((flags & O_ACCMODE) != O_RDONLY && !(flags & O_CREAT)) {
+            errno = EACCES;
+            return -1;
+        }
+        return textops::FileSystem::open(path, flags, mode);
+    }
+};
+
+TEST(ReplaceInFile, FileThatMayNotBeWrittenIsLeftAlone)
+{
+    TempFolder folder;
+    writeBytes("t.txt", "ab\r\n");
+    RecordingSink sink;
+    CTextFileEditor editor(sink);
+    NoWritingFileSystem fs;
+    {
+        textops::ScopedFileSystem scoped(fs);
+        EXPECT_EQ(editor.ReplaceInFile("t.txt", "a", "x", 1), 0);
+    }
+    EXPECT_TRUE(editor.Failed());
+    EXPECT_EQ(sink.messages, std::vector<std::string>{messages::kNotWritable});
+    EXPECT_EQ(readBytes("t.txt"), "ab\r\n");
+    EXPECT_EQ(entriesOf("."), std::set<std::string>{"t.txt"});
+}
+
+TEST(ReplaceInFile, KeepsExtendedAttributes)
+{
+    TempFolder folder;
+    writeBytes("t.txt", "ab\r\n");
+    if (::setxattr("t.txt", "user.note", "kept", 4, 0) != 0)
+        GTEST_SKIP() << "this file system keeps no user attributes";
+    RecordingSink sink;
+    CTextFileEditor editor(sink);
+    EXPECT_EQ(editor.ReplaceInFile("t.txt", "a", "x", 1), 1);
+    char value[16] = {};
+    EXPECT_EQ(::getxattr("t.txt", "user.note", value, sizeof value), 4);
+    EXPECT_STREQ(value, "kept");
+}
