@@ -15,6 +15,7 @@
 #include "InterruptCleanup.h"
 #include "CommandLine.h"
 #include "ConversionError.h"
+#include "InterruptCleanup.h"
 #include "MbText.h"
 #include "OutcomeTexts.h"
 #include "StderrSink.h"
