@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "InterruptCleanup.h"
 #include "CommandLine.h"
 #include "ConversionError.h"
 #include "InterruptCleanup.h"
