@@ -1,12 +1,12 @@
 #include "WebBrowser2.h"
 
 #include <QMetaObject>
-#include <QPalette>
 #include <QString>
 #include <QWidget>
 
 #include "CodePageText.h"
 #include "ControlFactory.h"
+#include "WebPanel.h"
 
 namespace {
 
@@ -17,17 +17,6 @@ void callControl(QWidget* control, const char* name, const char* signature, Args
     if (!control || control->metaObject()->indexOfMethod(signature) < 0)
         return;
     QMetaObject::invokeMethod(control, name, Qt::DirectConnection, args...);
-}
-
-// The panel as a blank page: the place of the browser, with nothing loaded.
-QWidget* createBlankPanel(QWidget* parent)
-{
-    auto* panel = new QWidget(parent);
-    QPalette palette = panel->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    panel->setPalette(palette);
-    panel->setAutoFillBackground(true);
-    return panel;
 }
 
 } // namespace
@@ -44,5 +33,5 @@ void CWebBrowser2::Navigate(const std::string& url, const QVariant*, const QVari
 
 void CWebBrowser2::RegisterControl()
 {
-    RegisterControlFactory(kWebBrowserClsid, createBlankPanel);
+    RegisterControlFactory(kWebBrowserClsid, [](QWidget* parent) -> QWidget* { return new WebPanel(parent); });
 }

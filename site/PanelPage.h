@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QStringList>
+#include <QWebEnginePage>
+
+class QWebEngineProfile;
+
+// The page of the advertisement panel. Once silent it shows no dialog of its
+// own: script alerts, confirmations and prompts, leave-page questions and file
+// choosers are answered as if dismissed at once. Whether silent or not, it
+// sends a page's request for a new window to the user's browser, gives up on
+// HTTP and proxy authentication and on certificate errors without asking, and
+// never loads a local file.
+class PanelPage : public QWebEnginePage {
+    Q_OBJECT
+
+public:
+    PanelPage(QWebEngineProfile* profile, QObject* parent);
+
+    void setSilent(bool silent) { m_silent = silent; }
+    bool isSilent() const { return m_silent; }
+
+protected:
+    QWebEnginePage* createWindow(WebWindowType type) override;
+    QStringList chooseFiles(FileSelectionMode mode, const QStringList& oldFiles, const QStringList& acceptedMimeTypes) override;
+    void javaScriptAlert(const QUrl& securityOrigin, const QString& msg) override;
+    bool javaScriptConfirm(const QUrl& securityOrigin, const QString& msg) override;
+    bool javaScriptPrompt(const QUrl& securityOrigin, const QString& msg, const QString& defaultValue, QString* result) override;
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
+
+private:
+    bool m_silent = false;
+};

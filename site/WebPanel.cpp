@@ -1,0 +1,104 @@
+#include "WebPanel.h"
+
+#include <utility>
+
+#include <QCoreApplication>
+#include <QPalette>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+
+#include "PanelPage.h"
+
+namespace {
+
+QWebEngineUrlRequestInterceptor*& requestInterceptor()
+{
+    static QWebEngineUrlRequestInterceptor* interceptor = nullptr;
+    return interceptor;
+}
+
+} // namespace
+
+WebPanel::WebPanel(QWidget* parent) : QWidget(parent)
+{
+    // White, as an empty browser page, until the engine paints.
+    QPalette white = palette();
+    white.setColor(QPalette::Window, Qt::white);
+    setPalette(white);
+    setAutoFillBackground(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+}
+
+WebPanel::~WebPanel()
+{
+    // The page (a child of the view) must go before the profile it belongs to.
+    delete m_view;
+    delete m_profile;
+}
+
+QWebEngineUrlRequestInterceptor* WebPanel::SetRequestInterceptor(QWebEngineUrlRequestInterceptor* interceptor)
+{
+    return std::exchange(requestInterceptor(), interceptor);
+}
+
+void WebPanel::setSilent(bool silent)
+{
+    m_silent = silent;
+    if (m_page)
+        m_page->setSilent(silent);
+}
+
+void WebPanel::navigate(const QString& url)
+{
+    const QUrl address(url, QUrl::TolerantMode);
+    if (m_page) {
+        m_page->load(address);
+        return;
+    }
+    m_pendingUrl = address;
+    startEngineLater();
+}
+
+void WebPanel::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    m_painted = true;
+    startEngineLater();
+}
+
+void WebPanel::startEngineLater()
+{
+    if (m_page || m_startScheduled || !m_painted || m_pendingUrl.isEmpty())
+        return;
+    // From the event loop, so that the window that holds the panel is on the
+    // screen before the engine starts.
+    m_startScheduled = true;
+    QTimer::singleShot(0, this, &WebPanel::startEngine);
+}
+
+void WebPanel::startEngine()
+{
+    // The view's drawing would otherwise leave compiled shaders in the user's cache folder.
+    QCoreApplication::setAttribute(Qt::AA_DisableShaderDiskCache);
+
+    // A profile without a storage name is off the record.
+    m_profile = new QWebEngineProfile(this);
+    m_profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+    m_profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+    m_profile->setSpellCheckEnabled(false);
+    if (QWebEngineUrlRequestInterceptor* interceptor = requestInterceptor())
+        m_profile->setUrlRequestInterceptor(interceptor);
+
+    m_view = new QWebEngineView(this);
+    m_page = new PanelPage(m_profile, m_view);
+    m_page->setSilent(m_silent);
+    m_view->setPage(m_page);
+    m_view->setFocusPolicy(focusPolicy());
+    layout()->addWidget(m_view);
+    setFocusProxy(m_view);
+
+    m_page->load(std::exchange(m_pendingUrl, QUrl()));
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+#include <QWidget>
+
+class PanelPage;
+class QPaintEvent;
+class QWebEngineProfile;
+class QWebEngineUrlRequestInterceptor;
+class QWebEngineView;
+
+// The advertisement panel's browser control: a web view that loads the address
+// it is told, and once silent shows no dialog of its own (see PanelPage).
+//
+// Starting the browser engine takes a noticeable moment, so the panel starts
+// it only once it has been painted and has an address to load: the dialog
+// comes up at once with a white panel, and a panel that is never told to
+// navigate never starts the engine at all. Its profile is off the record:
+// nothing of the pages is kept on disk.
+class WebPanel : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit WebPanel(QWidget* parent = nullptr);
+    ~WebPanel() override;
+
+    Q_INVOKABLE void setSilent(bool silent);
+    // Loads `url`; before the engine has started, the last address given waits for it.
+    Q_INVOKABLE void navigate(const QString& url);
+
+    // The view, or null while the engine has not started.
+    QWebEngineView* view() const { return m_view; }
+
+    // Test seam: every panel whose engine starts while it is set sends its
+    // requests through `interceptor` (not owned), so that a test can keep them
+    // on its own server. Returns the previous one.
+    static QWebEngineUrlRequestInterceptor* SetRequestInterceptor(QWebEngineUrlRequestInterceptor* interceptor);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void startEngineLater();
+    void startEngine();
+
+    bool m_silent = false;
+    QUrl m_pendingUrl;
+    bool m_painted = false;
+    bool m_startScheduled = false;
+    QWebEngineProfile* m_profile = nullptr;
+    PanelPage* m_page = nullptr;
+    QWebEngineView* m_view = nullptr;
+};
