@@ -1,6 +1,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <unistd.h>
+
+#include "WebEngineSandbox.h"
 #include "WinApp.h"
 
 namespace {
@@ -20,5 +23,7 @@ int main(int argc, char* argv[])
         std::fputs("tarn: no display to open the dialog on (DISPLAY is not set); use tarn-cli instead.\n", stderr);
         return 1;
     }
+    // The browser engine reads this when the application object starts it.
+    PrepareWebEngineSandbox(geteuid() == 0, stderr);
     return AfxWinMain(argc, argv);
 }
