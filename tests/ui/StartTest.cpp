@@ -66,6 +66,8 @@ TEST_F(TarnDlgTest, PanelThatCannotBeCreatedEndsTheDialogBeforeItStarts)
 TEST_F(TarnDlgTest, DefaultPanelIsABlankPlace)
 {
     CWebBrowser2::RegisterControl();
+    // Not told to navigate: the real panel must not reach out for the built-in site.
+    updateAnswer = false;
     runDialog([&](CTarnDlg& dlg, QWidget*) {
         QWidget* panel = item(dlg, IDC_AD_BROWSER);
         ASSERT_NE(panel, nullptr);
