@@ -1,0 +1,152 @@
+#include "TestHttpServer.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+[[noreturn]] void fail(const char* what)
+{
+    throw std::runtime_error(std::string(what) + ": " + std::strerror(errno));
+}
+
+} // namespace
+
+TestHttpServer::TestHttpServer()
+{
+    if (pipe(stopPipe_) != 0)
+        fail("pipe");
+    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (listener_ < 0)
+        fail("socket");
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+        fail("bind");
+    if (listen(listener_, 16) != 0)
+        fail("listen");
+    socklen_t length = sizeof address;
+    if (getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        fail("getsockname");
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { serve(); });
+}
+
+TestHttpServer::~TestHttpServer()
+{
+    const char stop = 'x';
+    if (write(stopPipe_[1], &stop, 1) != 1)
+        std::terminate(); // the threads would never end: better to stop loudly
+    thread_.join();
+    close(listener_);
+    close(stopPipe_[0]);
+    close(stopPipe_[1]);
+}
+
+std::string TestHttpServer::baseUrl() const
+{
+    return "http://127.0.0.1:" + std::to_string(port_) + "/";
+}
+
+void TestHttpServer::route(const std::string& path, Route route)
+{
+    std::lock_guard lock(mutex_);
+    routes_[path] = std::move(route);
+}
+
+std::vector<TestHttpServer::Request> TestHttpServer::requests() const
+{
+    std::lock_guard lock(mutex_);
+    return requests_;
+}
+
+bool TestHttpServer::saw(const std::string& path) const
+{
+    std::lock_guard lock(mutex_);
+    return std::any_of(requests_.begin(), requests_.end(), [&](const Request& r) { return r.path == path; });
+}
+
+bool TestHttpServer::waitReadable(int fd) const
+{
+    pollfd fds[2] = {{fd, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
+    for (;;) {
+        const int ready = poll(fds, 2, -1);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready < 0)
+            return false;
+        return fds[1].revents == 0;
+    }
+}
+
+bool TestHttpServer::sendAll(int client, const std::string& bytes) const
+{
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n = send(client, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        sent += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+void TestHttpServer::serve()
+{
+    while (waitReadable(listener_)) {
+        const int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client < 0)
+            continue;
+        clients_.emplace_back([this, client] {
+            handle(client);
+            close(client);
+        });
+    }
+    // Each client thread ends on the stop signal too.
+    for (std::thread& t : clients_)
+        t.join();
+}
+
+void TestHttpServer::handle(int client)
+{
+    std::string head;
+    while (head.find("\r\n\r\n") == std::string::npos) {
+        if (!waitReadable(client))
+            return;
+        char chunk[1024];
+        const ssize_t n = recv(client, chunk, sizeof chunk, 0);
+        if (n <= 0)
+            return;
+        head.append(chunk, static_cast<std::size_t>(n));
+    }
+
+    Request request;
+    const std::size_t space = head.find(' ');
+    request.method = head.substr(0, space);
+    request.path = head.substr(space + 1, head.find(' ', space + 1) - space - 1);
+    Route route({}, "text/plain", "404 Not Found");
+    {
+        std::lock_guard lock(mutex_);
+        requests_.push_back(request);
+        if (auto it = routes_.find(request.path); it != routes_.end())
+            route = it->second;
+    }
+
+    std::string answer = "HTTP/1.1 " + route.status + "\r\nContent-Type: " + route.contentType + "\r\nConnection: close\r\n";
+    for (const std::string& header : route.headers)
+        answer += header + "\r\n";
+    answer += "Content-Length: " + std::to_string(route.body.size()) + "\r\n\r\n" + route.body;
+    sendAll(client, answer);
+}

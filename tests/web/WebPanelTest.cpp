@@ -1,0 +1,271 @@
+// The panel on its own: created as the dialog template creates it, driven
+// through CWebBrowser2, with pages from the test's server.
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include "ControlFactory.h"
+#include "DialogCatcher.h"
+#include "LocalOnlyInterceptor.h"
+#include "Resource.h"
+#include "Shell.h"
+#include "TestHttpServer.h"
+#include "WebBrowser2.h"
+#include "WebPanel.h"
+#include "WebTestSupport.h"
+
+namespace {
+
+const QColor kBlockColour(0x1e, 0x90, 0xff);
+constexpr int kBlockWidth = 200;
+constexpr int kBlockHeight = 60;
+
+class WebPanelTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_previousInterceptor = WebPanel::SetRequestInterceptor(&interceptor);
+        m_previousOpener = SetUrlOpenerHook([this](const std::string& url) { opened.push_back(url); });
+        AfxEnableControlContainer();
+        CWebBrowser2::RegisterControl();
+
+        window.resize(420, 140);
+        panel = qobject_cast<WebPanel*>(CreateHostedControl(kWebBrowserClsid, &window));
+        ASSERT_NE(panel, nullptr);
+        panel->setGeometry(0, 0, 420, 140);
+        browser.Attach(panel, IDC_AD_BROWSER);
+        window.show();
+    }
+
+    void TearDown() override
+    {
+        browser.Detach();
+        SetUrlOpenerHook(std::move(m_previousOpener));
+        WebPanel::SetRequestInterceptor(m_previousInterceptor);
+    }
+
+    // The address of `path` ("/x.html") on the server.
+    std::string url(const std::string& path) const { return server.baseUrl() + path.substr(path.front() == '/' ? 1 : 0); }
+
+    QWebEnginePage* page() const { return panel->view() ? panel->view()->page() : nullptr; }
+
+    QString title() const { return page() ? page()->title() : QString(); }
+
+    // Serves `html` at `path`, navigates there and waits until the page has
+    // set `title` and its block shows: then it takes clicks.
+    void show(const std::string& path, const QString& html, const QString& readyTitle)
+    {
+        server.route(path, TestHttpServer::Route(html.toStdString()));
+        browser.Navigate(url(path));
+        ASSERT_TRUE(waitUntil([&] { return title() == readyTitle; })) << "title: " << title().toStdString();
+        ASSERT_TRUE(waitUntil([&] { return pixelsOf(panel, kBlockColour) > 0; })) << "the page never showed";
+    }
+
+    // A click at the middle of the page's block.
+    void clickBlock() const
+    {
+        QWidget* target = panel->view()->focusProxy();
+        ASSERT_NE(target, nullptr);
+        QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(kBlockWidth / 2, kBlockHeight / 2));
+    }
+
+    TestHttpServer server;
+    // No built-in site here: every request outside 127.0.0.1 is blocked.
+    LocalOnlyInterceptor interceptor{QUrl()};
+    std::vector<std::string> opened;
+    QWidget window;
+    WebPanel* panel = nullptr;
+    CWebBrowser2 browser;
+
+private:
+    QWebEngineUrlRequestInterceptor* m_previousInterceptor = nullptr;
+    UrlOpenerHook m_previousOpener;
+};
+
+TEST_F(WebPanelTest, ShowsTheServedPage)
+{
+    browser.put_Silent(true);
+    show("/ad.html", pageWithBlock(QStringLiteral("ad"), kBlockColour, kBlockWidth, kBlockHeight), QStringLiteral("ad"));
+    EXPECT_TRUE(server.saw("/ad.html"));
+    // The whole block is drawn, not some stray pixels of its colour.
+    EXPECT_GE(pixelsOf(panel, kBlockColour), kBlockWidth * kBlockHeight * 9 / 10);
+    EXPECT_TRUE(interceptor.blocked().isEmpty());
+}
+
+TEST_F(WebPanelTest, StartsTheEngineOnlyWhenItHasAnAddress)
+{
+    // Shown without an address, the panel stays a white place.
+    settle(200);
+    EXPECT_EQ(panel->view(), nullptr);
+
+    // Told to navigate, it returns at once and starts from the event loop.
+    browser.Navigate(url("/ad.html"));
+    EXPECT_EQ(panel->view(), nullptr);
+    EXPECT_TRUE(waitUntil([&] { return server.saw("/ad.html"); }));
+}
+
+TEST_F(WebPanelTest, SilentPageShowsNoDialogOfItsOwn)
+{
+    const QString script = QStringLiteral(
+        "<script>var r = [];"
+        "r.push(String(confirm('confirm?'))); r.push(String(prompt('prompt?', 'default'))); alert('alert');"
+        "document.title = location.pathname + ':' + r.join(',');</script>");
+    const struct {
+        const char* name;
+        bool silent;
+        TestHttpServer::Route route;
+        QString title; // set by the page once it has run on ("%1": its path)
+        int dialogs;
+    } cases[] = {
+        {"script dialogs", true, {pageWithBlock("start", kBlockColour, 10, 10, script).toStdString()}, "%1:false,null", 0},
+        // Without silence the same page does show them: the catcher sees dialogs.
+        {"script dialogs, not silent", false, {pageWithBlock("start", kBlockColour, 10, 10, script).toStdString()}, "%1:false,null", 3},
+        {"HTTP authentication", true,
+         {"<title>denied</title>", "text/html", "401 Unauthorized", {"WWW-Authenticate: Basic realm=\"ads\""}}, "denied", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DialogCatcher catcher;
+        browser.put_Silent(c.silent);
+        const std::string path = "/" + std::to_string(&c - cases) + ".html";
+        server.route(path, c.route);
+        browser.Navigate(url(path));
+        const QString expectedTitle = c.title.contains(QLatin1String("%1")) ? c.title.arg(QString::fromStdString(path)) : c.title;
+        EXPECT_TRUE(waitUntil([&] { return title() == expectedTitle; })) << "title: " << title().toStdString();
+        EXPECT_EQ(catcher.caught().size(), c.dialogs) << catcher.caught().join(QStringLiteral(", ")).toStdString();
+        // Asked once, and given up at once: no retries with empty credentials.
+        const auto requests = server.requests();
+        EXPECT_EQ(std::count_if(requests.begin(), requests.end(), [&](const auto& r) { return r.path == path; }), 1);
+    }
+}
+
+TEST_F(WebPanelTest, SilentPageChoosesNoFile)
+{
+    const QString input = QStringLiteral(
+        "<input type=\"file\" onclick=\"document.title='clicked'\" "
+        "style=\"position:absolute;left:0;top:0;width:%1px;height:%2px;opacity:0.01\">")
+                              .arg(kBlockWidth)
+                              .arg(kBlockHeight);
+    // The case with a real file dialog comes last: after it the engine takes no
+    // more synthetic clicks in this panel.
+    for (const bool silent : {true, false}) {
+        SCOPED_TRACE(silent ? "silent" : "not silent");
+        browser.put_Silent(silent);
+        DialogCatcher catcher;
+        show(silent ? "/silent.html" : "/loud.html", pageWithBlock("ready", kBlockColour, kBlockWidth, kBlockHeight, input),
+             QStringLiteral("ready"));
+        clickBlock();
+        ASSERT_TRUE(waitUntil([&] { return title() == QLatin1String("clicked"); }));
+        if (silent) {
+            settle(1000);
+            EXPECT_TRUE(catcher.caught().isEmpty()) << catcher.caught().join(QStringLiteral(", ")).toStdString();
+        } else {
+            // The click does reach the file chooser: without silence it shows.
+            EXPECT_TRUE(waitUntil([&] { return !catcher.caught().isEmpty(); }));
+        }
+    }
+}
+
+TEST_F(WebPanelTest, LeavingAPageAsksNothing)
+{
+    // The handler asks for the leave-page question; the click gives the page
+    // the user gesture that the engine wants before it asks.
+    const QString extra = QStringLiteral(
+        "<a href=\"/next.html\" style=\"position:absolute;left:0;top:0;width:%1px;height:%2px\"></a>"
+        "<script>addEventListener('beforeunload', function (e) { e.preventDefault(); e.returnValue = 'stay'; });</script>")
+                              .arg(kBlockWidth)
+                              .arg(kBlockHeight);
+    server.route("/next.html", TestHttpServer::Route("<title>next</title>"));
+    browser.put_Silent(true);
+    DialogCatcher catcher;
+    show("/first.html", pageWithBlock("first", kBlockColour, kBlockWidth, kBlockHeight, extra), QStringLiteral("first"));
+    clickBlock();
+    EXPECT_TRUE(waitUntil([&] { return title() == QLatin1String("next"); })) << "title: " << title().toStdString();
+    EXPECT_TRUE(catcher.caught().isEmpty()) << catcher.caught().join(QStringLiteral(", ")).toStdString();
+}
+
+TEST_F(WebPanelTest, NewWindowGoesToTheUsersBrowser)
+{
+    const QString link = QStringLiteral(
+        "<a id=\"link\" href=\"/target.html\" target=\"_blank\" "
+        "style=\"position:absolute;left:0;top:0;width:%1px;height:%2px\"></a>")
+                             .arg(kBlockWidth)
+                             .arg(kBlockHeight);
+    enum class Act { Click, Script };
+    const struct {
+        const char* name;
+        Act act;
+        const char* script;
+        bool handedOver;
+    } cases[] = {
+        {"link clicked", Act::Click, nullptr, true},
+        {"link clicked by script", Act::Script, "document.getElementById('link').click()", true},
+        {"window.open", Act::Script, "window.open('/target.html')", true},
+        {"not a web address", Act::Script, "window.open('data:text/html,ad')", false},
+    };
+    browser.put_Silent(true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        opened.clear();
+        const std::string path = "/" + std::to_string(&c - cases) + ".html";
+        show(path, pageWithBlock("ready", kBlockColour, kBlockWidth, kBlockHeight, link), QStringLiteral("ready"));
+        if (c.act == Act::Click)
+            clickBlock();
+        else
+            page()->runJavaScript(QString::fromLatin1(c.script));
+        if (c.handedOver) {
+            EXPECT_TRUE(waitUntil([&] { return !opened.empty(); }));
+        }
+        settle(300);
+        EXPECT_EQ(opened, c.handedOver ? std::vector<std::string>{url("/target.html")} : std::vector<std::string>{});
+        // Nothing of it loads, neither in the panel nor anywhere else.
+        EXPECT_FALSE(server.saw("/target.html"));
+        EXPECT_EQ(page()->url().toString().toStdString(), url(path));
+    }
+}
+
+TEST_F(WebPanelTest, LocalFilesAreNeverLoaded)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile local(dir.filePath(QStringLiteral("local.html")));
+    ASSERT_TRUE(local.open(QIODevice::WriteOnly));
+    ASSERT_GT(local.write("<title>local</title>"), 0);
+    local.close();
+    const std::string fileUrl = QUrl::fromLocalFile(local.fileName()).toString().toStdString();
+
+    browser.put_Silent(true);
+    show("/ad.html", pageWithBlock("ad", kBlockColour, 10, 10), QStringLiteral("ad"));
+    for (const std::string& address : {fileUrl, "view-source:" + fileUrl}) {
+        SCOPED_TRACE(address);
+        QSignalSpy finished(page(), &QWebEnginePage::loadFinished);
+        browser.Navigate(address);
+        ASSERT_TRUE(finished.wait(5000));
+        EXPECT_FALSE(finished.front().front().toBool());
+        EXPECT_EQ(title(), QStringLiteral("ad"));
+    }
+}
+
+TEST_F(WebPanelTest, WritesNothingInTheUsersHome)
+{
+    browser.put_Silent(true);
+    show("/ad.html", pageWithBlock("ad", kBlockColour, 10, 10, QStringLiteral("<script>localStorage.x = 1; document.cookie = 'a=b';</script>")),
+         QStringLiteral("ad"));
+    const QStringList entries = QDir(testHome()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    EXPECT_TRUE(entries.isEmpty()) << entries.join(QStringLiteral(", ")).toStdString();
+}
+
+} // namespace
