@@ -93,7 +93,7 @@ bool PanelPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bo
 {
     // The panel shows pages of the web, never files of this computer (a
     // view-source: address arrives here as the file: address it shows).
-    if (url.isLocalFile() || url.scheme() == QLatin1String("file"))
+    if (url.isLocalFile())
         return false;
     return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
 }

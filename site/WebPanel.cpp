@@ -84,11 +84,9 @@ void WebPanel::startEngine()
     // The view's drawing would otherwise leave compiled shaders in the user's cache folder.
     QCoreApplication::setAttribute(Qt::AA_DisableShaderDiskCache);
 
-    // A profile without a storage name is off the record.
+    // A profile without a storage name is off the record: cache, cookies and
+    // local storage stay in memory.
     m_profile = new QWebEngineProfile(this);
-    m_profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
-    m_profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
-    m_profile->setSpellCheckEnabled(false);
     if (QWebEngineUrlRequestInterceptor* interceptor = requestInterceptor())
         m_profile->setUrlRequestInterceptor(interceptor);
 
