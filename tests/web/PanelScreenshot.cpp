@@ -30,8 +30,8 @@ const QColor kBanner(0xff, 0xd7, 0x00);
 // The advertisement: a banner across the panel.
 const char kAdPage[] = R"(<!DOCTYPE html>
 <html><head><meta charset="utf-8"><title>ad</title></head>
-<body style="margin:0;font-family:sans-serif;background:#fff">
-<div style="display:flex;align-items:center;justify-content:space-between;height:96px;padding:0 24px;background:#ffd700">
+<body style="margin:0;overflow:hidden;font-family:sans-serif;background:#fff">
+<div style="display:flex;align-items:center;justify-content:space-between;height:100vh;box-sizing:border-box;padding:0 24px;background:#ffd700">
   <span style="font-size:28px;font-weight:bold;color:#b22222">文件批量处理工具 3.0</span>
   <a href="/more" target="_blank" style="font-size:18px;color:#fff;background:#1e6fd9;padding:10px 18px;text-decoration:none">了解更多 &raquo;</a>
 </div></body></html>)";
@@ -64,7 +64,7 @@ int main(int argc, char* argv[])
         QWidget* panel = dlg.GetDlgItem(IDC_AD_BROWSER);
         if (!waitUntil([&] { return pixelsOf(panel, kBanner) > 1000; }, 15000))
             std::fputs("the page never showed in the panel\n", stderr);
-        QWidget* window = QApplication::activeModalWidget();
+        QWidget* window = panel ? panel->window() : nullptr;
         ok = window && window->grab().save(path);
         std::fprintf(ok ? stdout : stderr, ok ? "%s\n" : "cannot save %s\n", qPrintable(path));
         dlg.EndDialog(IDOK);
