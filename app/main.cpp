@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include "InterruptCleanup.h"
 #include "WebEngineSandbox.h"
 #include "WinApp.h"
 
@@ -23,6 +24,8 @@ int main(int argc, char* argv[])
         std::fputs("tarn: no display to open the dialog on (DISPLAY is not set); use tarn-cli instead.\n", stderr);
         return 1;
     }
+    // Ctrl-C or a kill in the middle of a rewrite leaves no work file behind.
+    textops::installInterruptCleanup();
     // The browser engine reads this when the application object starts it.
     PrepareWebEngineSandbox(geteuid() == 0, stderr);
     return AfxWinMain(argc, argv);

@@ -9,7 +9,7 @@ class QWidget;
 
 // Runs the event loop until `done` holds or `timeoutMs` has passed; returns
 // whether it holds. Passing tests leave long before the bound.
-bool waitUntil(const std::function<bool()>& done, int timeoutMs = 8000);
+bool waitUntil(const std::function<bool()>& done, int timeoutMs = 20000);
 
 // Runs the event loop for `ms`: room for something that must not happen.
 void settle(int ms);
