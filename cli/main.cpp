@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <clocale>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -97,6 +98,9 @@ int main(int argc, char** argv)
     std::setlocale(LC_ALL, ""); // an unknown locale leaves "C": texts then pass as bytes
     // Ctrl-C or a kill in the middle of a rewrite leaves no work file behind.
     textops::installInterruptCleanup();
+    // A reader that went away must not end the program after the file was
+    // edited: the failed write of the outcome is reported like any other.
+    std::signal(SIGPIPE, SIG_IGN);
     const cli::TerminalText terminal;
 
     cli::CommandLine cl;

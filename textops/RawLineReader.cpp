@@ -61,13 +61,16 @@ std::string_view RawLineReader::next()
             eof_ = true;
             continue;
         }
+        // Only the bytes not looked at yet can hold a line end (and a CR that
+        // was the last byte last time, whose partner may just have come).
+        const std::size_t from = used_ > 0 ? used_ - 1 : 0;
         used_ += static_cast<std::size_t>(got);
         total_ += static_cast<std::uint64_t>(got);
         lastByte_ = buf_[used_ - 1];
-        const std::size_t cut = wholeLinesEnd(buf_.data(), used_);
-        if (cut > 0) {
-            consumed_ = cut;
-            return {buf_.data(), cut};
+        const std::size_t found = wholeLinesEnd(buf_.data() + from, used_ - from);
+        if (found > 0) {
+            consumed_ = from + found;
+            return {buf_.data(), consumed_};
         }
         // Not one whole line yet: read on behind it.
     }

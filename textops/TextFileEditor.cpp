@@ -1,6 +1,8 @@
 #include "TextFileEditor.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -417,11 +419,23 @@ std::int64_t CTextFileEditor::ReplaceInFile(std::string path, std::string find, 
         if (startsWithUtf16Mark(target.get()))
             return fail(textops::messages::kUtf16File);
 
-        Fd work(createWorkFile(m_strWorkFile));
+        // A stop signal between creating the work file and registering it for
+        // removal would leave it behind: hold such signals back meanwhile.
+        Fd work;
+        RemoveOnExit removeWork;
+        {
+            sigset_t stops, previous;
+            sigemptyset(&stops);
+            for (int sig : {SIGINT, SIGTERM, SIGHUP})
+                sigaddset(&stops, sig);
+            ::pthread_sigmask(SIG_BLOCK, &stops, &previous);
+            work.reset(createWorkFile(m_strWorkFile));
+            if (work.valid())
+                removeWork.arm(m_strWorkFile);
+            ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+        }
         if (!work.valid())
             return fail(textops::messages::kWorkFileFailed);
-        RemoveOnExit removeWork;
-        removeWork.arm(m_strWorkFile);
 
         // Upper-casing the search text may reject it: only now, once both
         // files are open, as when the first line is processed.
@@ -507,15 +521,20 @@ std::int64_t CTextFileEditor::ReplaceInFile(std::string path, std::string find, 
         if (fs.fstat(work.get(), &workSt) != 0)
             throw IoError("fstat", errno);
         copyOwnerAndMode(work.get(), resolved, st);
+        work.closeChecked();
+        bool renamed = false;
         if (workSt.st_dev == st.st_dev) {
-            work.closeChecked();
-            if (fs.rename(m_strWorkFile.c_str(), resolved.c_str()) != 0)
+            if (fs.rename(m_strWorkFile.c_str(), resolved.c_str()) == 0) {
+                renamed = true;
+                removeWork.release();
+            } else if (errno != EXDEV) {
                 throw IoError("rename", errno);
-            removeWork.release();
-        } else {
+            }
+            // EXDEV: two mounts of one file system, which a rename cannot cross either.
+        }
+        if (!renamed) {
             // Another file system: a rename cannot cross it, so copy the work
             // file beside the named file first and rename that copy.
-            work.closeChecked();
             Fd in(fs.open(m_strWorkFile.c_str(), O_RDONLY | O_NOCTTY, 0));
             if (!in.valid())
                 throw IoError("open", errno);
