@@ -24,8 +24,17 @@ int ByteSearch::commonness(unsigned char b)
 
 ByteSearch::ByteSearch(std::string_view needle) : needle_(needle)
 {
+    // A byte that comes back often in the needle is likely to come back often
+    // in the text too: weigh each byte by its count.
+    long count[256] = {};
+    for (char c : needle_)
+        ++count[static_cast<unsigned char>(c)];
+    auto cost = [&](std::size_t k) {
+        const unsigned char b = static_cast<unsigned char>(needle_[k]);
+        return commonness(b) * count[b];
+    };
     for (std::size_t k = 1; k < needle_.size(); ++k)
-        if (commonness(static_cast<unsigned char>(needle_[k])) < commonness(static_cast<unsigned char>(needle_[rare_])))
+        if (cost(k) < cost(rare_))
             rare_ = k;
 }
 
@@ -36,6 +45,11 @@ const char* ByteSearch::find(const char* p, std::size_t n) const
         return p;
     if (n < m)
         return nullptr;
+    // A long needle is checked in full at every hit of its byte, which text
+    // made to resemble it would turn into a search of length times size; the
+    // C library's search never looks at a byte more than a few times.
+    if (m > kLongNeedle)
+        return static_cast<const char*>(::memmem(p, n, needle_.data(), m));
     const char* last = p + (n - m); // the last place where the needle can start
     const char* from = p + rare_;
     const char rareByte = needle_[rare_];

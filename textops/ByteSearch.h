@@ -24,6 +24,8 @@ public:
     static int commonness(unsigned char b);
 
 private:
+    static constexpr std::size_t kLongNeedle = 32;
+
     std::string needle_;
     std::size_t rare_ = 0; // position of the byte that memchr looks for
 };

@@ -24,18 +24,7 @@ LineReplacer::LineReplacer(std::string_view find, std::string_view replace, bool
     if (!matchCase_)
         upper(find_, cp_);
     search_ = ByteSearch(find_);
-    const unsigned char first = static_cast<unsigned char>(find_[0]);
-    for (int b = 0; b < 256; ++b) {
-        const unsigned char c = static_cast<unsigned char>(b);
-        if (matchCase_)
-            startBytes_[b] = (c == first);
-        else
-            // Upper-casing keeps lead bytes, so a two-byte character can only
-            // start a match when its lead byte is the first byte itself.
-            startBytes_[b] = cp_.isLead(c) ? (c == first || cp_.upperByte(c) == first) : (cp_.upperByte(c) == first);
-        if (startBytes_[b])
-            startList_.push_back(static_cast<char>(c));
-    }
+    anchor_ = FoldedAnchor(find_, cp_);
 }
 
 std::size_t LineReplacer::runAt(std::size_t x)
@@ -96,26 +85,7 @@ std::size_t LineReplacer::nextCandidate(std::size_t from) const
         const char* hit = search_.find(rest_.data() + from, n - from);
         return hit ? static_cast<std::size_t>(hit - rest_.data()) : n;
     }
-    if (startList_.size() == 1) {
-        const void* hit = std::memchr(rest_.data() + from, startList_[0], n - from);
-        return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - rest_.data()) : n;
-    }
-    // Several bytes can start a match: look through growing windows, so that
-    // finding one byte near by never costs a search of the whole line for the others.
-    std::size_t window = 256;
-    while (from < n) {
-        const std::size_t limit = n - from < window ? n : from + window;
-        std::size_t best = limit;
-        for (char b : startList_) {
-            if (const void* hit = std::memchr(rest_.data() + from, b, best - from))
-                best = static_cast<std::size_t>(static_cast<const char*>(hit) - rest_.data());
-        }
-        if (best < limit)
-            return best;
-        from = limit;
-        window *= 2;
-    }
-    return n;
+    return anchor_.next(rest_.data(), n, from);
 }
 
 bool LineReplacer::restMatchesAt(std::size_t pos) const

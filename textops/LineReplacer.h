@@ -8,6 +8,7 @@
 
 #include "ByteSearch.h"
 #include "CodePage.h"
+#include "FoldedAnchor.h"
 
 namespace textops {
 
@@ -53,8 +54,6 @@ public:
     // unchanged), std::invalid_argument as above.
     std::int64_t apply(std::string& line);
 
-    // Whether a match can start at raw byte `b` of a line: a cheap first filter.
-    bool canStartWith(unsigned char b) const { return startBytes_[b]; }
     const std::string& foldedFind() const { return find_; }
     bool matchCase() const { return matchCase_; }
 
@@ -75,8 +74,7 @@ private:
     std::string find_;    // upper-cased when case is ignored
     std::string replace_; // as typed
     ByteSearch search_;
-    bool startBytes_[256] = {};
-    std::vector<char> startList_;
+    FoldedAnchor anchor_{std::string_view{}, CodePage::gbk()};
 
     // State of one apply(): the line is out_ (walked, whole characters)
     // followed by rest_[r_..]. The bytes just before r_ are the ones walked

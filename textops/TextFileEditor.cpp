@@ -17,6 +17,7 @@
 
 #include "ByteSearch.h"
 #include "FileSystem.h"
+#include "FoldedAnchor.h"
 #include "InterruptCleanup.h"
 #include "IoError.h"
 #include "LineReplacer.h"
@@ -250,27 +251,20 @@ const char* rawLineEnd(const char* p, const char* end)
 
 // Finds, in a block of raw lines, where a match can start: the search text
 // itself when case matters, else a place where the text upper-cased begins
-// with it. Positions found by memchr are remembered, so that a block is
-// scanned once per byte value. A search text that holds a line end can only be met by
-// looking at every line (its line end is not the same on disk), so then every
-// line is a candidate.
+// with it, looked for by its least common character. A search text that holds
+// a line end can only be met by looking at every line (its line end is not the
+// same on disk), so then every line is a candidate.
 class CandidateFinder {
 public:
     CandidateFinder(std::string_view needle, bool matchCase, const textops::CodePage& cp)
-        : cp_(cp), matchCase_(matchCase), needle_(needle), search_(needle),
+        : cp_(cp), matchCase_(matchCase), needle_(needle), search_(needle), anchor_(needle, cp),
           everyLine_(needle.empty() || needle.find_first_of("\r\n") != std::string_view::npos)
     {
-        if (!matchCase_ && !everyLine_)
-            chooseAnchor();
     }
 
     bool everyLine() const { return everyLine_; }
 
-    void newBlock(const char* end)
-    {
-        end_ = end;
-        next_.assign(bytes_.size(), nullptr);
-    }
+    void newBlock(const char* end) { end_ = end; }
 
     // First possible match start at or after p, or end_.
     const char* next(const char* p)
@@ -282,64 +276,19 @@ public:
             return hit ? hit : end_;
         }
         for (;;) {
-            if (static_cast<std::size_t>(end_ - p) < needle_.size())
+            const std::size_t n = static_cast<std::size_t>(end_ - p);
+            if (n < needle_.size())
                 return end_;
-            const char* from = p + anchor_;
-            const char* best = end_;
-            for (std::size_t k = 0; k < bytes_.size(); ++k) {
-                if (next_[k] == nullptr || (next_[k] < from && next_[k] != end_)) {
-                    const void* hit = std::memchr(from, bytes_[k], static_cast<std::size_t>(end_ - from));
-                    next_[k] = hit ? static_cast<const char*>(hit) : end_;
-                }
-                if (next_[k] < best)
-                    best = next_[k];
-            }
-            if (best == end_)
+            const std::size_t at = anchor_.next(p, n, 0);
+            if (at >= n)
                 return end_;
-            const char* c = best - anchor_;
-            if (foldedMatchAt(c))
-                return c;
-            p = c + 1;
+            if (foldedMatchAt(p + at))
+                return p + at;
+            p += at + 1;
         }
     }
 
 private:
-    // Picks the character of the needle whose possible bytes in the text are
-    // the least common, so that memchr stops as seldom as possible. A
-    // character's first byte upper-cases to the needle's byte there; upper-
-    // casing keeps lead bytes, so a lead byte can only come from itself.
-    void chooseAnchor()
-    {
-        // The bytes that a text byte can stand for, once per byte value.
-        auto sourcesOf = [this](unsigned char x) {
-            std::vector<char> bytes;
-            for (int b = 0; b < 256; ++b) {
-                const unsigned char c = static_cast<unsigned char>(b);
-                if (cp_.isLead(c) ? c == x : (!cp_.isLead(x) && cp_.upperByte(c) == x))
-                    bytes.push_back(static_cast<char>(c));
-            }
-            return bytes;
-        };
-        int cost[256];
-        for (int x = 0; x < 256; ++x)
-            cost[x] = -1;
-        int bestCost = 0;
-        for (std::size_t k = 0; k < needle_.size();) {
-            const unsigned char x = static_cast<unsigned char>(needle_[k]);
-            if (cost[x] < 0) {
-                cost[x] = 0;
-                for (char c : sourcesOf(x))
-                    cost[x] += textops::ByteSearch::commonness(static_cast<unsigned char>(c));
-            }
-            if (k == 0 || cost[x] < bestCost) {
-                bestCost = cost[x];
-                anchor_ = k;
-            }
-            k += (cp_.isLead(x) && k + 1 < needle_.size()) ? 2 : 1;
-        }
-        bytes_ = sourcesOf(static_cast<unsigned char>(needle_[anchor_]));
-    }
-
     // Whether the text from `c`, upper-cased, begins with the needle. A pair
     // that is no character counts as a match: the line then goes to the
     // replacer, which rejects it.
@@ -353,10 +302,8 @@ private:
     bool matchCase_;
     std::string needle_;
     textops::ByteSearch search_;
+    textops::FoldedAnchor anchor_;
     bool everyLine_;
-    std::size_t anchor_ = 0; // where in the needle bytes_ are looked for
-    std::vector<char> bytes_;
-    std::vector<const char*> next_;
     const char* end_ = nullptr;
 };
 
