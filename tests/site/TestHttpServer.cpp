@@ -1,5 +1,6 @@
 #include "TestHttpServer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -51,7 +52,7 @@ TestHttpServer::TestHttpServer()
     address.sin_port = 0;
     if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
         fail("bind");
-    if (listen(listener_, 8) != 0)
+    if (listen(listener_, 16) != 0)
         fail("listen");
     socklen_t length = sizeof address;
     if (getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
@@ -64,7 +65,7 @@ TestHttpServer::~TestHttpServer()
 {
     const char stop = 'x';
     if (write(stopPipe_[1], &stop, 1) != 1)
-        std::terminate(); // the thread would never end: better to stop loudly
+        std::terminate(); // the threads would never end: better to stop loudly
     thread_.join();
     close(listener_);
     close(stopPipe_[0]);
@@ -86,6 +87,12 @@ std::vector<TestHttpServer::Request> TestHttpServer::requests() const
 {
     std::lock_guard lock(mutex_);
     return requests_;
+}
+
+bool TestHttpServer::saw(const std::string& path) const
+{
+    std::lock_guard lock(mutex_);
+    return std::any_of(requests_.begin(), requests_.end(), [&](const Request& r) { return r.path == path; });
 }
 
 bool TestHttpServer::waitReadable(int fd) const
@@ -121,9 +128,14 @@ void TestHttpServer::serve()
         const int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
         if (client < 0)
             continue;
-        handle(client);
-        close(client);
+        clients_.emplace_back([this, client] {
+            handle(client);
+            close(client);
+        });
     }
+    // Each client thread ends on the stop signal too.
+    for (std::thread& t : clients_)
+        t.join();
 }
 
 void TestHttpServer::handle(int client)
@@ -152,7 +164,7 @@ void TestHttpServer::handle(int client)
             route = it->second;
     }
 
-    std::string answer = "HTTP/1.1 " + route.status + "\r\nContent-Type: text/plain\r\nConnection: close\r\n";
+    std::string answer = "HTTP/1.1 " + route.status + "\r\nContent-Type: " + route.contentType + "\r\nConnection: close\r\n";
     for (const std::string& header : route.headers)
         answer += header + "\r\n";
     switch (route.mode) {

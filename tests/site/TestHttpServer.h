@@ -4,11 +4,13 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 // A small HTTP/1.1 server on 127.0.0.1 for the tests: it listens on an
-// ephemeral port from construction to destruction, answers one connection at a
-// time from a table of routes, and records every request it receives.
+// ephemeral port from construction to destruction, answers every connection
+// from a table of routes (each on a thread of its own, as a browser keeps
+// spare connections open), and records every request it receives.
 class TestHttpServer {
 public:
     enum class Mode {
@@ -18,7 +20,20 @@ public:
         BreakOff, // the headers promise more than the body, which is sent before closing
     };
     struct Route {
+        Route() = default;
+        // A page: its body, type, status and extra header lines (without CR LF).
+        Route(std::string body_, std::string contentType_ = "text/html; charset=utf-8", std::string status_ = "200 OK",
+              std::vector<std::string> headers_ = {})
+            : status(std::move(status_)), contentType(std::move(contentType_)), body(std::move(body_)), headers(std::move(headers_))
+        {
+        }
+        // A plain-text answer sent the way `mode` says.
+        Route(std::string status_, std::string body_, std::vector<std::string> headers_, Mode mode_)
+            : status(std::move(status_)), body(std::move(body_)), headers(std::move(headers_)), mode(mode_)
+        {
+        }
         std::string status = "200 OK";
+        std::string contentType = "text/plain";
         std::string body;
         std::vector<std::string> headers; // extra header lines without CR LF
         Mode mode = Mode::Answer;
@@ -40,6 +55,8 @@ public:
     // A path without a route is answered with an empty 404.
     void route(const std::string& path, Route route);
     std::vector<Request> requests() const;
+    // Whether a request for `path` came in.
+    bool saw(const std::string& path) const;
 
 private:
     void serve();
@@ -55,4 +72,5 @@ private:
     std::map<std::string, Route> routes_;
     std::vector<Request> requests_;
     std::thread thread_;
+    std::vector<std::thread> clients_; // touched by the accepting thread only
 };
