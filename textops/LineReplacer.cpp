@@ -14,17 +14,23 @@ namespace {
     throw std::invalid_argument("no character of the code page");
 }
 
+// The search text as the line's copy is searched: upper-cased when case is ignored.
+std::string searchedForm(std::string_view find, bool matchCase, const CodePage& cp)
+{
+    if (find.empty())
+        throw std::invalid_argument("empty search text");
+    std::string text(find);
+    if (!matchCase)
+        upper(text, cp);
+    return text;
+}
+
 } // namespace
 
 LineReplacer::LineReplacer(std::string_view find, std::string_view replace, bool matchCase, const CodePage& cp)
-    : cp_(cp), matchCase_(matchCase), find_(find), replace_(replace), search_(std::string_view{})
+    : cp_(cp), matchCase_(matchCase), find_(searchedForm(find, matchCase, cp)), replace_(replace), search_(find_),
+      anchor_(find_, cp)
 {
-    if (find_.empty())
-        throw std::invalid_argument("empty search text");
-    if (!matchCase_)
-        upper(find_, cp_);
-    search_ = ByteSearch(find_);
-    anchor_ = FoldedAnchor(find_, cp_);
 }
 
 std::size_t LineReplacer::runAt(std::size_t x)

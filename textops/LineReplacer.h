@@ -74,7 +74,7 @@ private:
     std::string find_;    // upper-cased when case is ignored
     std::string replace_; // as typed
     ByteSearch search_;
-    FoldedAnchor anchor_{std::string_view{}, CodePage::gbk()};
+    FoldedAnchor anchor_;
 
     // State of one apply(): the line is out_ (walked, whole characters)
     // followed by rest_[r_..]. The bytes just before r_ are the ones walked

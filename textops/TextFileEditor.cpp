@@ -223,17 +223,14 @@ void syncFile(int fd)
 }
 
 // Start of the line that holds `pos`: just after the last line end in [p, pos).
-const char* lineStartBefore(const char* p, const char* pos, bool mayHoldCr)
+const char* lineStartBefore(const char* p, const char* pos)
 {
     const std::size_t n = static_cast<std::size_t>(pos - p);
     const char* lf = static_cast<const char*>(::memrchr(p, '\n', n));
-    const char* best = lf;
-    if (mayHoldCr) {
-        const char* from = lf ? lf + 1 : p;
-        if (const void* cr = ::memrchr(from, '\r', static_cast<std::size_t>(pos - from)))
-            best = static_cast<const char*>(cr);
-    }
-    return best ? best + 1 : p;
+    const char* from = lf ? lf + 1 : p;
+    if (const void* cr = ::memrchr(from, '\r', static_cast<std::size_t>(pos - from)))
+        return static_cast<const char*>(cr) + 1;
+    return from;
 }
 
 // Where the raw line that starts at `p` ends: one past its line end (LF, the
@@ -424,7 +421,7 @@ std::int64_t CTextFileEditor::ReplaceInFile(std::string path, std::string find, 
                 // Whole lines before the first possible match go out as they
                 // are on disk, but for a lone LF, which becomes CR LF.
                 const char* cand = candidates.next(p);
-                const char* lineStart = cand == end ? end : lineStartBefore(p, cand, true);
+                const char* lineStart = cand == end ? end : lineStartBefore(p, cand);
                 if (lineStart > p) {
                     const std::string_view plain(p, static_cast<std::size_t>(lineStart - p));
                     if (matchCase == 0 && textops::hasInvalidPair(plain, m_cp))
