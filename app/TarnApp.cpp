@@ -1,8 +1,8 @@
-#include "TarnApp.h"
+#include "app/TarnApp.h"
 
-#include "ControlFactory.h"
-#include "TarnDlg.h"
-#include "WebBrowser2.h"
+#include "platform/ControlFactory.h"
+#include "site/WebBrowser2.h"
+#include "ui/TarnDlg.h"
 
 CTarnApp theApp;
 

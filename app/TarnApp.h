@@ -1,6 +1,6 @@
 #pragma once
 
-#include "WinApp.h"
+#include "platform/WinApp.h"
 
 // The application: runs the main dialog and ends when it closes.
 class CTarnApp : public CWinApp {

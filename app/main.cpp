@@ -3,9 +3,9 @@
 
 #include <unistd.h>
 
-#include "InterruptCleanup.h"
-#include "WebEngineSandbox.h"
-#include "WinApp.h"
+#include "platform/WinApp.h"
+#include "site/WebEngineSandbox.h"
+#include "textops/InterruptCleanup.h"
 
 namespace {
 

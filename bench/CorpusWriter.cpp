@@ -1,4 +1,4 @@
-#include "CorpusWriter.h"
+#include "bench/CorpusWriter.h"
 
 #include <cstdio>
 

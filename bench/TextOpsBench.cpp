@@ -7,11 +7,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include "CorpusWriter.h"
-#include "LineReplacer.h"
-#include "MbText.h"
-#include "MessageSink.h"
-#include "TextFileEditor.h"
+#include "bench/CorpusWriter.h"
+#include "textops/LineReplacer.h"
+#include "textops/MbText.h"
+#include "textops/MessageSink.h"
+#include "textops/TextFileEditor.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "CorpusWriter.h"
+#include "bench/CorpusWriter.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "CommandLine.h"
+#include "cli/CommandLine.h"
 
 #include <cstddef>
 
-#include "UsageError.h"
+#include "cli/UsageError.h"
 
 namespace cli {
 

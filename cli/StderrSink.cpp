@@ -1,9 +1,9 @@
-#include "StderrSink.h"
+#include "cli/StderrSink.h"
 
 #include <cstdio>
 #include <string>
 
-#include "TerminalText.h"
+#include "cli/TerminalText.h"
 
 namespace cli {
 

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "MessageSink.h"
+#include "textops/MessageSink.h"
 
 namespace cli {
 

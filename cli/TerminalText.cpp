@@ -1,4 +1,4 @@
-#include "TerminalText.h"
+#include "cli/TerminalText.h"
 
 #include <cerrno>
 #include <clocale>
@@ -9,7 +9,7 @@
 #include <iconv.h>
 #include <langinfo.h>
 
-#include "ConversionError.h"
+#include "cli/ConversionError.h"
 
 namespace cli {
 

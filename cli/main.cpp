@@ -13,15 +13,15 @@
 #include <string>
 #include <vector>
 
-#include "CommandLine.h"
-#include "ConversionError.h"
-#include "InterruptCleanup.h"
-#include "MbText.h"
-#include "OutcomeTexts.h"
-#include "StderrSink.h"
-#include "TerminalText.h"
-#include "TextFileEditor.h"
-#include "UsageError.h"
+#include "cli/CommandLine.h"
+#include "cli/ConversionError.h"
+#include "cli/OutcomeTexts.h"
+#include "cli/StderrSink.h"
+#include "cli/TerminalText.h"
+#include "cli/UsageError.h"
+#include "textops/InterruptCleanup.h"
+#include "textops/MbText.h"
+#include "textops/TextFileEditor.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "AppName.h"
+#include "platform/AppName.h"
 
 namespace {
 

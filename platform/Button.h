@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Wnd.h"
+#include "platform/Wnd.h"
 
 enum { BST_UNCHECKED = 0, BST_CHECKED = 1 };
 

@@ -1,4 +1,4 @@
-#include "ClassicLook.h"
+#include "platform/ClassicLook.h"
 
 #include <QApplication>
 #include <QPointer>

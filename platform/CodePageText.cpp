@@ -1,4 +1,4 @@
-#include "CodePageText.h"
+#include "platform/CodePageText.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -7,7 +7,7 @@
 
 #include <iconv.h>
 
-#include "UnrepresentableTextError.h"
+#include "platform/UnrepresentableTextError.h"
 
 namespace {
 

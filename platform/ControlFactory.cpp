@@ -1,4 +1,4 @@
-#include "ControlFactory.h"
+#include "platform/ControlFactory.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,9 +1,9 @@
-#include "DataExchange.h"
+#include "platform/DataExchange.h"
 
 #include <stdexcept>
 #include <string>
 
-#include "Dialog.h"
+#include "platform/Dialog.h"
 
 void DDX_Control(CDataExchange* pDX, int id, CWnd& control)
 {

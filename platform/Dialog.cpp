@@ -1,10 +1,10 @@
-#include "Dialog.h"
+#include "platform/Dialog.h"
 
 #include <vector>
 
-#include "DialogRenderer.h"
-#include "DialogWindow.h"
-#include "ExceptionReport.h"
+#include "platform/DialogRenderer.h"
+#include "platform/DialogWindow.h"
+#include "platform/ExceptionReport.h"
 
 namespace {
 

@@ -3,13 +3,13 @@
 #include <cstdint>
 #include <memory>
 
-#include "DataExchange.h"
-#include "DialogFont.h"
-#include "DialogTemplate.h"
-#include "Menu.h"
-#include "MessageBox.h"
-#include "MessageMap.h"
-#include "Wnd.h"
+#include "platform/DataExchange.h"
+#include "platform/DialogFont.h"
+#include "platform/DialogTemplate.h"
+#include "platform/Menu.h"
+#include "platform/MessageBox.h"
+#include "platform/MessageMap.h"
+#include "platform/Wnd.h"
 
 class DialogWindow;
 

@@ -1,4 +1,4 @@
-#include "DialogFont.h"
+#include "platform/DialogFont.h"
 
 #include <array>
 
@@ -7,7 +7,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "CodePageText.h"
+#include "platform/CodePageText.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "DialogRenderer.h"
+#include "platform/DialogRenderer.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -8,11 +8,11 @@
 #include <QPushButton>
 #include <QStyle>
 
-#include "ClassicLook.h"
-#include "CodePageText.h"
-#include "ControlFactory.h"
-#include "DialogFont.h"
-#include "DialogWindow.h"
+#include "platform/ClassicLook.h"
+#include "platform/CodePageText.h"
+#include "platform/ControlFactory.h"
+#include "platform/DialogFont.h"
+#include "platform/DialogWindow.h"
 
 namespace {
 

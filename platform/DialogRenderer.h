@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "DialogTemplate.h"
+#include "platform/DialogTemplate.h"
 
 class CDialog;
 class DialogWindow;

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "Icon.h"
+#include "platform/Icon.h"
 
 // Window styles of a dialog or of one of its controls. The values are our own;
 // the names say what each style means to the renderer.

@@ -1,4 +1,4 @@
-#include "DialogWindow.h"
+#include "platform/DialogWindow.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -6,10 +6,10 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 
-#include "ClassicLook.h"
-#include "CodePageText.h"
-#include "Dialog.h"
-#include "MessageMap.h"
+#include "platform/ClassicLook.h"
+#include "platform/CodePageText.h"
+#include "platform/Dialog.h"
+#include "platform/MessageMap.h"
 
 DialogWindow::DialogWindow(CDialog& owner, QWidget* parent, Qt::WindowFlags flags, bool hasSystemMenu)
     : QDialog(parent, flags), m_owner(owner)

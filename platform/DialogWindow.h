@@ -7,8 +7,8 @@
 #include <QDialog>
 #include <QPointer>
 
-#include "DialogFont.h"
-#include "Menu.h"
+#include "platform/DialogFont.h"
+#include "platform/Menu.h"
 
 class CDialog;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Wnd.h"
+#include "platform/Wnd.h"
 
 // A single-line edit; its text is read and set through CWnd.
 class CEdit : public CWnd {

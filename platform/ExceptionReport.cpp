@@ -1,12 +1,12 @@
-#include "ExceptionReport.h"
+#include "platform/ExceptionReport.h"
 
 #include <exception>
 #include <new>
 #include <stdexcept>
 #include <string>
 
-#include "MessageBox.h"
-#include "UnrepresentableTextError.h"
+#include "platform/MessageBox.h"
+#include "platform/UnrepresentableTextError.h"
 
 namespace platform {
 

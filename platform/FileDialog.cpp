@@ -1,14 +1,14 @@
-#include "FileDialog.h"
+#include "platform/FileDialog.h"
 
 #include <utility>
 
 #include <QFile>
 #include <QFileDialog>
 
-#include "ClassicLook.h"
-#include "CodePageText.h"
-#include "Dialog.h"
-#include "MessageBox.h"
+#include "platform/ClassicLook.h"
+#include "platform/CodePageText.h"
+#include "platform/Dialog.h"
+#include "platform/MessageBox.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "Icon.h"
+#include "platform/Icon.h"
 
 #include <QIcon>
 #include <QPixmap>

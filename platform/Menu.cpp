@@ -1,4 +1,4 @@
-#include "Menu.h"
+#include "platform/Menu.h"
 
 bool CMenu::AppendMenu(unsigned flags, unsigned id, std::string_view text)
 {

@@ -1,4 +1,4 @@
-#include "MessageBox.h"
+#include "platform/MessageBox.h"
 
 #include <utility>
 
@@ -8,10 +8,10 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "AppName.h"
-#include "ClassicLook.h"
-#include "CodePageText.h"
-#include "Dialog.h"
+#include "platform/AppName.h"
+#include "platform/ClassicLook.h"
+#include "platform/CodePageText.h"
+#include "platform/Dialog.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "Shell.h"
+#include "platform/Shell.h"
 
 #include <utility>
 
 #include <QDesktopServices>
 #include <QUrl>
 
-#include "CodePageText.h"
+#include "platform/CodePageText.h"
 
 namespace {
 

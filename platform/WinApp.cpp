@@ -1,11 +1,11 @@
-#include "WinApp.h"
+#include "platform/WinApp.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QStyle>
 
-#include "AppName.h"
-#include "DialogFont.h"
+#include "platform/AppName.h"
+#include "platform/DialogFont.h"
 
 namespace {
 

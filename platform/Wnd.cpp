@@ -1,4 +1,4 @@
-#include "Wnd.h"
+#include "platform/Wnd.h"
 
 #include <QAbstractButton>
 #include <QFile>
@@ -7,7 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include "CodePageText.h"
+#include "platform/CodePageText.h"
 
 CWnd::~CWnd() = default;
 

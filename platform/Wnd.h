@@ -6,7 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "Icon.h"
+#include "platform/Icon.h"
 
 // A window of ours: a dialog or one of its controls. It is bound to its Qt
 // widget while the dialog exists; with no widget every operation does nothing

@@ -1,9 +1,9 @@
-#include "HttpSession.h"
+#include "site/HttpSession.h"
 
 #include <algorithm>
 #include <new>
 
-#include "HttpError.h"
+#include "site/HttpError.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "PanelPage.h"
+#include "site/PanelPage.h"
 
 #include <QAuthenticator>
 #include <QCoreApplication>
@@ -7,7 +7,7 @@
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineSettings>
 
-#include "Shell.h"
+#include "platform/Shell.h"
 
 namespace {
 

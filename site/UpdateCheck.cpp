@@ -1,17 +1,17 @@
-#include "UpdateCheck.h"
+#include "site/UpdateCheck.h"
 
 #include <new>
 #include <optional>
 #include <string_view>
 
-#include "AppName.h"
-#include "CodePage.h"
-#include "HttpError.h"
-#include "HttpSession.h"
-#include "MbText.h"
-#include "MessageBox.h"
-#include "Shell.h"
-#include "SiteGlobals.h"
+#include "platform/AppName.h"
+#include "platform/MessageBox.h"
+#include "platform/Shell.h"
+#include "site/HttpError.h"
+#include "site/HttpSession.h"
+#include "site/SiteGlobals.h"
+#include "textops/CodePage.h"
+#include "textops/MbText.h"
 
 namespace {
 

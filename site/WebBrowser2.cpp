@@ -1,12 +1,12 @@
-#include "WebBrowser2.h"
+#include "site/WebBrowser2.h"
 
 #include <QMetaObject>
 #include <QString>
 #include <QWidget>
 
-#include "CodePageText.h"
-#include "ControlFactory.h"
-#include "WebPanel.h"
+#include "platform/CodePageText.h"
+#include "platform/ControlFactory.h"
+#include "site/WebPanel.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "Wnd.h"
+#include "platform/Wnd.h"
 
 class QVariant;
 

@@ -1,4 +1,4 @@
-#include "WebEngineSandbox.h"
+#include "site/WebEngineSandbox.h"
 
 #include <QByteArray>
 #include <QtGlobal>

@@ -1,4 +1,4 @@
-#include "WebPanel.h"
+#include "site/WebPanel.h"
 
 #include <utility>
 
@@ -9,7 +9,7 @@
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
-#include "PanelPage.h"
+#include "site/PanelPage.h"
 
 namespace {
 

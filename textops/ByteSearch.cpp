@@ -1,4 +1,4 @@
-#include "ByteSearch.h"
+#include "textops/ByteSearch.h"
 
 #include <cstring>
 

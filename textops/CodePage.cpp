@@ -1,4 +1,4 @@
-#include "CodePage.h"
+#include "textops/CodePage.h"
 
 #include <stdexcept>
 

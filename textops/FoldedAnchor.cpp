@@ -1,8 +1,8 @@
-#include "FoldedAnchor.h"
+#include "textops/FoldedAnchor.h"
 
 #include <cstring>
 
-#include "ByteSearch.h"
+#include "textops/ByteSearch.h"
 
 namespace textops {
 

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "CodePage.h"
+#include "textops/CodePage.h"
 
 namespace textops {
 

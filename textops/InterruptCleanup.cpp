@@ -1,4 +1,4 @@
-#include "InterruptCleanup.h"
+#include "textops/InterruptCleanup.h"
 
 #include <limits.h>
 #include <signal.h>

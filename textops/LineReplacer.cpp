@@ -1,9 +1,9 @@
-#include "LineReplacer.h"
+#include "textops/LineReplacer.h"
 
 #include <cstring>
 #include <stdexcept>
 
-#include "MbText.h"
+#include "textops/MbText.h"
 
 namespace textops {
 

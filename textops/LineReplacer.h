@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "ByteSearch.h"
-#include "CodePage.h"
-#include "FoldedAnchor.h"
+#include "textops/ByteSearch.h"
+#include "textops/CodePage.h"
+#include "textops/FoldedAnchor.h"
 
 namespace textops {
 

@@ -1,4 +1,4 @@
-#include "MbText.h"
+#include "textops/MbText.h"
 
 #include <cstring>
 

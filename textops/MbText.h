@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "CodePage.h"
+#include "textops/CodePage.h"
 
 // The text rules of the tool. A text is a run of code-page bytes that holds no
 // NUL byte; character boundaries are found by walking forward from its start:

@@ -1,10 +1,10 @@
-#include "RawLineReader.h"
+#include "textops/RawLineReader.h"
 
 #include <cerrno>
 #include <cstring>
 
-#include "FileSystem.h"
-#include "IoError.h"
+#include "textops/FileSystem.h"
+#include "textops/IoError.h"
 
 namespace textops {
 

@@ -1,4 +1,4 @@
-#include "TextFileEditor.h"
+#include "textops/TextFileEditor.h"
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -15,16 +15,16 @@
 #include <string_view>
 #include <vector>
 
-#include "ByteSearch.h"
-#include "FileSystem.h"
-#include "FoldedAnchor.h"
-#include "InterruptCleanup.h"
-#include "IoError.h"
-#include "LineReplacer.h"
-#include "MbText.h"
-#include "Messages.h"
-#include "RawLineReader.h"
-#include "TextWriter.h"
+#include "textops/ByteSearch.h"
+#include "textops/FileSystem.h"
+#include "textops/FoldedAnchor.h"
+#include "textops/InterruptCleanup.h"
+#include "textops/IoError.h"
+#include "textops/LineReplacer.h"
+#include "textops/MbText.h"
+#include "textops/Messages.h"
+#include "textops/RawLineReader.h"
+#include "textops/TextWriter.h"
 
 using textops::FileSystem;
 using textops::IoError;

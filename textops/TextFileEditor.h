@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "CodePage.h"
-#include "MessageSink.h"
+#include "textops/CodePage.h"
+#include "textops/MessageSink.h"
 
 // The worker behind both buttons of the main dialog: a handler constructs one,
 // calls one of its file operations and discards it.

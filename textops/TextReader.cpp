@@ -1,10 +1,10 @@
-#include "TextReader.h"
+#include "textops/TextReader.h"
 
 #include <cerrno>
 #include <cstring>
 
-#include "FileSystem.h"
-#include "IoError.h"
+#include "textops/FileSystem.h"
+#include "textops/IoError.h"
 
 namespace textops {
 

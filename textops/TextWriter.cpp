@@ -1,12 +1,12 @@
-#include "TextWriter.h"
+#include "textops/TextWriter.h"
 
 #include <fcntl.h>
 
 #include <cerrno>
 #include <cstring>
 
-#include "FileSystem.h"
-#include "IoError.h"
+#include "textops/FileSystem.h"
+#include "textops/IoError.h"
 
 namespace textops {
 

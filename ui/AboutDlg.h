@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Dialog.h"
+#include "platform/Dialog.h"
 
 // The About box, run from the main dialog's system menu.
 class CAboutDlg : public CDialog {

@@ -1,11 +1,11 @@
-#include "DialogTemplates.h"
+#include "ui/DialogTemplates.h"
 
-#include "CodePageText.h"
-#include "MainIcon.h"
-#include "MessageBox.h"
-#include "Resource.h"
-#include "SiteGlobals.h"
-#include "WebBrowser2.h"
+#include "platform/CodePageText.h"
+#include "platform/MessageBox.h"
+#include "site/SiteGlobals.h"
+#include "site/WebBrowser2.h"
+#include "ui/MainIcon.h"
+#include "ui/Resource.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "DialogTemplate.h"
+#include "platform/DialogTemplate.h"
 
 // The main dialog IDD_MAIN_DIALOG and the About box IDD_ABOUTBOX.
 const DialogTemplate& MainDialogTemplate();

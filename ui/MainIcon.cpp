@@ -1,7 +1,7 @@
-#include "MainIcon.h"
+#include "ui/MainIcon.h"
 
-#include "icons/tarn-32.xpm"
 #include "icons/tarn-16.xpm"
+#include "icons/tarn-32.xpm"
 
 const IconImages& MainFrameIcon()
 {

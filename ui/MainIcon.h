@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Icon.h"
+#include "platform/Icon.h"
 
 // The icon IDR_MAINFRAME: a page of text with a marked word and a plus.
 const IconImages& MainFrameIcon();

@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "MessageBox.h"
-#include "MessageSink.h"
+#include "platform/MessageBox.h"
+#include "textops/MessageSink.h"
 
 // Shows each message of the engine in a message box with OK and the
 // exclamation icon.

@@ -1,4 +1,4 @@
-#include "Resource.h"
+#include "ui/Resource.h"
 
 std::string LoadResourceString(int id)
 {

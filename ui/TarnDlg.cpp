@@ -1,23 +1,23 @@
-#include "TarnDlg.h"
+#include "ui/TarnDlg.h"
 
 #include <cstdint>
 #include <string>
 #include <utility>
 
-#include "AboutDlg.h"
-#include "DialogTemplates.h"
-#include "FileDialog.h"
-#include "MainIcon.h"
-#include "MbText.h"
-#include "MessageBox.h"
-#include "MessageBoxSink.h"
-#include "Resource.h"
-#include "Shell.h"
-#include "SiteGlobals.h"
-#include "TextFileEditor.h"
-#include "Texts.h"
-#include "UpdateCheck.h"
-#include "WaitCursor.h"
+#include "platform/FileDialog.h"
+#include "platform/MessageBox.h"
+#include "platform/Shell.h"
+#include "platform/WaitCursor.h"
+#include "site/SiteGlobals.h"
+#include "site/UpdateCheck.h"
+#include "textops/MbText.h"
+#include "textops/TextFileEditor.h"
+#include "ui/AboutDlg.h"
+#include "ui/DialogTemplates.h"
+#include "ui/MainIcon.h"
+#include "ui/MessageBoxSink.h"
+#include "ui/Resource.h"
+#include "ui/Texts.h"
 
 namespace {
 

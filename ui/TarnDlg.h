@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <functional>
 
-#include "Button.h"
-#include "Dialog.h"
-#include "Edit.h"
-#include "Icon.h"
-#include "WebBrowser2.h"
+#include "platform/Button.h"
+#include "platform/Dialog.h"
+#include "platform/Edit.h"
+#include "platform/Icon.h"
+#include "site/WebBrowser2.h"
 
 // The main dialog: find and replace in a file, append a line to a file, and the
 // vendor site's panel and button. Closing it ends the program.

@@ -20,7 +20,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Messages.h"
+#include "textops/Messages.h"
 
 namespace fs = std::filesystem;
 

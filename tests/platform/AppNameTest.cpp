@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "AppName.h"
+#include "platform/AppName.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "CodePageText.h"
-#include "UnrepresentableTextError.h"
+#include "platform/CodePageText.h"
+#include "platform/UnrepresentableTextError.h"
 
 namespace {
 

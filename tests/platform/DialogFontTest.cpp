@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "DialogFont.h"
+#include "platform/DialogFont.h"
 
 namespace {
 

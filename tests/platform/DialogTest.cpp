@@ -9,12 +9,12 @@
 
 #include <gtest/gtest.h>
 
-#include "AppName.h"
-#include "ControlFactory.h"
-#include "Dialog.h"
-#include "Edit.h"
-#include "MessageBox.h"
-#include "ModalDriver.h"
+#include "platform/AppName.h"
+#include "platform/ControlFactory.h"
+#include "platform/Dialog.h"
+#include "platform/Edit.h"
+#include "platform/MessageBox.h"
+#include "tests/platform/ModalDriver.h"
 
 namespace {
 

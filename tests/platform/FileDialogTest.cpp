@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "FileDialog.h"
-#include "MessageBox.h"
-#include "ModalDriver.h"
+#include "platform/FileDialog.h"
+#include "platform/MessageBox.h"
+#include "tests/platform/ModalDriver.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "AppName.h"
-#include "MessageBox.h"
-#include "ModalDriver.h"
+#include "platform/AppName.h"
+#include "platform/MessageBox.h"
+#include "tests/platform/ModalDriver.h"
 
 namespace {
 

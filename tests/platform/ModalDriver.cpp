@@ -1,4 +1,4 @@
-#include "ModalDriver.h"
+#include "tests/platform/ModalDriver.h"
 
 #include <QApplication>
 #include <QMenu>

@@ -5,10 +5,10 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
-#include "ClosedPort.h"
-#include "HttpError.h"
-#include "HttpSession.h"
-#include "TestHttpServer.h"
+#include "site/HttpError.h"
+#include "site/HttpSession.h"
+#include "tests/site/ClosedPort.h"
+#include "tests/site/TestHttpServer.h"
 
 using namespace std::chrono_literals;
 using Lines = std::vector<std::string>;

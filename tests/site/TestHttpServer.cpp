@@ -1,4 +1,4 @@
-#include "TestHttpServer.h"
+#include "tests/site/TestHttpServer.h"
 
 #include <algorithm>
 #include <cerrno>

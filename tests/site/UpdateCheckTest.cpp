@@ -5,13 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include "AppName.h"
-#include "ClosedPort.h"
-#include "MessageBox.h"
-#include "Shell.h"
-#include "SiteGlobals.h"
-#include "TestHttpServer.h"
-#include "UpdateCheck.h"
+#include "platform/AppName.h"
+#include "platform/MessageBox.h"
+#include "platform/Shell.h"
+#include "site/SiteGlobals.h"
+#include "site/UpdateCheck.h"
+#include "tests/site/ClosedPort.h"
+#include "tests/site/TestHttpServer.h"
 
 using namespace std::chrono_literals;
 using Mode = TestHttpServer::Mode;

@@ -9,12 +9,12 @@
 
 #include <gtest/gtest.h>
 
-#include "FileBytes.h"
-#include "Messages.h"
-#include "RecordingSink.h"
-#include "TempFolder.h"
-#include "TextFileEditor.h"
-#include "Watchdog.h"
+#include "tests/textops/FileBytes.h"
+#include "tests/textops/RecordingSink.h"
+#include "tests/textops/TempFolder.h"
+#include "tests/textops/Watchdog.h"
+#include "textops/Messages.h"
+#include "textops/TextFileEditor.h"
 
 namespace messages = textops::messages;
 

@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include "CodePage.h"
-#include "LineReplacer.h"
-#include "ReferenceReplace.h"
+#include "tests/textops/ReferenceReplace.h"
+#include "textops/CodePage.h"
+#include "textops/LineReplacer.h"
 
 using textops::CodePage;
 

@@ -8,12 +8,12 @@
 
 #include <gtest/gtest.h>
 
-#include "FaultyFileSystem.h"
-#include "FileBytes.h"
-#include "Messages.h"
-#include "RecordingSink.h"
-#include "TempFolder.h"
-#include "TextFileEditor.h"
+#include "tests/textops/FaultyFileSystem.h"
+#include "tests/textops/FileBytes.h"
+#include "tests/textops/RecordingSink.h"
+#include "tests/textops/TempFolder.h"
+#include "textops/Messages.h"
+#include "textops/TextFileEditor.h"
 
 using Call = FaultyFileSystem::Call;
 namespace messages = textops::messages;

@@ -1,4 +1,4 @@
-#include "FaultyFileSystem.h"
+#include "tests/textops/FaultyFileSystem.h"
 
 #include <fcntl.h>
 

@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "FileSystem.h"
+#include "textops/FileSystem.h"
 
 // The real file system, except that the nth call of one kind fails with a
 // given errno, the way a full disk, a read-only folder or a failing device

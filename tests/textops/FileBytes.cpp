@@ -1,4 +1,4 @@
-#include "FileBytes.h"
+#include "tests/textops/FileBytes.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "CodePage.h"
-#include "LineReplacer.h"
-#include "ReferenceReplace.h"
+#include "tests/textops/ReferenceReplace.h"
+#include "textops/CodePage.h"
+#include "textops/LineReplacer.h"
 
 namespace {
 

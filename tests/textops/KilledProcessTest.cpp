@@ -14,12 +14,12 @@
 
 #include <gtest/gtest.h>
 
-#include "BuildSpeed.h"
-#include "FileBytes.h"
-#include "InterruptCleanup.h"
-#include "RecordingSink.h"
-#include "TempFolder.h"
-#include "TextFileEditor.h"
+#include "tests/textops/BuildSpeed.h"
+#include "tests/textops/FileBytes.h"
+#include "tests/textops/RecordingSink.h"
+#include "tests/textops/TempFolder.h"
+#include "textops/InterruptCleanup.h"
+#include "textops/TextFileEditor.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "CodePage.h"
-#include "MbText.h"
+#include "textops/CodePage.h"
+#include "textops/MbText.h"
 
 using textops::CodePage;
 

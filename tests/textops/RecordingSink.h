@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "MessageSink.h"
+#include "textops/MessageSink.h"
 
 // Keeps every message the engine sends, in order.
 class RecordingSink : public textops::MessageSink {

@@ -4,9 +4,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "CodePage.h"
-#include "LineReplacer.h"
-#include "MbText.h"
+#include "textops/CodePage.h"
+#include "textops/LineReplacer.h"
+#include "textops/MbText.h"
 
 // The replacing loop in its plain form: after every splice the whole line is
 // rebuilt, upper-cased again when case is ignored, and searched from its first

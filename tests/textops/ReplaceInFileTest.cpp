@@ -13,14 +13,14 @@
 
 #include <gtest/gtest.h>
 
-#include "CodePage.h"
-#include "FileBytes.h"
-#include "FileSystem.h"
-#include "Messages.h"
-#include "RecordingSink.h"
-#include "TempFolder.h"
-#include "TextFileEditor.h"
-#include "Watchdog.h"
+#include "tests/textops/FileBytes.h"
+#include "tests/textops/RecordingSink.h"
+#include "tests/textops/TempFolder.h"
+#include "tests/textops/Watchdog.h"
+#include "textops/CodePage.h"
+#include "textops/FileSystem.h"
+#include "textops/Messages.h"
+#include "textops/TextFileEditor.h"
 
 using textops::CodePage;
 namespace messages = textops::messages;

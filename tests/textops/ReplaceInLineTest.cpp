@@ -7,11 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include "BuildSpeed.h"
-#include "CodePage.h"
-#include "LineReplacer.h"
-#include "RecordingSink.h"
-#include "TextFileEditor.h"
+#include "tests/textops/BuildSpeed.h"
+#include "tests/textops/RecordingSink.h"
+#include "textops/CodePage.h"
+#include "textops/LineReplacer.h"
+#include "textops/TextFileEditor.h"
 
 using textops::CodePage;
 

@@ -1,4 +1,4 @@
-#include "TempFolder.h"
+#include "tests/textops/TempFolder.h"
 
 #include <fcntl.h>
 #include <unistd.h>

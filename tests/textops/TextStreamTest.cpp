@@ -7,11 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include "FileBytes.h"
-#include "RawLineReader.h"
-#include "TempFolder.h"
-#include "TextReader.h"
-#include "TextWriter.h"
+#include "tests/textops/FileBytes.h"
+#include "tests/textops/TempFolder.h"
+#include "textops/RawLineReader.h"
+#include "textops/TextReader.h"
+#include "textops/TextWriter.h"
 
 namespace {
 

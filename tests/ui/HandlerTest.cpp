@@ -2,10 +2,10 @@
 #include <string>
 #include <vector>
 
-#include "Resource.h"
-#include "SiteGlobals.h"
-#include "TarnDlgTest.h"
-#include "UnrepresentableTextError.h"
+#include "platform/UnrepresentableTextError.h"
+#include "site/SiteGlobals.h"
+#include "tests/ui/TarnDlgTest.h"
+#include "ui/Resource.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <QMenu>
 #include <QTest>
 
-#include "ModalDriver.h"
-#include "Resource.h"
-#include "TarnDlgTest.h"
+#include "tests/platform/ModalDriver.h"
+#include "tests/ui/TarnDlgTest.h"
+#include "ui/Resource.h"
 
 namespace {
 

@@ -11,12 +11,12 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "AppName.h"
-#include "ControlFactory.h"
-#include "DialogFont.h"
-#include "Resource.h"
-#include "TarnDlg.h"
-#include "WebBrowser2.h"
+#include "platform/AppName.h"
+#include "platform/ControlFactory.h"
+#include "platform/DialogFont.h"
+#include "site/WebBrowser2.h"
+#include "ui/Resource.h"
+#include "ui/TarnDlg.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include <QIcon>
 
-#include "Resource.h"
-#include "SiteGlobals.h"
-#include "TarnDlgTest.h"
-#include "WebBrowser2.h"
+#include "site/SiteGlobals.h"
+#include "site/WebBrowser2.h"
+#include "tests/ui/TarnDlgTest.h"
+#include "ui/Resource.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "TarnDlgTest.h"
+#include "tests/ui/TarnDlgTest.h"
 
 #include <fstream>
 #include <iterator>
@@ -11,11 +11,11 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 
-#include "AppName.h"
-#include "ModalDriver.h"
-#include "RecordingPanel.h"
-#include "SiteGlobals.h"
-#include "WebBrowser2.h"
+#include "platform/AppName.h"
+#include "site/SiteGlobals.h"
+#include "site/WebBrowser2.h"
+#include "tests/platform/ModalDriver.h"
+#include "tests/ui/RecordingPanel.h"
 
 void PrintTo(const Box& box, std::ostream* os)
 {

@@ -14,11 +14,11 @@
 
 #include <gtest/gtest.h>
 
-#include "ControlFactory.h"
-#include "FileDialog.h"
-#include "MessageBox.h"
-#include "Shell.h"
-#include "TarnDlg.h"
+#include "platform/ControlFactory.h"
+#include "platform/FileDialog.h"
+#include "platform/MessageBox.h"
+#include "platform/Shell.h"
+#include "ui/TarnDlg.h"
 
 // The closing messages and the engine's and framework's messages, as bytes.
 namespace expected {

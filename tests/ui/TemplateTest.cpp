@@ -7,10 +7,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "ModalDriver.h"
-#include "Resource.h"
-#include "SiteGlobals.h"
-#include "TarnDlgTest.h"
+#include "site/SiteGlobals.h"
+#include "tests/platform/ModalDriver.h"
+#include "tests/ui/TarnDlgTest.h"
+#include "ui/Resource.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 #include <cstdlib>
 #include <string>
 
-#include "MessageBox.h"
-#include "Resource.h"
-#include "SiteGlobals.h"
-#include "TarnDlgTest.h"
-#include "TestHttpServer.h"
-#include "UpdateCheck.h"
+#include "platform/MessageBox.h"
+#include "site/SiteGlobals.h"
+#include "site/UpdateCheck.h"
+#include "tests/site/TestHttpServer.h"
+#include "tests/ui/TarnDlgTest.h"
+#include "ui/Resource.h"
 
 namespace {
 

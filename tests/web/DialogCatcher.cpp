@@ -1,4 +1,4 @@
-#include "DialogCatcher.h"
+#include "tests/web/DialogCatcher.h"
 
 #include <QApplication>
 #include <QDialog>

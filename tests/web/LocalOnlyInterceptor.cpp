@@ -1,4 +1,4 @@
-#include "LocalOnlyInterceptor.h"
+#include "tests/web/LocalOnlyInterceptor.h"
 
 #include <QWebEngineUrlRequestInfo>
 

@@ -11,17 +11,17 @@
 #include <QTimer>
 #include <QUrl>
 
-#include "AppName.h"
-#include "ControlFactory.h"
-#include "DialogFont.h"
-#include "LocalOnlyInterceptor.h"
-#include "Resource.h"
-#include "TarnDlg.h"
-#include "TestHttpServer.h"
-#include "WebBrowser2.h"
-#include "WebEngineSandbox.h"
-#include "WebPanel.h"
-#include "WebTestSupport.h"
+#include "platform/AppName.h"
+#include "platform/ControlFactory.h"
+#include "platform/DialogFont.h"
+#include "site/WebBrowser2.h"
+#include "site/WebEngineSandbox.h"
+#include "site/WebPanel.h"
+#include "tests/site/TestHttpServer.h"
+#include "tests/web/LocalOnlyInterceptor.h"
+#include "tests/web/WebTestSupport.h"
+#include "ui/Resource.h"
+#include "ui/TarnDlg.h"
 
 namespace {
 

@@ -9,17 +9,17 @@
 #include <QApplication>
 #include <QWebEngineView>
 
-#include "../site/ClosedPort.h"
-#include "DialogCatcher.h"
-#include "LocalOnlyInterceptor.h"
-#include "Resource.h"
-#include "SiteGlobals.h"
-#include "TarnDlgTest.h"
-#include "TestHttpServer.h"
-#include "UpdateCheck.h"
-#include "WebBrowser2.h"
-#include "WebPanel.h"
-#include "WebTestSupport.h"
+#include "site/SiteGlobals.h"
+#include "site/UpdateCheck.h"
+#include "site/WebBrowser2.h"
+#include "site/WebPanel.h"
+#include "tests/site/ClosedPort.h"
+#include "tests/site/TestHttpServer.h"
+#include "tests/ui/TarnDlgTest.h"
+#include "tests/web/DialogCatcher.h"
+#include "tests/web/LocalOnlyInterceptor.h"
+#include "tests/web/WebTestSupport.h"
+#include "ui/Resource.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "WebEngineSandbox.h"
+#include "site/WebEngineSandbox.h"
 
 namespace {
 

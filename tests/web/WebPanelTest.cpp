@@ -17,15 +17,15 @@
 
 #include <gtest/gtest.h>
 
-#include "ControlFactory.h"
-#include "DialogCatcher.h"
-#include "LocalOnlyInterceptor.h"
-#include "Resource.h"
-#include "Shell.h"
-#include "TestHttpServer.h"
-#include "WebBrowser2.h"
-#include "WebPanel.h"
-#include "WebTestSupport.h"
+#include "platform/ControlFactory.h"
+#include "platform/Shell.h"
+#include "site/WebBrowser2.h"
+#include "site/WebPanel.h"
+#include "tests/site/TestHttpServer.h"
+#include "tests/web/DialogCatcher.h"
+#include "tests/web/LocalOnlyInterceptor.h"
+#include "tests/web/WebTestSupport.h"
+#include "ui/Resource.h"
 
 namespace {
 

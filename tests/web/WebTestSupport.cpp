@@ -1,4 +1,4 @@
-#include "WebTestSupport.h"
+#include "tests/web/WebTestSupport.h"
 
 #include <QElapsedTimer>
 #include <QImage>

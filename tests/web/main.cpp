@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "WebTestSupport.h"
+#include "tests/web/WebTestSupport.h"
 
 namespace {
 
