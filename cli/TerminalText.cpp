@@ -10,13 +10,11 @@
 #include <langinfo.h>
 
 #include "cli/ConversionError.h"
+#include "textops/CodePage.h"
 
 namespace cli {
 
 namespace {
-
-// iconv's name of the files' code page.
-constexpr const char kCodePage[] = "CP936";
 
 // Owns one iconv descriptor.
 struct Converter {
@@ -92,13 +90,14 @@ TerminalText::TerminalText()
     charset_ = codeset != nullptr ? codeset : "";
 }
 
-std::string TerminalText::toCodePage(std::string_view text, std::string_view what) const
+std::string TerminalText::toEncoding(std::string_view text, std::string_view what, const textops::Encoding& enc) const
 {
     if (passesBytes_)
         return std::string(text);
-    Converter conv(kCodePage, charset_.c_str());
+    Converter conv(enc.iconvName(), charset_.c_str());
     if (!conv.ok())
-        throw ConversionError("cannot convert " + std::string(what) + " from " + charset_ + " to GBK: " + std::strerror(errno));
+        throw ConversionError("cannot convert " + std::string(what) + " from " + charset_ + " to " + enc.iconvName() + ": " +
+                              std::strerror(errno));
 
     std::string out;
     std::string_view rest = text;
@@ -109,27 +108,29 @@ std::string TerminalText::toCodePage(std::string_view text, std::string_view wha
     const std::string character = describeCharacter(rest);
     if (character.empty())
         throw ConversionError(std::string(what) + " is not valid " + charset_ + " text (at byte " + std::to_string(offset) + ")");
-    throw ConversionError(std::string(what) + " holds the character " + character +
-                          ", which code page 936 (GBK) cannot hold (at byte " + std::to_string(offset) + ")");
+    throw ConversionError(std::string(what) + " holds the character " + character + ", which " + enc.displayName() +
+                          " cannot hold (at byte " + std::to_string(offset) + ")");
 }
 
 std::string TerminalText::toTerminal(std::string_view codePageText) const
 {
+    return toTerminal(codePageText, textops::CodePage::gbk());
+}
+
+std::string TerminalText::toTerminal(std::string_view text, const textops::Encoding& enc) const
+{
     if (passesBytes_)
-        return std::string(codePageText);
-    Converter conv(charset_.c_str(), kCodePage);
+        return std::string(text);
+    Converter conv(charset_.c_str(), enc.iconvName());
     if (!conv.ok())
-        return std::string(codePageText); // an unknown terminal character set: the bytes are the best we have
+        return std::string(text); // an unknown terminal character set: the bytes are the best we have
 
     std::string out;
-    std::string_view rest = codePageText;
+    std::string_view rest = text;
     while (convert(conv.cd, rest, out) != Stop::Done) {
         out += '?';
-        // Skip the one character that could not be shown: two bytes when it
-        // starts with a lead byte that has a byte after it.
-        const unsigned char b = static_cast<unsigned char>(rest[0]);
-        const std::size_t skip = (b >= 0x81 && b <= 0xFE && rest.size() > 1) ? 2 : 1;
-        rest.remove_prefix(skip);
+        // Skip the one character that could not be shown.
+        rest.remove_prefix(enc.charLength(reinterpret_cast<const unsigned char*>(rest.data()), rest.size()));
     }
     return out;
 }

@@ -15,13 +15,14 @@
 
 #include "cli/CommandLine.h"
 #include "cli/ConversionError.h"
-#include "cli/OutcomeTexts.h"
-#include "cli/StderrSink.h"
 #include "cli/TerminalText.h"
 #include "cli/UsageError.h"
+#include "textops/CodePage.h"
+#include "textops/FileAppend.h"
+#include "textops/FileReplace.h"
 #include "textops/InterruptCleanup.h"
-#include "textops/MbText.h"
-#include "textops/TextFileEditor.h"
+#include "textops/Messages.h"
+#include "textops/Outcome.h"
 
 namespace {
 
@@ -41,6 +42,15 @@ void reportError(const std::string& text)
     writeAll(stderr, "tarn-cli: " + text + "\n");
 }
 
+// One of the engine's messages on its own line on stderr. stderr is the last
+// place a failure could be reported: a write that fails here is knowingly
+// ignored.
+void tellMessage(const cli::TerminalText& terminal, const char* codePageText)
+{
+    if (codePageText != nullptr)
+        writeAll(stderr, terminal.toTerminal(codePageText) + "\n");
+}
+
 // Prints the outcome text on stdout. A stdout that cannot be written does not
 // change what happened to the file, so the exit status stays that of the file;
 // the failure is told on stderr.
@@ -50,45 +60,40 @@ void printOutcome(const cli::TerminalText& terminal, const std::string& codePage
         reportError(std::string("cannot write the outcome to standard output: ") + std::strerror(errno));
 }
 
+// Tells an outcome the way the dialog shows it: the engine's messages on
+// stderr, then the closing text on stdout. The two errors that end an
+// operation at once have no closing text, as in the dialog.
+int finish(const cli::TerminalText& terminal, const textops::Outcome& outcome, std::string (*closingText)(const textops::Outcome&))
+{
+    using textops::Failure;
+    tellMessage(terminal, textops::messages::failureMessage(outcome.notice));
+    if (outcome.failed()) {
+        if (outcome.failure == Failure::InvalidCharacter || outcome.failure == Failure::OutOfMemory) {
+            writeAll(stderr, std::string(textops::messages::failureMessage(outcome.failure)) + "\n");
+            return kFailure;
+        }
+        tellMessage(terminal, textops::messages::failureMessage(outcome.failure));
+    }
+    printOutcome(terminal, closingText(outcome));
+    if (outcome.failed())
+        return kFailure;
+    return outcome.done() ? kDone : kNothing;
+}
+
 int run(const cli::CommandLine& cl, const cli::TerminalText& terminal)
 {
+    const textops::Encoding& enc = textops::CodePage::gbk();
     // Every text is converted before the file is looked at, so that a text
     // that cannot be converted leaves the file untouched.
-    std::string find, replace, content;
     if (cl.action == cli::CommandLine::Action::Replace) {
-        find = terminal.toCodePage(cl.find, "FIND");
-        replace = terminal.toCodePage(cl.replace, "REPLACE");
-    } else {
-        content = terminal.toCodePage(cl.content, "CONTENT");
+        const std::string find = terminal.toEncoding(cl.find, "FIND", enc);
+        const std::string replace = terminal.toEncoding(cl.replace, "REPLACE", enc);
+        return finish(terminal, textops::replaceInFile(cl.file, find, replace, cl.matchCase, enc),
+                      textops::messages::replaceClosingText);
     }
-
-    cli::StderrSink sink(terminal);
-    CTextFileEditor editor(sink);
-    const int matchCase = cl.matchCase ? 1 : 0;
-
-    if (cl.action == cli::CommandLine::Action::Replace) {
-        const std::int64_t count = editor.ReplaceInFile(cl.file, find, replace, matchCase);
-        if (count > 0) {
-            printOutcome(terminal, textops::decimal(static_cast<std::uint64_t>(count)) + cli::texts::kReplacedSuffix);
-            return kDone;
-        }
-        // The dialog says "not found" after a failure too; the status tells them apart.
-        printOutcome(terminal, cli::texts::kNotFound);
-        return editor.Failed() ? kFailure : kNothing;
-    }
-
-    const int appended = editor.AppendLine(cl.file, content, cl.ifAbsent ? 1 : 0, matchCase);
-    if (appended != 0) {
-        printOutcome(terminal, cli::texts::kAppended);
-        return kDone;
-    }
-    printOutcome(terminal, cli::texts::kNotAppended);
-    // "Not appended" is only an answer when the content was found, which the
-    // engine tells without a message; a file that cannot be opened for
-    // appending gives a plain 0 as well (the dialog shows nothing more for
-    // it), and that is a failure.
-    const bool found = cl.ifAbsent && sink.count() == 0;
-    return editor.Failed() || !found ? kFailure : kNothing;
+    const std::string content = terminal.toEncoding(cl.content, "CONTENT", enc);
+    return finish(terminal, textops::appendLine(cl.file, content, cl.ifAbsent, cl.matchCase, enc),
+                  textops::messages::appendClosingText);
 }
 
 } // namespace
@@ -120,16 +125,12 @@ int main(int argc, char** argv)
         break;
     }
 
-    // The engine's two errors end the operation with the file unchanged; they
-    // are told the way the dialog tells them.
     try {
         return run(cl, terminal);
     } catch (const cli::ConversionError& e) {
         reportError(std::string(e.what()) + "; nothing was changed");
-    } catch (const std::invalid_argument&) {
-        writeAll(stderr, std::string(cli::texts::kImproperArgument) + "\n");
     } catch (const std::bad_alloc&) {
-        writeAll(stderr, std::string(cli::texts::kOutOfMemory) + "\n");
+        writeAll(stderr, std::string(textops::messages::kOutOfMemory) + "\n");
     } catch (const std::exception& e) {
         reportError(e.what());
     }

@@ -1,14 +1,16 @@
 #pragma once
 
 #include <array>
-#include <cstdint>
+#include <cstddef>
+
+#include "textops/Encoding.h"
 
 namespace textops {
 
-// The byte-level rules of one ANSI code page: which bytes are lead bytes, which
-// two-byte pairs are characters at all, and how a character upper-cases.
-// Nothing here consults the C library's locale.
-class CodePage {
+// An ANSI code page: a table of lead bytes, which two-byte pairs are
+// characters at all, and how a character upper-cases. Upper-casing keeps every
+// character's length.
+class CodePage final : public Encoding {
 public:
     // Code page 936 (GBK), the tool's own.
     static const CodePage& gbk();
@@ -16,24 +18,29 @@ public:
     static const CodePage& singleByte();
 
     int number() const { return number_; }
-    bool hasLeadBytes() const { return hasLeadBytes_; }
-    bool isLead(unsigned char b) const { return lead_[b]; }
+    const char* iconvName() const override { return iconvName_; }
+    const char* displayName() const override { return displayName_; }
+    const CodePage* codePage() const override { return this; }
+
     // True when a lead byte followed by `trail` is a character of the code page.
     bool isValidTrail(unsigned char trail) const { return validTrail_[trail]; }
-    unsigned char upperByte(unsigned char b) const { return upper1_[b]; }
 
     // Upper-cases the two-byte character lead+trail in place.
     // Throws std::invalid_argument when the pair is no character of the code page.
     void upperPair(unsigned char& lead, unsigned char& trail) const;
 
+    bool isCharacter(const unsigned char* p, std::size_t len) const override;
+    std::size_t upperChar(const unsigned char* p, std::size_t len, unsigned char* out) const override;
+
 private:
-    CodePage() = default;
+    explicit CodePage(int number);
+    void buildCp936();
+    void buildCp1252();
 
     int number_ = 0;
-    bool hasLeadBytes_ = false;
-    std::array<bool, 256> lead_{};
+    const char* iconvName_ = "";
+    const char* displayName_ = "";
     std::array<bool, 256> validTrail_{};
-    std::array<unsigned char, 256> upper1_{};
     // Two-byte upper-casing: for each lead byte, a table of 256 trail bytes
     // (identity where the character has no capital in the code page).
     // Only the few lead bytes that have small letters get a table.

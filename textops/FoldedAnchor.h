@@ -4,19 +4,20 @@
 #include <string_view>
 #include <vector>
 
-#include "textops/CodePage.h"
+#include "textops/Encoding.h"
 
 namespace textops {
 
 // Where to look for an upper-cased search text in text that is not: one of its
 // characters whose possible bytes in the text are the least common, counting
 // how often the character comes back in the search text itself, so that a
-// search text like "ZZZ...ZQ" is looked for by its Q. Upper-casing keeps lead
-// bytes, so a lead byte in the search text can only come from itself; a
-// one-byte character can come from any byte that upper-cases to it.
+// search text like "ZZZ...ZQ" is looked for by its Q. In a code page,
+// upper-casing keeps lead bytes, so a lead byte in the search text can only
+// come from itself; a one-byte character can come from any byte that
+// upper-cases to it.
 class FoldedAnchor {
 public:
-    FoldedAnchor(std::string_view folded, const CodePage& cp);
+    FoldedAnchor(std::string_view folded, const Encoding& enc);
 
     // Offset of the chosen character in the search text.
     std::size_t offset() const { return offset_; }

@@ -9,19 +9,26 @@
 
 namespace textops {
 
+// A registered name. Nodes are only ever added to the list, never freed: the
+// handler may walk the list at any moment. A node whose file is gone is
+// reused by the next registration.
+struct CleanupNode {
+    std::atomic<int> state{0}; // 0: free, 1: a file to remove, 2: being filled in
+    char path[PATH_MAX];
+    CleanupNode* next = nullptr; // set before the node is published, never changed after
+};
+
 namespace {
 
-// The handler may only use what is safe in a signal handler: fixed buffers,
-// lock-free flags and unlink().
-constexpr int kSlots = 4;
-char paths[kSlots][PATH_MAX];
-std::atomic<int> inUse[kSlots];
+std::atomic<CleanupNode*> head{nullptr};
 
+// The handler may only use what is safe in a signal handler: lock-free
+// atomics, the names already in place and unlink().
 extern "C" void removePendingFiles(int sig)
 {
-    for (int i = 0; i < kSlots; ++i)
-        if (inUse[i].load() == 1)
-            ::unlink(paths[i]);
+    for (CleanupNode* n = head.load(); n != nullptr; n = n->next)
+        if (n->state.load() == 1)
+            ::unlink(n->path);
     ::signal(sig, SIG_DFL);
     ::raise(sig);
 }
@@ -52,23 +59,31 @@ void InterruptCleanup::set(const std::string& path)
         full = std::string(cwd) + "/" + path;
     }
     if (full.size() >= PATH_MAX)
-        return;
-    for (int i = 0; i < kSlots; ++i) {
+        return; // no file can have such a name: the work file could not have been made
+    for (CleanupNode* n = head.load(); n != nullptr; n = n->next) {
         int expected = 0;
-        if (inUse[i].compare_exchange_strong(expected, 2)) {
-            std::memcpy(paths[i], full.c_str(), full.size() + 1);
-            inUse[i].store(1);
-            slot_ = i;
+        if (n->state.compare_exchange_strong(expected, 2)) {
+            std::memcpy(n->path, full.c_str(), full.size() + 1);
+            n->state.store(1);
+            node_ = n;
             return;
         }
     }
+    CleanupNode* n = new CleanupNode;
+    n->state.store(2);
+    std::memcpy(n->path, full.c_str(), full.size() + 1);
+    n->next = head.load();
+    while (!head.compare_exchange_weak(n->next, n)) {
+    }
+    n->state.store(1);
+    node_ = n;
 }
 
 void InterruptCleanup::clear()
 {
-    if (slot_ >= 0) {
-        inUse[slot_].store(0);
-        slot_ = -1;
+    if (node_ != nullptr) {
+        node_->state.store(0);
+        node_ = nullptr;
     }
 }
 

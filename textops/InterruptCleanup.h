@@ -4,6 +4,8 @@
 
 namespace textops {
 
+struct CleanupNode;
+
 // Makes the files that an operation is still writing go away when the process
 // is told to stop (SIGINT, SIGTERM, SIGHUP): they are removed and the process
 // then ends by the same signal, as it would have. Signals that the program
@@ -24,7 +26,7 @@ public:
     void clear();
 
 private:
-    int slot_ = -1;
+    struct CleanupNode* node_ = nullptr;
 };
 
 } // namespace textops

@@ -9,27 +9,29 @@ namespace textops {
 
 namespace {
 
-[[noreturn]] void rejectPair()
+[[noreturn]] void rejectCharacter()
 {
-    throw std::invalid_argument("no character of the code page");
+    throw std::invalid_argument("no character of the encoding");
 }
 
 // The search text as the line's copy is searched: upper-cased when case is ignored.
-std::string searchedForm(std::string_view find, bool matchCase, const CodePage& cp)
+std::string searchedForm(std::string_view find, bool matchCase, const Encoding& enc)
 {
     if (find.empty())
         throw std::invalid_argument("empty search text");
+    if (!matchCase && !enc.upperKeepsLength())
+        throw std::logic_error("the line replacer needs an upper-casing that keeps lengths");
     std::string text(find);
     if (!matchCase)
-        upper(text, cp);
+        upper(text, enc);
     return text;
 }
 
 } // namespace
 
-LineReplacer::LineReplacer(std::string_view find, std::string_view replace, bool matchCase, const CodePage& cp)
-    : cp_(cp), matchCase_(matchCase), find_(searchedForm(find, matchCase, cp)), replace_(replace), search_(find_),
-      anchor_(find_, cp)
+LineReplacer::LineReplacer(std::string_view find, std::string_view replace, bool matchCase, const Encoding& enc)
+    : enc_(enc), matchCase_(matchCase), find_(searchedForm(find, matchCase, enc)), replace_(replace), search_(find_),
+      anchor_(find_, enc)
 {
 }
 
@@ -44,7 +46,7 @@ std::size_t LineReplacer::runAt(std::size_t x)
         return runEnd_ - x;
     std::size_t y = x;
     if (runValid_ && x < runFrom_) {
-        while (y < runFrom_ && cp_.isLead(s[y]))
+        while (y < runFrom_ && enc_.isLead(s[y]))
             ++y;
         if (y == runFrom_) {
             runFrom_ = x;
@@ -52,7 +54,7 @@ std::size_t LineReplacer::runAt(std::size_t x)
         }
         return y - x;
     }
-    while (y < n && cp_.isLead(s[y]))
+    while (y < n && enc_.isLead(s[y]))
         ++y;
     runFrom_ = x;
     runEnd_ = y;
@@ -62,26 +64,21 @@ std::size_t LineReplacer::runAt(std::size_t x)
 
 void LineReplacer::walkChar()
 {
-    const unsigned char b0 = static_cast<unsigned char>(rest_[r_]);
-    if (cp_.isLead(b0) && r_ + 1 < rest_.size()) {
-        const unsigned char b1 = static_cast<unsigned char>(rest_[r_ + 1]);
-        out_.append(rest_, r_, 2);
-        charLen_.push_back(2);
-        charLen_.push_back(0);
-        if (!matchCase_) {
-            unsigned char u0 = b0, u1 = b1;
-            cp_.upperPair(u0, u1);
-            outUpper_.push_back(static_cast<char>(u0));
-            outUpper_.push_back(static_cast<char>(u1));
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(rest_.data()) + r_;
+    const std::size_t len = enc_.charLength(p, rest_.size() - r_);
+    out_.append(rest_, r_, len);
+    charLen_.push_back(static_cast<unsigned char>(len));
+    charLen_.insert(charLen_.end(), len - 1, 0);
+    if (!matchCase_) {
+        if (len == 1) {
+            outUpper_.push_back(static_cast<char>(enc_.upperByte(*p)));
+        } else {
+            unsigned char u[4];
+            enc_.upperChar(p, len, u);
+            outUpper_.append(reinterpret_cast<const char*>(u), len);
         }
-        r_ += 2;
-    } else {
-        out_.push_back(static_cast<char>(b0));
-        charLen_.push_back(1);
-        if (!matchCase_)
-            outUpper_.push_back(static_cast<char>(cp_.upperByte(b0)));
-        r_ += 1;
     }
+    r_ += len;
 }
 
 std::size_t LineReplacer::nextCandidate(std::size_t from) const
@@ -103,7 +100,7 @@ bool LineReplacer::restMatchesAt(std::size_t pos) const
     if (matchCase_)
         return std::memcmp(rest_.data() + pos, find_.data(), f) == 0;
     // Every pair of the line was checked before: none is rejected here.
-    return foldedPrefix(std::string_view(rest_).substr(pos), find_, cp_) == FoldedPrefix::Match;
+    return foldedPrefix(std::string_view(rest_).substr(pos), find_, enc_) == FoldedPrefix::Match;
 }
 
 // The fast way through the rest of the line: jump from one possible match
@@ -121,18 +118,16 @@ bool LineReplacer::scanRest()
             return false;
         const std::size_t start = r_;
         const std::size_t base = out_.size();
-        charLen_.resize(base + (c - start) + 1);
+        // The last character may reach up to 3 bytes past the candidate.
+        charLen_.resize(base + (c - start) + 4);
         unsigned char* len = charLen_.data() + base - start;
         std::size_t k = start;
         while (k < c) {
-            if (cp_.isLead(s[k]) && k + 1 < n) {
-                len[k] = 2;
-                len[k + 1] = 0;
-                k += 2;
-            } else {
-                len[k] = 1;
-                k += 1;
-            }
+            const std::size_t l = enc_.charLength(s + k, n - k);
+            len[k] = static_cast<unsigned char>(l);
+            for (std::size_t t = 1; t < l; ++t)
+                len[k + t] = 0;
+            k += l;
         }
         charLen_.resize(base + (k - start));
         out_.append(rest_, start, k - start);
@@ -144,7 +139,7 @@ bool LineReplacer::scanRest()
         if (k == c) {
             if (restMatchesAt(c))
                 return true;
-            if (cp_.isLead(s[c]) && c + 1 >= n)
+            if (enc_.isLead(s[c]) && c + 1 >= n)
                 return false; // a lead byte alone at the end: the search stops
             walkChar();
         }
@@ -181,35 +176,53 @@ void LineReplacer::prepend(std::string_view bytes)
 
 // After a splice the line's characters from the splice point on may fall
 // differently. The loop being mirrored upper-cases the whole new line, so every
-// pair that is no character must be found now, not only when the search gets
-// there. The walk from the splice point covers the inserted bytes; after them the
-// bytes are the old line's, whose pairs were all characters. The two walks agree
-// again after the first byte that is not a lead byte (it always ends a
-// character), so only a run of lead bytes right after the insertion can be paired
-// differently, and only its last pair can be a non-character.
+// character that is none of the encoding must be found now, not only when the
+// search gets there. The walk from the splice point covers the inserted bytes;
+// after them the bytes are the old line's, whose characters were all valid.
+// The two walks agree again after the first byte that ends a character
+// wherever it stands, so only the bytes before it can be grouped differently.
 void LineReplacer::checkSpliceJunction(std::size_t inserted)
 {
     const unsigned char* s = reinterpret_cast<const unsigned char*>(rest_.data());
     const std::size_t n = rest_.size();
-    const std::size_t from = r_;
     const std::size_t old = r_ + inserted; // where the old bytes begin, on an old boundary
-    std::size_t k = from;
+    std::size_t k = r_;
     while (k < old) {
-        if (cp_.isLead(s[k]) && k + 1 < n) {
-            if (!cp_.isValidTrail(s[k + 1]))
-                rejectPair();
-            k += 2;
-        } else {
-            k += 1;
-        }
+        const std::size_t l = enc_.charLength(s + k, n - k);
+        if (l > 1 && !enc_.isCharacter(s + k, l))
+            rejectCharacter();
+        k += l;
     }
-    if (k == old || !cp_.isLead(s[old]))
+    if (k == old)
         return; // the walk meets the old bytes on a boundary they had before
-    // The walk took the first old byte, a lead byte, as a trail byte: it now
-    // stands on the old bytes 1, 3, 5, ... of the run of r lead bytes.
+    if (enc_.fastPath() == Encoding::FastPath::Cp936) {
+        checkLeadRunAfter(old);
+        return;
+    }
+    // The last character took old bytes: walk on until a byte that ends a
+    // character brings both walks in step.
+    while (k < n && !enc_.endsCharacter(s[k - 1])) {
+        const std::size_t l = enc_.charLength(s + k, n - k);
+        if (l > 1 && !enc_.isCharacter(s + k, l))
+            rejectCharacter();
+        k += l;
+    }
+}
+
+// Code page 936: any byte but a lead byte ends a character, so when the last
+// inserted character took the first old byte, only a run of lead bytes there is
+// paired differently, and only its last pair can be a non-character. The walk
+// took the first old byte, a lead byte, as a second byte: it now stands on the
+// old bytes 1, 3, 5, ... of the run of r lead bytes.
+void LineReplacer::checkLeadRunAfter(std::size_t old)
+{
+    const unsigned char* s = reinterpret_cast<const unsigned char*>(rest_.data());
+    const std::size_t n = rest_.size();
+    if (!enc_.isLead(s[old]))
+        return; // the pair with it was checked; the walks agree after it
     const std::size_t r = runAt(old);
-    if (r % 2 == 0 && old + r < n && !cp_.isValidTrail(s[old + r]))
-        rejectPair();
+    if (r % 2 == 0 && old + r < n && !enc_.isCharacter(s + old + r - 1, 2))
+        rejectCharacter();
 }
 
 void LineReplacer::splice(std::size_t i)
@@ -252,16 +265,15 @@ void LineReplacer::splice(std::size_t i)
 void LineReplacer::foldBack(std::size_t from, std::size_t to)
 {
     for (std::size_t q = from; q < to;) {
-        if (charLen_[q] == 2) {
-            unsigned char u0 = static_cast<unsigned char>(out_[q]), u1 = static_cast<unsigned char>(out_[q + 1]);
-            cp_.upperPair(u0, u1);
-            outUpper_[q] = static_cast<char>(u0);
-            outUpper_[q + 1] = static_cast<char>(u1);
-            q += 2;
+        const std::size_t len = charLen_[q];
+        if (len == 1) {
+            outUpper_[q] = static_cast<char>(enc_.upperByte(static_cast<unsigned char>(out_[q])));
         } else {
-            outUpper_[q] = static_cast<char>(cp_.upperByte(static_cast<unsigned char>(out_[q])));
-            q += 1;
+            unsigned char u[4];
+            enc_.upperChar(reinterpret_cast<const unsigned char*>(out_.data()) + q, len, u);
+            std::memcpy(outUpper_.data() + q, u, len);
         }
+        q += len;
     }
 }
 
@@ -269,8 +281,8 @@ std::int64_t LineReplacer::apply(std::string& line)
 {
     const std::size_t n0 = line.size();
     const std::size_t f = find_.size();
-    if (!matchCase_ && hasInvalidPair(line, cp_))
-        rejectPair();
+    if (!matchCase_ && hasInvalidCharacter(line, enc_))
+        rejectCharacter();
     if (n0 < f)
         return 0;
 
@@ -319,7 +331,7 @@ std::int64_t LineReplacer::apply(std::string& line)
             continue;
         }
         const unsigned char len = charLen_[i];
-        if (len == 1 && cp_.isLead(static_cast<unsigned char>(out_[i])))
+        if (len == 1 && enc_.isLead(static_cast<unsigned char>(out_[i])))
             break; // a lead byte alone at the end of the line
         i += len;
     }

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "textops/ByteSearch.h"
-#include "textops/CodePage.h"
+#include "textops/Encoding.h"
 #include "textops/FoldedAnchor.h"
 
 namespace textops {
@@ -29,15 +29,16 @@ public:
 // the whole line on every pass, the search resumes where a new match can begin:
 // up to |find|-1 bytes before the splice.
 //
-// When case is ignored, the loop upper-cases every line it produces, and a pair
-// that is no character of the code page throws std::invalid_argument; this
-// class throws in exactly the same cases.
+// When case is ignored, the loop upper-cases every line it produces, and bytes
+// that are no character of the encoding throw std::invalid_argument; this
+// class throws in exactly the same cases. The encoding's upper-casing must keep
+// every character's length (Encoding::upperKeepsLength).
 class LineReplacer {
 public:
     // `find` must not be empty; neither text holds a NUL byte.
-    // Throws std::invalid_argument when case is ignored and `find` holds a pair
-    // that is no character.
-    LineReplacer(std::string_view find, std::string_view replace, bool matchCase, const CodePage& cp);
+    // Throws std::invalid_argument when case is ignored and `find` holds bytes
+    // that are no character.
+    LineReplacer(std::string_view find, std::string_view replace, bool matchCase, const Encoding& enc);
 
     // Bounds that stop a loop that would not end. A line whose loop makes more
     // than maxPasses replacements, or grows beyond maxLength bytes, or comes out
@@ -67,8 +68,9 @@ private:
     void foldBack(std::size_t from, std::size_t to);
     void splice(std::size_t i);
     void checkSpliceJunction(std::size_t inserted);
+    void checkLeadRunAfter(std::size_t old);
 
-    const CodePage& cp_;
+    const Encoding& enc_;
     Limits limits_;
     bool matchCase_;
     std::string find_;    // upper-cased when case is ignored
@@ -84,7 +86,7 @@ private:
     std::size_t r_ = 0;
     std::string out_;
     std::string outUpper_;
-    std::vector<unsigned char> charLen_; // 1 or 2 where a character starts in out_, 0 on a trail byte
+    std::vector<unsigned char> charLen_; // the length where a character starts in out_, 0 on its other bytes
     // Positions of out_ from here on hold bytes walked from rest_ since the last splice.
     std::size_t tailStart_ = 0;
     std::size_t resume_ = 0;

@@ -11,92 +11,122 @@ namespace textops {
 
 namespace {
 
-inline unsigned char byteAt(std::string_view s, std::size_t i)
+inline const unsigned char* bytesOf(std::string_view s)
 {
-    return static_cast<unsigned char>(s[i]);
+    return reinterpret_cast<const unsigned char*>(s.data());
 }
 
-inline bool isSpaceByte(unsigned char b)
+// True when one of the bytes after the first of a character is a NUL: a text
+// ends at a NUL, so the lead byte before it stands alone.
+inline bool holdsNul(const unsigned char* p, std::size_t len)
 {
-    return b == ' ' || (b >= 0x09 && b <= 0x0D);
+    for (std::size_t k = 1; k < len; ++k)
+        if (p[k] == 0)
+            return true;
+    return false;
 }
 
 } // namespace
 
-std::size_t lengthWithoutLoneLead(std::string_view s, const CodePage& cp)
+std::size_t lengthWithoutLoneLead(std::string_view text, const Encoding& enc)
 {
-    if (!cp.hasLeadBytes() || s.empty())
-        return s.size();
+    const std::size_t n = text.size();
+    if (!enc.hasLeadBytes() || n == 0)
+        return n;
+    const unsigned char* s = bytesOf(text);
     std::size_t i = 0;
-    while (i + 1 < s.size())
-        i += cp.isLead(byteAt(s, i)) ? 2 : 1;
-    // i is the last boundary; a lead byte there is the last byte and stands alone.
-    if (i == s.size() - 1 && cp.isLead(byteAt(s, i)))
-        return s.size() - 1;
-    return s.size();
+    for (;;) {
+        const std::size_t len = enc.charLength(s + i, n - i);
+        if (i + len >= n) {
+            // The last character: a lead byte there without its other bytes stands alone.
+            return (len == 1 && enc.isLead(s[i])) ? i : n;
+        }
+        i += len;
+    }
 }
 
-std::ptrdiff_t find(std::string_view text, std::string_view pattern, const CodePage& cp)
+std::ptrdiff_t find(std::string_view text, std::string_view pattern, const Encoding& enc)
 {
     const std::size_t n = text.size();
     const std::size_t m = pattern.size();
     if (m == 0)
         return 0;
-    if (!cp.hasLeadBytes()) {
+    if (!enc.hasLeadBytes()) {
         auto pos = text.find(pattern);
         return pos == std::string_view::npos ? -1 : static_cast<std::ptrdiff_t>(pos);
     }
+    const unsigned char* s = bytesOf(text);
     const char first = pattern[0];
     std::size_t i = 0;
     while (i < n && n - i >= m) {
         if (text[i] == first && std::memcmp(text.data() + i, pattern.data(), m) == 0)
             return static_cast<std::ptrdiff_t>(i);
-        if (cp.isLead(byteAt(text, i))) {
-            if (i + 1 >= n)
-                break; // a lead byte at the very end: nothing further to search
-            i += 2;
-        } else {
-            i += 1;
-        }
+        i += enc.charLength(s + i, n - i);
     }
     return -1;
 }
 
-bool equal(std::string_view a, std::string_view b, const CodePage& cp)
+bool equal(std::string_view a, std::string_view b, const Encoding& enc)
 {
-    return a.substr(0, lengthWithoutLoneLead(a, cp)) == b.substr(0, lengthWithoutLoneLead(b, cp));
+    return a.substr(0, lengthWithoutLoneLead(a, enc)) == b.substr(0, lengthWithoutLoneLead(b, enc));
 }
 
-void upper(std::string& text, const CodePage& cp)
+void upper(std::string& text, const Encoding& enc)
 {
     const std::size_t n = text.size();
-    std::size_t i = 0;
-    while (i < n) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        if (cp.isLead(c) && i + 1 < n) {
-            unsigned char lead = c;
-            unsigned char trail = static_cast<unsigned char>(text[i + 1]);
+    const unsigned char* s = bytesOf(text);
+    if (enc.upperKeepsLength()) {
+        for (std::size_t i = 0; i < n;) {
+            const std::size_t len = enc.charLength(s + i, n - i);
+            if (len == 1) {
+                // A lone lead byte at the end is left as it is.
+                text[i] = static_cast<char>(enc.upperByte(s[i]));
+            } else {
+                unsigned char u[4];
+                try {
+                    enc.upperChar(s + i, len, u);
+                } catch (...) {
+                    text.clear();
+                    throw;
+                }
+                std::memcpy(text.data() + i, u, len);
+            }
+            i += len;
+        }
+        return;
+    }
+    std::string out;
+    out.reserve(n);
+    for (std::size_t i = 0; i < n;) {
+        const std::size_t len = enc.charLength(s + i, n - i);
+        if (len == 1) {
+            out.push_back(static_cast<char>(enc.upperByte(s[i])));
+        } else {
+            unsigned char u[4];
+            std::size_t ulen;
             try {
-                cp.upperPair(lead, trail);
+                ulen = enc.upperChar(s + i, len, u);
             } catch (...) {
                 text.clear();
                 throw;
             }
-            text[i] = static_cast<char>(lead);
-            text[i + 1] = static_cast<char>(trail);
-            i += 2;
-        } else {
-            // A lone lead byte at the end is left as it is.
-            text[i] = static_cast<char>(cp.upperByte(c));
-            i += 1;
+            out.append(reinterpret_cast<const char*>(u), ulen);
         }
+        i += len;
     }
+    text.swap(out);
 }
 
 namespace {
 
-// The plain walk: character by character from `p`, which is a boundary.
-bool hasInvalidPairFrom(const unsigned char* p, const unsigned char* end, const CodePage& cp)
+// Code page 936: a lead byte followed by one of these is no character.
+inline bool isBadCp936Trail(unsigned char b)
+{
+    return b < 0x40 || b == 0x7F || b == 0xFF;
+}
+
+// The generic walk, character by character from `p`, which is a boundary.
+bool hasInvalidFrom(const unsigned char* p, const unsigned char* end, const Encoding& enc)
 {
     while (p < end) {
         // Bytes below 0x80 are never lead bytes: step over them eight at a time.
@@ -114,19 +144,14 @@ bool hasInvalidPairFrom(const unsigned char* p, const unsigned char* end, const 
                 ++p;
                 break;
             }
-            if (!cp.isLead(c) || p + 1 == end) {
-                ++p; // not a lead byte, or a lead byte alone at the end
+            const std::size_t len = enc.charLength(p, static_cast<std::size_t>(end - p));
+            if (len == 1 || holdsNul(p, len)) {
+                ++p; // a byte of its own, or a lead byte that stands alone
                 continue;
             }
-            const unsigned char trail = p[1];
-            if (trail == 0) {
-                // A NUL ends a text: the lead byte before it stands alone.
-                ++p;
-                continue;
-            }
-            if (!cp.isValidTrail(trail))
+            if (!enc.isCharacter(p, len))
                 return true;
-            p += 2;
+            p += len;
         }
     }
     return false;
@@ -136,7 +161,7 @@ bool hasInvalidPairFrom(const unsigned char* p, const unsigned char* end, const 
 // Masks of 64 bytes in code page 936: lead bytes (0x81 to 0xFE), and bytes
 // that no lead byte may be followed by (0x01 to 0x3F, 0x7F, 0xFF; a NUL ends
 // the text instead).
-inline void gbkMasks(const unsigned char* p, std::uint64_t& lead, std::uint64_t& bad)
+inline void cp936Masks(const unsigned char* p, std::uint64_t& lead, std::uint64_t& bad)
 {
     lead = 0;
     bad = 0;
@@ -160,14 +185,14 @@ inline void gbkMasks(const unsigned char* p, std::uint64_t& lead, std::uint64_t&
 // byte starts a character; inside a run every second byte does). The positions
 // right after odd-length runs come from carries through the runs, the way
 // runs of backslashes are measured in fast JSON parsers.
-bool gbkHasInvalidPair(const unsigned char* p, const unsigned char* end, const CodePage& cp)
+bool cp936HasInvalid(const unsigned char* p, const unsigned char* end, const Encoding& enc)
 {
     constexpr std::uint64_t even = 0x5555555555555555ULL;
     constexpr std::uint64_t odd = ~even;
     std::uint64_t prevOdd = 0; // the last 64 bytes ended in an odd-length run
     while (end - p >= 64) {
         std::uint64_t lead, bad;
-        gbkMasks(p, lead, bad);
+        cp936Masks(p, lead, bad);
         const std::uint64_t starts = lead & ~(lead << 1);
         const std::uint64_t evenStartMask = even ^ prevOdd;
         const std::uint64_t evenStarts = starts & evenStartMask;
@@ -188,105 +213,85 @@ bool gbkHasInvalidPair(const unsigned char* p, const unsigned char* end, const C
         if (p == end)
             return false;
         const unsigned char trail = *p;
-        if (trail != 0 && !cp.isValidTrail(trail))
+        if (trail != 0 && isBadCp936Trail(trail))
             return true;
         if (trail != 0)
             ++p;
     }
-    return hasInvalidPairFrom(p, end, cp);
+    return hasInvalidFrom(p, end, enc);
 }
 #endif
 
 } // namespace
 
-bool hasInvalidPair(std::string_view text, const CodePage& cp)
+bool hasInvalidCharacter(std::string_view text, const Encoding& enc)
 {
-    if (!cp.hasLeadBytes())
+    if (!enc.hasLeadBytes())
         return false;
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char* p = bytesOf(text);
     const unsigned char* end = p + text.size();
 #if defined(__SSE2__)
-    if (&cp == &CodePage::gbk())
-        return gbkHasInvalidPair(p, end, cp);
+    if (enc.fastPath() == Encoding::FastPath::Cp936)
+        return cp936HasInvalid(p, end, enc);
 #endif
-    return hasInvalidPairFrom(p, end, cp);
+    return hasInvalidFrom(p, end, enc);
 }
 
-FoldedPrefix foldedPrefix(std::string_view text, std::string_view folded, const CodePage& cp)
+FoldedPrefix foldedPrefix(std::string_view text, std::string_view folded, const Encoding& enc)
 {
-    const unsigned char* s = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char* s = bytesOf(text);
     const std::size_t n = text.size();
     const std::size_t f = folded.size();
     std::size_t k = 0, j = 0;
     while (j < f) {
         if (k >= n)
             return FoldedPrefix::NoMatch;
-        const unsigned char x = s[k];
-        if (cp.isLead(x) && k + 1 < n && s[k + 1] != 0) {
-            unsigned char u0 = x, u1 = s[k + 1];
-            if (!cp.isValidTrail(u1))
-                return FoldedPrefix::InvalidPair;
-            cp.upperPair(u0, u1);
-            // A pair that the search text only begins is compared by its first byte.
-            if (static_cast<char>(u0) != folded[j] || (j + 1 < f && static_cast<char>(u1) != folded[j + 1]))
-                return FoldedPrefix::NoMatch;
-            j += 2;
-            k += 2;
-        } else {
-            if (static_cast<char>(cp.upperByte(x)) != folded[j])
+        const std::size_t len = enc.charLength(s + k, n - k);
+        if (len == 1 || holdsNul(s + k, len)) {
+            if (static_cast<char>(enc.upperByte(s[k])) != folded[j])
                 return FoldedPrefix::NoMatch;
             j += 1;
             k += 1;
+            continue;
         }
+        if (!enc.isCharacter(s + k, len))
+            return FoldedPrefix::InvalidCharacter;
+        unsigned char u[4];
+        const std::size_t ulen = enc.upperChar(s + k, len, u);
+        // A character that the search text only begins is compared as far as it goes.
+        const std::size_t cmp = f - j < ulen ? f - j : ulen;
+        if (std::memcmp(u, folded.data() + j, cmp) != 0)
+            return FoldedPrefix::NoMatch;
+        j += ulen;
+        k += len;
     }
     return FoldedPrefix::Match;
 }
 
-std::size_t trimmedLength(std::string_view text, const CodePage& cp)
+std::size_t trimmedLength(std::string_view text, const Encoding& enc)
 {
     const std::size_t n = text.size();
-    // Walk the characters; remember where the current run of white space began.
-    std::size_t keep = 0;
-    std::size_t i = 0;
-    if (!cp.hasLeadBytes()) {
-        keep = n;
-        while (keep > 0 && isSpaceByte(byteAt(text, keep - 1)))
+    const unsigned char* s = bytesOf(text);
+    if (!enc.hasLeadBytes()) {
+        std::size_t keep = n;
+        while (keep > 0 && isSpaceByte(s[keep - 1]))
             --keep;
         return keep;
     }
-    while (i < n) {
-        unsigned char c = byteAt(text, i);
-        if (cp.isLead(c) && i + 1 < n) {
-            i += 2;
-            keep = i;
-        } else {
-            i += 1;
-            if (!isSpaceByte(c))
-                keep = i;
-        }
+    // Walk the characters; remember where the current run of white space began.
+    std::size_t keep = 0;
+    for (std::size_t i = 0; i < n;) {
+        const std::size_t len = enc.charLength(s + i, n - i);
+        if (len > 1 || !isSpaceByte(s[i]))
+            keep = i + len;
+        i += len;
     }
     return keep;
 }
 
-void trimRightSpace(std::string& text, const CodePage& cp)
+void trimRightSpace(std::string& text, const Encoding& enc)
 {
-    text.resize(trimmedLength(text, cp));
-}
-
-std::string left(std::string_view text, std::ptrdiff_t n)
-{
-    if (n <= 0)
-        return {};
-    return std::string(text.substr(0, static_cast<std::size_t>(n)));
-}
-
-std::string right(std::string_view text, std::ptrdiff_t n)
-{
-    if (n <= 0)
-        return {};
-    if (static_cast<std::size_t>(n) >= text.size())
-        return std::string(text);
-    return std::string(text.substr(text.size() - static_cast<std::size_t>(n)));
+    text.resize(trimmedLength(text, enc));
 }
 
 std::string decimal(std::uint64_t n)

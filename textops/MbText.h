@@ -5,58 +5,58 @@
 #include <string>
 #include <string_view>
 
-#include "textops/CodePage.h"
+#include "textops/Encoding.h"
 
-// The text rules of the tool. A text is a run of code-page bytes that holds no
-// NUL byte; character boundaries are found by walking forward from its start:
-// a lead byte and the byte after it form one character, a lead byte at the very
-// end stands alone, any other byte is a character by itself.
+// The text rules of the tool. A text is a run of bytes in an encoding that
+// holds no NUL byte; character boundaries are found by walking forward from
+// its start (Encoding::charLength), never backwards.
 namespace textops {
 
 // Length in bytes of the character that starts at `pos` (a boundary before the end).
-inline std::size_t charLength(std::string_view text, std::size_t pos, const CodePage& cp)
+inline std::size_t charLength(std::string_view text, std::size_t pos, const Encoding& enc)
 {
-    return (cp.isLead(static_cast<unsigned char>(text[pos])) && pos + 1 < text.size()) ? 2 : 1;
+    return enc.charLength(reinterpret_cast<const unsigned char*>(text.data()) + pos, text.size() - pos);
+}
+
+// Tab, LF, VT, FF, CR and space: the only white space, and only as one-byte characters.
+inline bool isSpaceByte(unsigned char b)
+{
+    return b == ' ' || (b >= 0x09 && b <= 0x0D);
 }
 
 // Offset of the first occurrence of `pattern` that begins on a character
 // boundary of `text`, or -1. An empty pattern is found at 0.
-std::ptrdiff_t find(std::string_view text, std::string_view pattern, const CodePage& cp);
+std::ptrdiff_t find(std::string_view text, std::string_view pattern, const Encoding& enc);
 
 // True when the two texts hold the same characters; a lead byte standing alone
 // at the end of a text counts as its end.
-bool equal(std::string_view a, std::string_view b, const CodePage& cp);
+bool equal(std::string_view a, std::string_view b, const Encoding& enc);
 
-// Upper-cases `text` in place, character by character; byte lengths never change.
-// A pair that is no character of the code page empties the text and throws
-// std::invalid_argument.
-void upper(std::string& text, const CodePage& cp);
+// Upper-cases `text` character by character. A character that is no character
+// of the encoding empties the text and throws std::invalid_argument.
+void upper(std::string& text, const Encoding& enc);
 
-// True when `text` holds a two-byte pair that `upper` would reject. A NUL byte
-// is taken as the end of a text: a lead byte before it stands alone.
-bool hasInvalidPair(std::string_view text, const CodePage& cp);
+// True when `text` holds a character that `upper` would reject. A NUL byte is
+// taken as the end of a text: a lead byte before it stands alone.
+bool hasInvalidCharacter(std::string_view text, const Encoding& enc);
 
-// Removes the longest run of one-byte white-space characters (tab, LF, VT, FF,
-// CR, space) from the end; the trail byte of a two-byte character never counts.
-void trimRightSpace(std::string& text, const CodePage& cp);
+// Removes the longest run of one-byte white-space characters from the end; a
+// byte inside a longer character never counts.
+void trimRightSpace(std::string& text, const Encoding& enc);
 // The length that trimRightSpace would leave.
-std::size_t trimmedLength(std::string_view text, const CodePage& cp);
-
-// The first / last `n` bytes: the whole text when n >= its length, "" when n <= 0.
-std::string left(std::string_view text, std::ptrdiff_t n);
-std::string right(std::string_view text, std::ptrdiff_t n);
+std::size_t trimmedLength(std::string_view text, const Encoding& enc);
 
 // Decimal digits of a count, no sign, no leading zeros, no grouping.
 std::string decimal(std::uint64_t n);
 
 // Whether `text`, taken from a character boundary and upper-cased, begins with
-// `folded` (an upper-cased text). A pair that is no character on the way is
-// told apart, since upper-casing would reject it.
-enum class FoldedPrefix { Match, NoMatch, InvalidPair };
-FoldedPrefix foldedPrefix(std::string_view text, std::string_view folded, const CodePage& cp);
+// `folded` (an upper-cased text). A character that is no character of the
+// encoding on the way is told apart, since upper-casing would reject it.
+enum class FoldedPrefix { Match, NoMatch, InvalidCharacter };
+FoldedPrefix foldedPrefix(std::string_view text, std::string_view folded, const Encoding& enc);
 
 // Length of the text without a lead byte that stands alone at its end.
-std::size_t lengthWithoutLoneLead(std::string_view text, const CodePage& cp);
+std::size_t lengthWithoutLoneLead(std::string_view text, const Encoding& enc);
 
 // The text as a text string sees it: everything before the first NUL.
 inline std::string_view asText(std::string_view bytes)

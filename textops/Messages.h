@@ -1,8 +1,30 @@
 #pragma once
 
-// The engine's own messages, in code-page 936 bytes (the dialog shows them as they
-// are; the command line converts them to the terminal's character set).
+#include <string>
+
+#include "textops/Outcome.h"
+
+// Every text that the dialog and tarn-cli show for an operation, in code-page
+// 936 bytes (the dialog shows them as they are; the command line converts them
+// to the terminal's character set).
 namespace textops::messages {
+
+// The closing texts.
+// " 处被替换." after the count of replacements.
+inline constexpr const char kReplacedSuffix[] = " \xB4\xA6\xB1\xBB\xCC\xE6\xBB\xBB.";
+// 没有找到字符串
+inline constexpr const char kNotFound[] = "\xC3\xBB\xD3\xD0\xD5\xD2\xB5\xBD\xD7\xD6\xB7\xFB\xB4\xAE";
+// 追加完成
+inline constexpr const char kAppended[] = "\xD7\xB7\xBC\xD3\xCD\xEA\xB3\xC9";
+// 没有追加.
+inline constexpr const char kNotAppended[] = "\xC3\xBB\xD3\xD0\xD7\xB7\xBC\xD3.";
+
+// The reports of the two errors that end an operation at once, as the
+// application framework words them.
+inline constexpr const char kImproperArgument[] = "Encountered an improper argument.";
+inline constexpr const char kOutOfMemory[] = "Out of memory.";
+
+// The failures.
 
 // Unable to open the file.
 inline constexpr const char kUnableToOpen[] = "Unable to open the file.";
@@ -20,5 +42,15 @@ inline constexpr const char kReadFailed[] = "\xB6\xC1\xC8\xA1\xCE\xC4\xBC\xFE\xC
 inline constexpr const char kAppendFailed[] = "\xD0\xB4\xC8\xEB\xCE\xC4\xBC\xFE\xCA\xB1\xB3\xF6\xB4\xED\xA3\xA8\xB4\xC5\xC5\xCC\xD2\xD1\xC2\xFA\xA3\xBF\xA3\xA9\xA1\xA3\xC3\xBB\xD3\xD0\xD7\xB7\xBC\xD3\xC8\xCE\xBA\xCE\xC4\xDA\xC8\xDD\xA1\xA3";
 // 无法写入该文件（文件是只读的，或没有写权限）。文件没有改动。
 inline constexpr const char kNotWritable[] = "\xCE\xDE\xB7\xA8\xD0\xB4\xC8\xEB\xB8\xC3\xCE\xC4\xBC\xFE\xA3\xA8\xCE\xC4\xBC\xFE\xCA\xC7\xD6\xBB\xB6\xC1\xB5\xC4\xA3\xAC\xBB\xF2\xC3\xBB\xD3\xD0\xD0\xB4\xC8\xA8\xCF\xDE\xA3\xA9\xA1\xA3\xCE\xC4\xBC\xFE\xC3\xBB\xD3\xD0\xB8\xC4\xB6\xAF\xA1\xA3";
+
+// The message of a failure; null for the one failure that has none of its own
+// (a file that cannot be opened for appending: the closing text says it).
+const char* failureMessage(Failure failure);
+
+// The closing text of a replace: the count and " 处被替换.", or "没有找到字符串"
+// (also after a failure, as the dialog has always said).
+std::string replaceClosingText(const Outcome& outcome);
+// The closing text of an append: "追加完成" or "没有追加.".
+std::string appendClosingText(const Outcome& outcome);
 
 } // namespace textops::messages

@@ -4,19 +4,24 @@
 #include <string>
 
 #include "textops/CodePage.h"
+#include "textops/Encoding.h"
 #include "textops/MessageSink.h"
+#include "textops/Outcome.h"
 
 // The worker behind both buttons of the main dialog: a handler constructs one,
-// calls one of its file operations and discards it.
+// calls one of its file operations and discards it. A thin layer over the
+// engine's file operations (textops/FileReplace.h, textops/FileAppend.h) that
+// reports the way the dialog has always reported.
 //
-// Texts (find, replace, content) are code-page bytes; a path is a file-system
-// name, used as it stands. Failures are told to the message sink and end in a
-// plain result (0); Failed() then tells them apart from "nothing found".
-// std::invalid_argument (a pair that is no character, met while ignoring case)
-// and std::bad_alloc end an operation at once and leave the file unchanged.
+// Texts (find, replace, content) are bytes in the editor's encoding; a path is
+// a file-system name, used as it stands. Failures are told to the message sink
+// and end in a plain result (0); Failed() then tells them apart from "nothing
+// found", and LastOutcome() says all. std::invalid_argument (bytes that are no
+// character, met while ignoring case) and std::bad_alloc end an operation at
+// once and leave the file unchanged.
 class CTextFileEditor {
 public:
-    explicit CTextFileEditor(textops::MessageSink& sink, const textops::CodePage& cp = textops::CodePage::gbk());
+    explicit CTextFileEditor(textops::MessageSink& sink, const textops::Encoding& enc = textops::CodePage::gbk());
     ~CTextFileEditor();
     CTextFileEditor(const CTextFileEditor&) = delete;
     CTextFileEditor& operator=(const CTextFileEditor&) = delete;
@@ -25,29 +30,33 @@ public:
     // `replace`, searching the line again after every splice; returns the count.
     // `find` must not be empty. Throws textops::ReplaceLimitError when the
     // replacing would never end (the line is then unchanged).
-    std::int64_t ReplaceInLine(std::string& line, std::string find, std::string replace, int matchCase);
+    std::int64_t ReplaceInLine(std::string& line, std::string find, std::string replace, bool matchCase);
 
     // Rewrites the file with every occurrence replaced, line by line, and returns
     // the number of replacements; the file is replaced as a whole, and only when
     // something was replaced.
-    std::int64_t ReplaceInFile(std::string path, std::string find, std::string replace, int matchCase);
+    std::int64_t ReplaceInFile(std::string path, std::string find, std::string replace, bool matchCase);
 
     // Appends CR LF, the content and CR LF to the file (created when missing);
     // with onlyIfAbsent, only when no line of the file equals the content.
     // Returns 1 when appended, else 0.
-    int AppendLine(std::string path, std::string content, int onlyIfAbsent, int matchCase);
+    int AppendLine(std::string path, std::string content, bool onlyIfAbsent, bool matchCase);
 
     // True when the last operation failed (the file is then as it was).
     bool Failed() const { return m_bFailed; }
+    // All that the last operation came to.
+    const textops::Outcome& LastOutcome() const { return m_outcome; }
     // The name of the work file of the last ReplaceInFile ("tempKiv.txt" unless
     // that name was taken).
     const std::string& WorkFileName() const { return m_strWorkFile; }
 
 private:
+    std::int64_t report(const textops::Outcome& outcome);
+
     textops::MessageSink& m_sink;
-    const textops::CodePage& m_cp;
+    const textops::Encoding& m_enc;
     std::int64_t m_nCount = 0;
     std::string m_strWorkFile;
-    std::string m_strLine;
     bool m_bFailed = false;
+    textops::Outcome m_outcome;
 };

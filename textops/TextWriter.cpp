@@ -1,7 +1,5 @@
 #include "textops/TextWriter.h"
 
-#include <fcntl.h>
-
 #include <cerrno>
 #include <cstring>
 
@@ -26,16 +24,27 @@ void writeAll(int fd, const char* data, std::size_t n)
     }
 }
 
-TextWriter::TextWriter(int fd, std::size_t blockSize) : fd_(fd), buf_(blockSize < 2 ? 2 : blockSize) {}
+TextWriter::TextWriter(ByteSink& sink, std::size_t blockSize)
+    : fdSink_(-1), sink_(sink), buf_(blockSize < 2 ? 2 : blockSize)
+{
+}
+
+TextWriter::TextWriter(int fd, std::size_t blockSize) : fdSink_(fd), sink_(fdSink_), buf_(blockSize < 2 ? 2 : blockSize)
+{
+}
+
+void TextWriter::emit(const char* data, std::size_t n)
+{
+    sink_.write(data, n);
+    written_ += n;
+}
 
 void TextWriter::writeRaw(const char* data, std::size_t n)
 {
     if (n > buf_.size() - used_) {
         flush();
         if (n >= buf_.size()) {
-            writeAll(fd_, data, n);
-            written_ += n;
-            kickWriteback();
+            emit(data, n);
             return;
         }
     }
@@ -95,21 +104,7 @@ void TextWriter::flush()
         return;
     std::size_t n = used_;
     used_ = 0;
-    writeAll(fd_, buf_.data(), n);
-    written_ += n;
-    kickWriteback();
-}
-
-void TextWriter::kickWriteback()
-{
-#if defined(__linux__)
-    if (writebackEvery_ == 0 || written_ - writebackFrom_ < writebackEvery_)
-        return;
-    // Only advice to the kernel: the final fsync reports any failure.
-    ::sync_file_range(fd_, static_cast<off_t>(writebackFrom_), static_cast<off_t>(written_ - writebackFrom_),
-                      SYNC_FILE_RANGE_WRITE);
-    writebackFrom_ = written_;
-#endif
+    emit(buf_.data(), n);
 }
 
 } // namespace textops

@@ -5,13 +5,20 @@
 #include <string_view>
 #include <vector>
 
+#include "textops/ByteSink.h"
+
 namespace textops {
+
+// Writes all of `n` bytes to `fd`, or throws IoError (ENOSPC for a write that stops short).
+void writeAll(int fd, const char* data, std::size_t n);
 
 // Writes text in text mode, in large blocks: each LF is stored as CR LF,
 // every other byte as it stands. Every write is checked: a failed or short
-// write (a full disk) throws IoError.
+// write (a full disk) throws, IoError when writing to a file descriptor, the
+// sink's own error otherwise.
 class TextWriter {
 public:
+    TextWriter(ByteSink& sink, std::size_t blockSize = 1 << 20);
     explicit TextWriter(int fd, std::size_t blockSize = 1 << 20);
 
     void write(std::string_view text);
@@ -22,25 +29,27 @@ public:
     void put(char c);
     // Writes out what is buffered.
     void flush();
-    // Asks the kernel to start writing out every `bytes` written, so that a
-    // final fsync finds most of the file on the disk already.
-    void startWritebackEvery(std::uint64_t bytes) { writebackEvery_ = bytes; }
-    // Bytes handed to the file so far, line ends expanded.
+    // Bytes handed on so far, line ends expanded.
     std::uint64_t bytesWritten() const { return written_; }
 
 private:
-    void writeRaw(const char* data, std::size_t n);
-    void kickWriteback();
+    class FdSink : public ByteSink {
+    public:
+        explicit FdSink(int fd) : fd_(fd) {}
+        void write(const char* data, std::size_t n) override { writeAll(fd_, data, n); }
 
-    int fd_;
+    private:
+        int fd_;
+    };
+
+    void writeRaw(const char* data, std::size_t n);
+    void emit(const char* data, std::size_t n);
+
+    FdSink fdSink_;
+    ByteSink& sink_;
     std::vector<char> buf_;
     std::size_t used_ = 0;
     std::uint64_t written_ = 0;
-    std::uint64_t writebackEvery_ = 0;
-    std::uint64_t writebackFrom_ = 0;
 };
-
-// Writes all of `n` bytes to `fd`, or throws IoError (ENOSPC for a write that stops short).
-void writeAll(int fd, const char* data, std::size_t n);
 
 } // namespace textops

@@ -10,14 +10,13 @@
 #include "platform/WaitCursor.h"
 #include "site/SiteGlobals.h"
 #include "site/UpdateCheck.h"
-#include "textops/MbText.h"
+#include "textops/Messages.h"
 #include "textops/TextFileEditor.h"
 #include "ui/AboutDlg.h"
 #include "ui/DialogTemplates.h"
 #include "ui/MainIcon.h"
 #include "ui/MessageBoxSink.h"
 #include "ui/Resource.h"
-#include "ui/Texts.h"
 
 namespace {
 
@@ -110,7 +109,7 @@ void CTarnDlg::OnSysCommand(unsigned nID, std::intptr_t lParam)
 
 void CTarnDlg::OnFindReplace()
 {
-    const int matchCase = m_chkReplaceMatchCase.GetCheck() == BST_CHECKED ? 1 : 0;
+    const bool matchCase = m_chkReplaceMatchCase.GetCheck() == BST_CHECKED;
     std::string path;
     std::string find;
     std::string replace;
@@ -120,21 +119,17 @@ void CTarnDlg::OnFindReplace()
 
     MessageBoxSink sink;
     CTextFileEditor editor(sink);
-    std::int64_t count;
     {
         CWaitCursor wait;
-        count = editor.ReplaceInFile(path, find, replace, matchCase);
+        editor.ReplaceInFile(path, find, replace, matchCase);
     }
-    if (count != 0)
-        AfxMessageBox(textops::decimal(static_cast<std::uint64_t>(count)) + texts::kReplacedSuffix, MB_OK | MB_ICONEXCLAMATION);
-    else
-        AfxMessageBox(texts::kNotFound, MB_OK | MB_ICONEXCLAMATION);
+    AfxMessageBox(textops::messages::replaceClosingText(editor.LastOutcome()), MB_OK | MB_ICONEXCLAMATION);
 }
 
 void CTarnDlg::OnAppend()
 {
-    const int matchCase = m_chkAppendMatchCase.GetCheck() == BST_CHECKED ? 1 : 0;
-    const int ifAbsent = m_chkAppendIfAbsent.GetCheck() == BST_CHECKED ? 1 : 0;
+    const bool matchCase = m_chkAppendMatchCase.GetCheck() == BST_CHECKED;
+    const bool ifAbsent = m_chkAppendIfAbsent.GetCheck() == BST_CHECKED;
     std::string path;
     std::string content;
     m_editAppendFile.GetWindowTextAsFileName(path);
@@ -142,12 +137,11 @@ void CTarnDlg::OnAppend()
 
     MessageBoxSink sink;
     CTextFileEditor editor(sink);
-    int appended;
     {
         CWaitCursor wait;
-        appended = editor.AppendLine(path, content, ifAbsent, matchCase);
+        editor.AppendLine(path, content, ifAbsent, matchCase);
     }
-    AfxMessageBox(appended ? texts::kAppended : texts::kNotAppended, MB_OK | MB_ICONEXCLAMATION);
+    AfxMessageBox(textops::messages::appendClosingText(editor.LastOutcome()), MB_OK | MB_ICONEXCLAMATION);
 }
 
 void CTarnDlg::OnBrowseReplaceFile()

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/textops/TextString.h"
 #include "textops/CodePage.h"
 #include "textops/MbText.h"
 
@@ -152,7 +153,7 @@ TEST(MbText, UpperRejectsPairsThatAreNoCharacterAndEmptiesTheText)
         std::string text = bad;
         EXPECT_THROW(textops::upper(text, gbk), std::invalid_argument);
         EXPECT_TRUE(text.empty());
-        EXPECT_TRUE(textops::hasInvalidPair(bad, gbk));
+        EXPECT_TRUE(textops::hasInvalidCharacter(bad, gbk));
     }
     // The edges of the good trail bytes.
     for (const std::string good : {"\x81\x40", "\x81\x7E", "\x81\x80", "\x81\xFE"}) {
@@ -160,7 +161,7 @@ TEST(MbText, UpperRejectsPairsThatAreNoCharacterAndEmptiesTheText)
         std::string text = good;
         EXPECT_NO_THROW(textops::upper(text, gbk));
         EXPECT_EQ(text, good);
-        EXPECT_FALSE(textops::hasInvalidPair(good, gbk));
+        EXPECT_FALSE(textops::hasInvalidCharacter(good, gbk));
     }
 }
 

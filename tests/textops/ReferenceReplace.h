@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "tests/textops/TextString.h"
 #include "textops/CodePage.h"
 #include "textops/LineReplacer.h"
 #include "textops/MbText.h"

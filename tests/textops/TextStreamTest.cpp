@@ -9,8 +9,8 @@
 
 #include "tests/textops/FileBytes.h"
 #include "tests/textops/TempFolder.h"
+#include "tests/textops/TextReader.h"
 #include "textops/RawLineReader.h"
-#include "textops/TextReader.h"
 #include "textops/TextWriter.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "textops/TextReader.h"
+#include "tests/textops/TextReader.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,0 +1,43 @@
+#include "textops/CandidateFinder.h"
+
+#include "textops/MbText.h"
+
+namespace textops {
+
+CandidateFinder::CandidateFinder(std::string_view needle, bool matchCase, const Encoding& enc)
+    : enc_(enc), matchCase_(matchCase), needle_(needle), search_(needle), anchor_(needle, enc),
+      everyLine_(needle.empty() || needle.find_first_of("\r\n") != std::string_view::npos)
+{
+}
+
+const char* CandidateFinder::next(const char* p) const
+{
+    if (everyLine_)
+        return p;
+    if (matchCase_) {
+        const char* hit = search_.find(p, static_cast<std::size_t>(end_ - p));
+        return hit ? hit : end_;
+    }
+    for (;;) {
+        const std::size_t n = static_cast<std::size_t>(end_ - p);
+        if (n < needle_.size())
+            return end_;
+        const std::size_t at = anchor_.next(p, n, 0);
+        if (at >= n)
+            return end_;
+        if (foldedMatchAt(p + at))
+            return p + at;
+        p += at + 1;
+    }
+}
+
+// Whether the text from `c`, upper-cased, begins with the needle. Bytes that
+// are no character count as a match: the line then goes to the replacer,
+// which rejects them.
+bool CandidateFinder::foldedMatchAt(const char* c) const
+{
+    const std::string_view text(c, static_cast<std::size_t>(end_ - c));
+    return foldedPrefix(text, needle_, enc_) != FoldedPrefix::NoMatch;
+}
+
+} // namespace textops

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace textops {
+
+// Why a file operation did not do its work. Each kind has one message
+// (textops/Messages.h); the file is as it was in every case.
+enum class Failure {
+    None,
+    CannotOpen,       // the file cannot be opened for reading, or is no regular file
+    Utf16File,        // the file is UTF-16 text
+    InvalidCharacter, // ignoring case met bytes that are no character of the encoding
+    OutOfMemory,
+    NeverEnds,        // the replacing in one line would never end
+    WorkFile,         // the work file cannot be created, written or flushed
+    Read,             // reading the file failed
+    Commit,           // the new content cannot be put in the file's place
+    NotWritable,      // the file may not be written
+    AppendOpen,       // the file cannot be opened for appending
+    AppendWrite,      // the appended bytes cannot be written or flushed
+};
+
+// A failure with its context: the system call and errno where there is one.
+class FileError : public std::runtime_error {
+public:
+    FileError(Failure failure, const std::string& call, int error)
+        : std::runtime_error(call), failure_(failure), error_(error)
+    {
+    }
+    Failure failure() const { return failure_; }
+    int error() const { return error_; }
+
+private:
+    Failure failure_;
+    int error_;
+};
+
+} // namespace textops

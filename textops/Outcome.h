@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "textops/Failure.h"
+
+namespace textops {
+
+// What one file operation came to. Every operation returns one; the dialog and
+// tarn-cli pick their texts from it (textops/Messages.h).
+struct Outcome {
+    enum class Status {
+        Done,    // something was replaced, or the content was appended
+        NotDone, // nothing was found, or the content is there already
+        Failed,  // refused or failed: the file is as it was
+    };
+
+    Status status = Status::NotDone;
+    // Replacements made (replace), 1 or 0 (append).
+    std::int64_t count = 0;
+    Failure failure = Failure::None;
+    // The system call and errno behind the failure, where there is one.
+    std::string call;
+    int error = 0;
+    // A failure told on the way that did not stop the operation: the file
+    // could not be read for the presence check, and the append went ahead.
+    Failure notice = Failure::None;
+    // The work file that the rewrite used (a replace that got that far).
+    std::string workFile;
+
+    bool done() const { return status == Status::Done; }
+    bool failed() const { return status == Status::Failed; }
+
+    static Outcome made(std::int64_t count)
+    {
+        Outcome o;
+        o.status = count > 0 ? Status::Done : Status::NotDone;
+        o.count = count;
+        return o;
+    }
+    static Outcome failedWith(Failure failure, std::string call = {}, int error = 0)
+    {
+        Outcome o;
+        o.status = Status::Failed;
+        o.failure = failure;
+        o.call = std::move(call);
+        o.error = error;
+        return o;
+    }
+};
+
+} // namespace textops
