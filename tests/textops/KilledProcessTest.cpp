@@ -10,7 +10,9 @@
 #include <random>
 #include <set>
 #include <string>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -144,6 +146,37 @@ TEST(KilledProcess, InterruptedRewriteLeavesNoWorkFile)
             if (name != "big.txt")
                 ::unlink(name.c_str());
     }
+}
+
+// Every file registered when the signal comes is removed, however many there
+// are (a many-file run holds one work file a worker, and a copy beside it).
+TEST(KilledProcess, EveryRegisteredFileIsRemovedOnASignal)
+{
+    TempFolder folder;
+    constexpr int kFiles = 40;
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        textops::installInterruptCleanup();
+        std::vector<std::unique_ptr<textops::InterruptCleanup>> registered;
+        for (int i = 0; i < kFiles; ++i) {
+            const std::string name = "work" + std::to_string(i);
+            writeBytes(name, "x");
+            registered.push_back(std::make_unique<textops::InterruptCleanup>());
+            registered.back()->set(name);
+        }
+        // One registration dropped and its file kept: only registered files go.
+        writeBytes("kept", "x");
+        textops::InterruptCleanup dropped;
+        dropped.set("kept");
+        dropped.clear();
+        ::raise(SIGTERM);
+        ::_exit(3);
+    }
+    const int status = waitFor(pid);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    EXPECT_EQ(entriesOf("."), std::set<std::string>{"kept"});
 }
 
 } // namespace
