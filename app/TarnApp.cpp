@@ -1,8 +1,8 @@
 #include "app/TarnApp.h"
 
 #include "platform/ControlFactory.h"
-#include "site/WebBrowser2.h"
 #include "ui/TarnDlg.h"
+#include "web/WebBrowser2.h"
 
 CTarnApp theApp;
 

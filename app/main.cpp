@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include "platform/WinApp.h"
-#include "site/WebEngineSandbox.h"
 #include "textops/InterruptCleanup.h"
+#include "web/WebEngineSandbox.h"
 
 namespace {
 

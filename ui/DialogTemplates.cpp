@@ -3,9 +3,9 @@
 #include "platform/CodePageText.h"
 #include "platform/MessageBox.h"
 #include "site/SiteGlobals.h"
-#include "site/WebBrowser2.h"
 #include "ui/MainIcon.h"
 #include "ui/Resource.h"
+#include "web/WebBrowser2.h"
 
 namespace {
 

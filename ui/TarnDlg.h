@@ -7,7 +7,7 @@
 #include "platform/Dialog.h"
 #include "platform/Edit.h"
 #include "platform/Icon.h"
-#include "site/WebBrowser2.h"
+#include "web/WebBrowser2.h"
 
 // The main dialog: find and replace in a file, append a line to a file, and the
 // vendor site's panel and button. Closing it ends the program.

@@ -14,9 +14,9 @@
 #include "platform/AppName.h"
 #include "platform/ControlFactory.h"
 #include "platform/DialogFont.h"
-#include "site/WebBrowser2.h"
 #include "ui/Resource.h"
 #include "ui/TarnDlg.h"
+#include "web/WebBrowser2.h"
 
 namespace {
 

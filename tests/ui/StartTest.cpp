@@ -1,9 +1,9 @@
 #include <QIcon>
 
 #include "site/SiteGlobals.h"
-#include "site/WebBrowser2.h"
 #include "tests/ui/TarnDlgTest.h"
 #include "ui/Resource.h"
+#include "web/WebBrowser2.h"
 
 namespace {
 

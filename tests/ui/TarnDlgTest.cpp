@@ -13,9 +13,9 @@
 
 #include "platform/AppName.h"
 #include "site/SiteGlobals.h"
-#include "site/WebBrowser2.h"
 #include "tests/platform/ModalDriver.h"
 #include "tests/ui/RecordingPanel.h"
+#include "web/WebBrowser2.h"
 
 void PrintTo(const Box& box, std::ostream* os)
 {

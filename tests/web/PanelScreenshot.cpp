@@ -14,14 +14,14 @@
 #include "platform/AppName.h"
 #include "platform/ControlFactory.h"
 #include "platform/DialogFont.h"
-#include "site/WebBrowser2.h"
-#include "site/WebEngineSandbox.h"
-#include "site/WebPanel.h"
 #include "tests/site/TestHttpServer.h"
 #include "tests/web/LocalOnlyInterceptor.h"
 #include "tests/web/WebTestSupport.h"
 #include "ui/Resource.h"
 #include "ui/TarnDlg.h"
+#include "web/WebBrowser2.h"
+#include "web/WebEngineSandbox.h"
+#include "web/WebPanel.h"
 
 namespace {
 

@@ -11,8 +11,6 @@
 
 #include "site/SiteGlobals.h"
 #include "site/UpdateCheck.h"
-#include "site/WebBrowser2.h"
-#include "site/WebPanel.h"
 #include "tests/site/ClosedPort.h"
 #include "tests/site/TestHttpServer.h"
 #include "tests/ui/TarnDlgTest.h"
@@ -20,6 +18,8 @@
 #include "tests/web/LocalOnlyInterceptor.h"
 #include "tests/web/WebTestSupport.h"
 #include "ui/Resource.h"
+#include "web/WebBrowser2.h"
+#include "web/WebPanel.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "site/WebEngineSandbox.h"
+#include "web/WebEngineSandbox.h"
 
 namespace {
 

@@ -19,13 +19,13 @@
 
 #include "platform/ControlFactory.h"
 #include "platform/Shell.h"
-#include "site/WebBrowser2.h"
-#include "site/WebPanel.h"
 #include "tests/site/TestHttpServer.h"
 #include "tests/web/DialogCatcher.h"
 #include "tests/web/LocalOnlyInterceptor.h"
 #include "tests/web/WebTestSupport.h"
 #include "ui/Resource.h"
+#include "web/WebBrowser2.h"
+#include "web/WebPanel.h"
 
 namespace {
 

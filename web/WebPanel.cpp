@@ -1,4 +1,4 @@
-#include "site/WebPanel.h"
+#include "web/WebPanel.h"
 
 #include <utility>
 
@@ -9,7 +9,7 @@
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
-#include "site/PanelPage.h"
+#include "web/PanelPage.h"
 
 namespace {
 

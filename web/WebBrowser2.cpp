@@ -1,4 +1,4 @@
-#include "site/WebBrowser2.h"
+#include "web/WebBrowser2.h"
 
 #include <QMetaObject>
 #include <QString>
@@ -6,7 +6,7 @@
 
 #include "platform/CodePageText.h"
 #include "platform/ControlFactory.h"
-#include "site/WebPanel.h"
+#include "web/WebPanel.h"
 
 namespace {
 

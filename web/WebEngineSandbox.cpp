@@ -1,4 +1,4 @@
-#include "site/WebEngineSandbox.h"
+#include "web/WebEngineSandbox.h"
 
 #include <QByteArray>
 #include <QtGlobal>

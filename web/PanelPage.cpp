@@ -1,4 +1,4 @@
-#include "site/PanelPage.h"
+#include "web/PanelPage.h"
 
 #include <QAuthenticator>
 #include <QCoreApplication>
