@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 
 // Time allowed for connecting to the vendor site.
@@ -10,13 +11,15 @@ inline constexpr std::chrono::milliseconds kUpdateConnectTimeout{3000};
 // hold up the start of the tool. Reaching it counts as any other failure.
 inline constexpr std::chrono::milliseconds kUpdateCheckTimeout{5000};
 
-// Fetches the version file from the vendor site and, when its text differs
-// from g_strVersion, offers to download the new version. Returns false when
-// the user chose to download (the download address has then been opened in
-// the browser), true in every other case, failures included.
-bool CheckForUpdate();
-
-// The same check against the site at `siteUrl` (an absolute http URL ending
-// in "/"). CheckForUpdate() runs it with the built-in g_strSiteUrl; the tests
-// run it against a server of their own.
-bool CheckForUpdate(const std::string& siteUrl);
+// The version text that the site at `siteUrl` (an absolute http URL ending in
+// "/") publishes in its version file "kivver.txt", fetched with `userAgent`:
+// the lines of the body of any answer, error answers too, joined without a
+// separator, with every CR byte dropped and each line's LF removed; a NUL ends
+// a line's text. A failure while the body is read ends the reading, and the
+// lines joined before it are the text.
+//
+// Nothing when no session can be had, when a line holds "<" or ">" (a web
+// page came back instead of a version), or when the text is empty or holds ">".
+// Comparing the text with the tool's own version is left to the caller: the
+// update check of the dialog (ui/UpdateOffer.h).
+std::optional<std::string> FetchPublishedVersion(const std::string& siteUrl, const std::string& userAgent);

@@ -9,7 +9,6 @@
 #include "platform/Shell.h"
 #include "platform/WaitCursor.h"
 #include "site/SiteGlobals.h"
-#include "site/UpdateCheck.h"
 #include "textops/Messages.h"
 #include "textops/TextFileEditor.h"
 #include "ui/AboutDlg.h"
@@ -17,6 +16,7 @@
 #include "ui/MainIcon.h"
 #include "ui/MessageBoxSink.h"
 #include "ui/Resource.h"
+#include "ui/UpdateOffer.h"
 
 namespace {
 

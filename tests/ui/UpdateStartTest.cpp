@@ -3,10 +3,10 @@
 
 #include "platform/MessageBox.h"
 #include "site/SiteGlobals.h"
-#include "site/UpdateCheck.h"
 #include "tests/site/TestHttpServer.h"
 #include "tests/ui/TarnDlgTest.h"
 #include "ui/Resource.h"
+#include "ui/UpdateOffer.h"
 
 namespace {
 

@@ -10,7 +10,6 @@
 #include <QWebEngineView>
 
 #include "site/SiteGlobals.h"
-#include "site/UpdateCheck.h"
 #include "tests/site/ClosedPort.h"
 #include "tests/site/TestHttpServer.h"
 #include "tests/ui/TarnDlgTest.h"
@@ -18,6 +17,7 @@
 #include "tests/web/LocalOnlyInterceptor.h"
 #include "tests/web/WebTestSupport.h"
 #include "ui/Resource.h"
+#include "ui/UpdateOffer.h"
 #include "web/WebBrowser2.h"
 #include "web/WebPanel.h"
 

@@ -1,4 +1,5 @@
 #include <chrono>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "site/UpdateCheck.h"
 #include "tests/site/ClosedPort.h"
 #include "tests/site/TestHttpServer.h"
+#include "ui/UpdateOffer.h"
 
 using namespace std::chrono_literals;
 using Mode = TestHttpServer::Mode;
@@ -33,6 +35,9 @@ class UpdateCheckTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The check must reach the test's server directly, whatever proxy the machine names.
+        for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"})
+            ::unsetenv(name);
         savedVersion_ = g_strVersion;
         g_strVersion = "2.0";
         AfxSetAppName("tarn");
