@@ -23,6 +23,7 @@
 #include "textops/InterruptCleanup.h"
 #include "textops/Messages.h"
 #include "textops/Outcome.h"
+#include "version/Version.h"
 
 namespace {
 
@@ -120,7 +121,7 @@ int main(int argc, char** argv)
     case cli::CommandLine::Action::Help:
         return writeAll(stdout, cli::usageText()) ? kDone : kFailure;
     case cli::CommandLine::Action::Version:
-        return writeAll(stdout, "tarn-cli " TARN_VERSION "\n") ? kDone : kFailure;
+        return writeAll(stdout, std::string("tarn-cli ") + kTarnVersion + "\n") ? kDone : kFailure;
     default:
         break;
     }

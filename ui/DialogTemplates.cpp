@@ -5,6 +5,7 @@
 #include "site/SiteGlobals.h"
 #include "ui/MainIcon.h"
 #include "ui/Resource.h"
+#include "version/Version.h"
 #include "web/WebBrowser2.h"
 
 namespace {
@@ -65,7 +66,7 @@ const DialogTemplate& AboutBoxTemplate()
         IDD_ABOUTBOX, "关于 文件内容替换工具", 293, 107, "宋体", 9, kDialog, 0,
         {
             {K::Icon, IDC_STATIC, "", 11, 17, 20, 20, 0, {}, &MainFrameIcon()},
-            {K::Static, IDC_STATIC, "文件内容替换工具 Tarn 版本 2.0", 40, 10, 174, 8},
+            {K::Static, IDC_STATIC, std::string("文件内容替换工具 Tarn 版本 ") + kTarnVersion, 40, 10, 174, 8},
             {K::DefPushButton, IDOK, "OK", 236, 7, 50, 14, WS_TABSTOP | WS_GROUP},
             {K::Static, IDC_STATIC, kMakerNotice, 40, 31, 138, 9},
             {K::Static, IDC_STATIC, "网址：" + SiteAddressForDisplay(), 40, 53, 117, 8},

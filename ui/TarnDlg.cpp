@@ -17,6 +17,7 @@
 #include "ui/MessageBoxSink.h"
 #include "ui/Resource.h"
 #include "ui/UpdateOffer.h"
+#include "version/Version.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ bool CTarnDlg::OnInitDialog()
     SetIcon(m_hIcon, true);
     SetIcon(m_hIcon, false);
 
-    g_strVersion = "2.0";
+    g_strVersion = kTarnVersion;
 
     // After the user chose to download a new version the panel stays blank and
     // the focus is left where it is; the dialog works as usual.
