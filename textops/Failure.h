@@ -20,6 +20,7 @@ enum class Failure {
     NotWritable,      // the file may not be written
     AppendOpen,       // the file cannot be opened for appending
     AppendWrite,      // the appended bytes cannot be written or flushed
+    Cancelled,        // the caller stopped the operation (textops::Progress)
 };
 
 // A failure with its context: the system call and errno where there is one.

@@ -19,6 +19,8 @@ namespace textops {
 
 namespace {
 
+struct CancelledError {};
+
 [[noreturn]] void rejectCharacter()
 {
     throw std::invalid_argument("no character of the encoding");
@@ -82,8 +84,10 @@ private:
 
 // Reads the whole file for a line equal to the key. Throws IoError when a
 // read fails, std::invalid_argument as upper-casing would.
-bool isPresent(int fd, PresenceCheck& check, bool matchCase, const Encoding& enc)
+bool isPresent(int fd, PresenceCheck& check, bool matchCase, const Encoding& enc, Progress* progress,
+               std::uint64_t total)
 {
+    std::uint64_t done = 0;
     std::string lineBuffer;
     // A line can only equal the key if it starts with the key's first
     // characters: look for those, as a fixed-string search does, and test
@@ -94,6 +98,12 @@ bool isPresent(int fd, PresenceCheck& check, bool matchCase, const Encoding& enc
         const std::string_view block = scanner.nextBlock();
         if (block.empty())
             break;
+        if (progress != nullptr) {
+            done += block.size();
+            progress->advanced(done, total);
+            if (progress->cancelRequested())
+                throw CancelledError{};
+        }
         // A NUL byte is no part of a line's text, so a line that holds one
         // can equal the key without holding its bytes in a row: such a block
         // has every line tested on its own.
@@ -141,7 +151,7 @@ std::string appendedBytes(std::string_view text)
 }
 
 Outcome appendUnchecked(const std::string& path, std::string_view text, bool onlyIfAbsent, bool matchCase,
-                        const Encoding& enc)
+                        const Encoding& enc, Progress* progress)
 {
     // The key that lines are compared with; it is never trimmed.
     std::string key(text);
@@ -166,7 +176,7 @@ Outcome appendUnchecked(const std::string& path, std::string_view text, bool onl
                     return Outcome::failedWith(Failure::Utf16File);
                 utf16Checked = true;
                 PresenceCheck check(key, matchCase, enc);
-                if (isPresent(in.get(), check, matchCase, enc))
+                if (isPresent(in.get(), check, matchCase, enc, progress, static_cast<std::uint64_t>(st.st_size)))
                     return Outcome::made(0);
             } catch (const IoError& e) {
                 return Outcome::failedWith(Failure::Read, e.what(), e.error());
@@ -211,10 +221,12 @@ Outcome appendUnchecked(const std::string& path, std::string_view text, bool onl
 } // namespace
 
 Outcome appendLine(const std::string& path, std::string_view content, bool onlyIfAbsent, bool matchCase,
-                   const Encoding& enc)
+                   const Encoding& enc, Progress* progress)
 {
     try {
-        return appendUnchecked(path, asText(content), onlyIfAbsent, matchCase, enc);
+        return appendUnchecked(path, asText(content), onlyIfAbsent, matchCase, enc, progress);
+    } catch (const CancelledError&) {
+        return Outcome::failedWith(Failure::Cancelled);
     } catch (const FileError& e) {
         return Outcome::failedWith(e.failure(), e.what(), e.error());
     } catch (const std::invalid_argument&) {

@@ -21,11 +21,25 @@ namespace textops {
 
 namespace {
 
+struct CancelledError {};
+
+// Tells the caller how far the reading got; stops when asked to.
+void reportBlock(Progress* progress, std::uint64_t& done, std::size_t blockSize, std::uint64_t total)
+{
+    if (progress == nullptr)
+        return;
+    done += blockSize;
+    progress->advanced(done, total);
+    if (progress->cancelRequested())
+        throw CancelledError{};
+}
+
 // The pass over the file: every line goes to the work file, replaced where
 // it holds a match. Returns the number of replacements.
 std::int64_t rewriteLines(LineScanner& scanner, LineReplacer& replacer, TextWriter& writer, bool matchCase,
-                          const Encoding& enc)
+                          const Encoding& enc, Progress* progress, std::uint64_t total)
 {
+    std::uint64_t done = 0;
     std::int64_t count = 0;
     std::string piece;
     std::string lineBuffer;
@@ -63,6 +77,7 @@ std::int64_t rewriteLines(LineScanner& scanner, LineReplacer& replacer, TextWrit
                 writer.writeDiskLines(lines);
             },
             [&](const char* p, const char* e) { finishLine(textModeLine(p, e, lineBuffer)); });
+        reportBlock(progress, done, block.size(), total);
     }
     return count;
 }
@@ -70,7 +85,7 @@ std::int64_t rewriteLines(LineScanner& scanner, LineReplacer& replacer, TextWrit
 } // namespace
 
 Outcome replaceInFile(const std::string& path, std::string_view find, std::string_view replace, bool matchCase,
-                      const Encoding& enc)
+                      const Encoding& enc, Progress* progress)
 {
     const std::string_view findText = asText(find);
     const std::string_view replaceText = asText(replace);
@@ -102,7 +117,8 @@ Outcome replaceInFile(const std::string& path, std::string_view find, std::strin
         CandidateFinder candidates(replacer.foldedFind(), matchCase, enc);
         LineScanner scanner(target.get(), candidates, LineScanner::Where::Anywhere);
         TextWriter writer(rewrite);
-        const std::int64_t count = rewriteLines(scanner, replacer, writer, matchCase, enc);
+        const std::int64_t count =
+            rewriteLines(scanner, replacer, writer, matchCase, enc, progress, static_cast<std::uint64_t>(st.st_size));
         target.reset();
         if (count == 0)
             return withWorkFile(Outcome::made(0)); // the work file goes; the file was never opened for writing
@@ -110,6 +126,8 @@ Outcome replaceInFile(const std::string& path, std::string_view find, std::strin
         writer.flush();
         rewrite.commit();
         return withWorkFile(Outcome::made(count));
+    } catch (const CancelledError&) {
+        return withWorkFile(Outcome::failedWith(Failure::Cancelled));
     } catch (const ReplaceLimitError&) {
         return withWorkFile(Outcome::failedWith(Failure::NeverEnds));
     } catch (const FileError& e) {

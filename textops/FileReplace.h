@@ -5,6 +5,7 @@
 
 #include "textops/Encoding.h"
 #include "textops/Outcome.h"
+#include "textops/Progress.h"
 
 namespace textops {
 
@@ -13,8 +14,9 @@ namespace textops {
 // tells how many replacements were made. The file is rewritten as a whole
 // through a SafeRewrite, and only when something was replaced; a file without
 // a match is never opened for writing. An empty search text does nothing.
-// Texts are bytes in `enc`; they end at their first NUL byte.
+// Texts are bytes in `enc`; they end at their first NUL byte. `progress`, when
+// given, follows the reading of the file and can stop it.
 Outcome replaceInFile(const std::string& path, std::string_view find, std::string_view replace, bool matchCase,
-                      const Encoding& enc);
+                      const Encoding& enc, Progress* progress = nullptr);
 
 } // namespace textops

@@ -11,6 +11,7 @@ const char* failureMessage(Failure failure)
     switch (failure) {
     case Failure::None:
     case Failure::AppendOpen:
+    case Failure::Cancelled:
         return nullptr;
     case Failure::CannotOpen:
         return kUnableToOpen;

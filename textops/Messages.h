@@ -43,8 +43,9 @@ inline constexpr const char kAppendFailed[] = "\xD0\xB4\xC8\xEB\xCE\xC4\xBC\xFE\
 // 无法写入该文件（文件是只读的，或没有写权限）。文件没有改动。
 inline constexpr const char kNotWritable[] = "\xCE\xDE\xB7\xA8\xD0\xB4\xC8\xEB\xB8\xC3\xCE\xC4\xBC\xFE\xA3\xA8\xCE\xC4\xBC\xFE\xCA\xC7\xD6\xBB\xB6\xC1\xB5\xC4\xA3\xAC\xBB\xF2\xC3\xBB\xD3\xD0\xD0\xB4\xC8\xA8\xCF\xDE\xA3\xA9\xA1\xA3\xCE\xC4\xBC\xFE\xC3\xBB\xD3\xD0\xB8\xC4\xB6\xAF\xA1\xA3";
 
-// The message of a failure; null for the one failure that has none of its own
-// (a file that cannot be opened for appending: the closing text says it).
+// The message of a failure; null for a failure that has none of its own (a
+// file that cannot be opened for appending: the closing text says it; an
+// operation the user stopped).
 const char* failureMessage(Failure failure);
 
 // The closing text of a replace: the count and " 处被替换.", or "没有找到字符串"

@@ -27,12 +27,12 @@ std::int64_t CTextFileEditor::ReplaceInLine(std::string& line, std::string find,
 std::int64_t CTextFileEditor::ReplaceInFile(std::string path, std::string find, std::string replace, bool matchCase)
 {
     m_strWorkFile = kWorkFileName;
-    return report(textops::replaceInFile(path, find, replace, matchCase, m_enc));
+    return report(textops::replaceInFile(path, find, replace, matchCase, m_enc, m_pProgress));
 }
 
 int CTextFileEditor::AppendLine(std::string path, std::string content, bool onlyIfAbsent, bool matchCase)
 {
-    return static_cast<int>(report(textops::appendLine(path, content, onlyIfAbsent, matchCase, m_enc)));
+    return static_cast<int>(report(textops::appendLine(path, content, onlyIfAbsent, matchCase, m_enc, m_pProgress)));
 }
 
 // Tells the outcome the way the dialog has always been told: messages to the

@@ -7,6 +7,7 @@
 #include "textops/Encoding.h"
 #include "textops/MessageSink.h"
 #include "textops/Outcome.h"
+#include "textops/Progress.h"
 
 // The worker behind both buttons of the main dialog: a handler constructs one,
 // calls one of its file operations and discards it. A thin layer over the
@@ -42,6 +43,9 @@ public:
     // Returns 1 when appended, else 0.
     int AppendLine(std::string path, std::string content, bool onlyIfAbsent, bool matchCase);
 
+    // Follows the operations that come after, and can stop them (null: none).
+    void SetProgress(textops::Progress* progress) { m_pProgress = progress; }
+
     // True when the last operation failed (the file is then as it was).
     bool Failed() const { return m_bFailed; }
     // All that the last operation came to.
@@ -59,4 +63,5 @@ private:
     std::string m_strWorkFile;
     bool m_bFailed = false;
     textops::Outcome m_outcome;
+    textops::Progress* m_pProgress = nullptr;
 };
