@@ -9,7 +9,7 @@ PACKAGES=(
   qt6-base-dev qt6-webengine-dev libcurl4-openssl-dev
   fonts-arphic-uming xvfb xauth
   qt6-translations-l10n
-  dpkg-dev lintian desktop-file-utils appstream man-db
+  dpkg-dev file lintian desktop-file-utils appstream man-db
 )
 
 missing=()

@@ -66,6 +66,8 @@ for dep in fonts-arphic-uming qt6-translations-l10n qt6-qpa-plugins libc6 libstd
 done
 changelog_version=$(zcat "$root/usr/share/doc/tarn/changelog.gz" | sed -n '1s/^tarn (\([^)]*\)).*/\1/p')
 [ "$changelog_version" = "$version" ] || fail "the changelog's latest entry is $changelog_version, the package is $version"
+metainfo_version=$(grep -m1 -o '<release version="[^"]*"' "$root/usr/share/metainfo/example.tarn.Tarn.metainfo.xml" | cut -d'"' -f2)
+[ "$metainfo_version" = "$version" ] || fail "the metadata's newest release is $metainfo_version, the package is $version"
 
 echo "== desktop-file-validate tarn.desktop"
 if ! out=$(desktop-file-validate "$root/usr/share/applications/tarn.desktop" 2>&1) || [ -n "$out" ]; then
