@@ -8,6 +8,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-webengine-dev libcurl4-openssl-dev
   fonts-arphic-uming xvfb xauth
+  qt6-translations-l10n
+  dpkg-dev file lintian desktop-file-utils appstream man-db
 )
 
 missing=()
