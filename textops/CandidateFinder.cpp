@@ -18,16 +18,40 @@ const char* CandidateFinder::next(const char* p) const
         const char* hit = search_.find(p, static_cast<std::size_t>(end_ - p));
         return hit ? hit : end_;
     }
+    if (enc_.upperKeepsLength()) {
+        for (;;) {
+            const std::size_t n = static_cast<std::size_t>(end_ - p);
+            if (n < needle_.size())
+                return end_;
+            const std::size_t at = anchor_.next(p, n, 0);
+            if (at >= n)
+                return end_;
+            if (foldedMatchAt(p + at))
+                return p + at;
+            p += at + 1;
+        }
+    }
+    // Upper-casing changes lengths: an anchor hit allows a range of starts,
+    // tried in order, so that the first match is found first.
+    const std::size_t n = static_cast<std::size_t>(end_ - p);
+    if (n < anchor_.minMatchLength())
+        return end_;
+    const bool utf8 = enc_.fastPath() == Encoding::FastPath::Utf8;
+    std::size_t from = anchor_.minBefore();
     for (;;) {
-        const std::size_t n = static_cast<std::size_t>(end_ - p);
-        if (n < needle_.size())
+        const std::size_t hit = anchor_.nextHit(p, n, from);
+        if (hit >= n)
             return end_;
-        const std::size_t at = anchor_.next(p, n, 0);
-        if (at >= n)
-            return end_;
-        if (foldedMatchAt(p + at))
-            return p + at;
-        p += at + 1;
+        const std::size_t low = hit >= anchor_.maxBefore() ? hit - anchor_.maxBefore() : 0;
+        const std::size_t high = hit - anchor_.minBefore();
+        for (std::size_t start = low; start <= high; ++start) {
+            // In UTF-8 a continuation byte never starts a character.
+            if (utf8 && (static_cast<unsigned char>(p[start]) & 0xC0) == 0x80)
+                continue;
+            if (foldedMatchAt(p + start))
+                return p + start;
+        }
+        from = hit + 1;
     }
 }
 

@@ -2,6 +2,9 @@
 
 #include <array>
 #include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "textops/Encoding.h"
 
@@ -12,7 +15,12 @@ namespace textops {
 // character's length.
 class CodePage final : public Encoding {
 public:
-    // Code page 936 (GBK), the tool's own.
+    // Code page 936 widened to GB18030, the tool's own: the classic rules of
+    // code page 936 for its one- and two-byte characters, and GB18030's
+    // four-byte characters (lead, 0x30-0x39, lead, 0x30-0x39) on top, which
+    // upper-case to themselves. Files that are not UTF-8 are read this way.
+    static const CodePage& gb18030();
+    // Code page 936 (GBK) alone, with its classic rules: no four-byte characters.
     static const CodePage& gbk();
     // Code page 1252 (Western European), a single-byte code page: no lead bytes.
     static const CodePage& singleByte();
@@ -21,6 +29,9 @@ public:
     const char* iconvName() const override { return iconvName_; }
     const char* displayName() const override { return displayName_; }
     const CodePage* codePage() const override { return this; }
+
+    // True for code page 936 widened to GB18030.
+    bool hasFourByteCharacters() const { return kind_ == Kind::Gb18030; }
 
     // True when a lead byte followed by `trail` is a character of the code page.
     bool isValidTrail(unsigned char trail) const { return validTrail_[trail]; }
@@ -31,12 +42,17 @@ public:
 
     bool isCharacter(const unsigned char* p, std::size_t len) const override;
     std::size_t upperChar(const unsigned char* p, std::size_t len, unsigned char* out) const override;
+    std::vector<std::string> upperSources(std::string_view folded) const override;
+    std::string toUtf8(std::string_view text) const override;
+    std::string fromUtf8(std::string_view utf8) const override;
 
 private:
-    explicit CodePage(int number);
+    enum class Kind { Gb18030, Gbk, Cp1252 };
+    explicit CodePage(Kind kind);
     void buildCp936();
     void buildCp1252();
 
+    Kind kind_;
     int number_ = 0;
     const char* iconvName_ = "";
     const char* displayName_ = "";

@@ -2,6 +2,9 @@
 
 #include <array>
 #include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace textops {
 
@@ -25,7 +28,8 @@ public:
         SingleByte, // every byte is a character of its own: no boundaries to find
         Cp936,      // code page 936: a byte from 0x81 to 0xFE is a lead byte and forms one
                     // character with the byte after it; the pair is no character when that
-                    // byte is below 0x40, 0x7F or 0xFF
+                    // byte is below 0x40, 0x7F or 0xFF (four-byte sequences may come on top)
+        Utf8,       // UTF-8: a byte from 0x80 to 0xBF never starts a character
     };
 
     Encoding() = default;
@@ -48,29 +52,32 @@ public:
     // True when some characters are longer than one byte.
     bool hasLeadBytes() const { return fastPath_ != FastPath::SingleByte; }
 
-    // True when `b` starts a character of more than one byte.
-    bool isLead(unsigned char b) const { return length_[b] > 1; }
+    // True when `b` can start a character of more than one byte.
+    bool isLead(unsigned char b) const { return length_[b] != kOne; }
 
     // Length of the character that starts at `p`, where n >= 1 bytes remain;
-    // never more than n. A lead byte without the bytes it needs stands alone.
+    // never more than n.
     std::size_t charLength(const unsigned char* p, std::size_t n) const
     {
-        const unsigned char k = length_[*p];
-        if (k <= 1 || n == 1)
+        switch (length_[*p]) {
+        case kOne:
             return 1;
-        if (k == 2)
-            return 2;
-        return longCharLength(p, n);
+        case kPair:
+            return n >= 2 ? 2 : 1;
+        case kPairOrFour:
+            // lead, 0x30-0x39, lead, 0x30-0x39 is one character; any other
+            // lead byte pairs with the byte after it.
+            if (n >= 4 && isDigit(p[1]) && length_[p[2]] == kPairOrFour && isDigit(p[3]))
+                return 4;
+            return n >= 2 ? 2 : 1;
+        default:
+            return utf8Length(p, n);
+        }
     }
 
     // True when the `len` bytes at `p`, as charLength() measured them, are a
     // character of the encoding.
     virtual bool isCharacter(const unsigned char* p, std::size_t len) const = 0;
-
-    // True when `b`, wherever a walk meets it, is the last byte of the
-    // character that holds it: two walks that started at different places are
-    // in step again after such a byte.
-    bool endsCharacter(unsigned char b) const { return endsCharacter_[b]; }
 
     // The capital of a one-byte character (the byte itself when it has none).
     unsigned char upperByte(unsigned char b) const { return upper1_[b]; }
@@ -85,19 +92,62 @@ public:
     // that an offset in an upper-cased copy of a text is an offset in the text.
     bool upperKeepsLength() const { return upperKeepsLength_; }
 
-protected:
-    // charLength() for the bytes whose length class is above 2: the encoding
-    // decides from the bytes that follow.
-    virtual std::size_t longCharLength(const unsigned char* p, std::size_t n) const;
+    // Every character (its bytes) whose upper case is the character `folded`,
+    // which is itself upper-cased: `folded` among them when it is its own
+    // upper case. Used to find a search text in text that is not upper-cased.
+    virtual std::vector<std::string> upperSources(std::string_view folded) const = 0;
 
-    // For each byte value: 1 when the byte is a character by itself (or stands
-    // alone), 2 when it starts a character of two bytes, 3 or more when
-    // longCharLength() decides.
+    // The text in UTF-8, and UTF-8 text in this encoding. Throws
+    // TextConversionError for bytes that are no text of the source encoding,
+    // or for a character that the target encoding cannot hold.
+    virtual std::string toUtf8(std::string_view text) const = 0;
+    virtual std::string fromUtf8(std::string_view utf8) const = 0;
+
+protected:
+    // Length classes of a first byte.
+    static constexpr unsigned char kOne = 0;        // a character by itself
+    static constexpr unsigned char kPair = 1;       // with the byte after it
+    static constexpr unsigned char kPairOrFour = 2; // code page 936 widened to GB18030
+    static constexpr unsigned char kUtf8Lead = 3;   // a UTF-8 lead byte
+
+    static bool isDigit(unsigned char b) { return b >= 0x30 && b <= 0x39; }
+
+    // A UTF-8 sequence: its length when it is whole and well formed, else 1.
+    std::size_t utf8Length(const unsigned char* p, std::size_t n) const
+    {
+        const unsigned char b = *p;
+        const std::size_t len = b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        if (n < len || p[1] < secondLow_[b] || p[1] > secondHigh_[b])
+            return 1;
+        for (std::size_t k = 2; k < len; ++k)
+            if ((p[k] & 0xC0) != 0x80)
+                return 1;
+        return len;
+    }
+
     std::array<unsigned char, 256> length_{};
-    std::array<bool, 256> endsCharacter_{};
+    // For a UTF-8 lead byte: the range of the byte after it.
+    std::array<unsigned char, 256> secondLow_{};
+    std::array<unsigned char, 256> secondHigh_{};
     std::array<unsigned char, 256> upper1_{};
     FastPath fastPath_ = FastPath::None;
     bool upperKeepsLength_ = true;
+};
+
+// A text cannot be converted: its bytes are no text of their encoding, or it
+// holds a character that the target encoding cannot hold.
+class TextConversionError : public std::exception {
+public:
+    // `character` is the code point that cannot be held, or 0 for bytes that
+    // are no text; `offset` is where in the source text it stands.
+    TextConversionError(char32_t character, std::size_t offset) : character_(character), offset_(offset) {}
+    char32_t character() const { return character_; }
+    std::size_t offset() const { return offset_; }
+    const char* what() const noexcept override { return "the text cannot be converted"; }
+
+private:
+    char32_t character_;
+    std::size_t offset_;
 };
 
 } // namespace textops

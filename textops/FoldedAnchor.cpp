@@ -1,6 +1,8 @@
 #include "textops/FoldedAnchor.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "textops/ByteSearch.h"
 
@@ -8,7 +10,10 @@ namespace textops {
 
 namespace {
 
-std::vector<char> sourcesOf(unsigned char x, const Encoding& enc)
+// The bytes that a character of the text may start with when its upper case
+// starts with `x`, as the code pages have them: a lead byte only comes from
+// itself, a one-byte character from every byte that upper-cases to it.
+std::vector<char> codePageSources(unsigned char x, const Encoding& enc)
 {
     std::vector<char> bytes;
     for (int b = 0; b < 256; ++b) {
@@ -19,20 +24,15 @@ std::vector<char> sourcesOf(unsigned char x, const Encoding& enc)
     return bytes;
 }
 
-} // namespace
-
-FoldedAnchor::FoldedAnchor(std::string_view folded, const Encoding& enc)
+// Upper-casing keeps lengths: the anchor is a character start of the search
+// text, chosen by the cost of its possible bytes times its count.
+void chooseKeptLength(std::string_view folded, const Encoding& enc, std::size_t& offset, std::vector<char>& bytes)
 {
-    if (folded.empty())
-        return;
-    // How often each byte starts a character of the search text, and what
-    // its possible bytes cost, once per byte value.
     const unsigned char* s = reinterpret_cast<const unsigned char*>(folded.data());
     const std::size_t f = folded.size();
     long count[256] = {};
     for (std::size_t k = 0; k < f;) {
-        const unsigned char x = static_cast<unsigned char>(folded[k]);
-        ++count[x];
+        ++count[s[k]];
         k += enc.charLength(s + k, f - k);
     }
     long cost[256];
@@ -41,7 +41,7 @@ FoldedAnchor::FoldedAnchor(std::string_view folded, const Encoding& enc)
         if (count[x] == 0)
             continue;
         long sum = 0;
-        for (char c : sourcesOf(static_cast<unsigned char>(x), enc))
+        for (char c : codePageSources(static_cast<unsigned char>(x), enc))
             sum += ByteSearch::commonness(static_cast<unsigned char>(c));
         cost[x] = sum * count[x];
     }
@@ -50,16 +50,97 @@ FoldedAnchor::FoldedAnchor(std::string_view folded, const Encoding& enc)
         const unsigned char x = s[k];
         if (best < 0 || cost[x] < best) {
             best = cost[x];
-            offset_ = k;
+            offset = k;
         }
         k += enc.charLength(s + k, f - k);
     }
-    bytes_ = sourcesOf(s[offset_], enc);
+    bytes = codePageSources(s[offset], enc);
 }
 
-std::size_t FoldedAnchor::next(const char* text, std::size_t n, std::size_t from) const
+} // namespace
+
+FoldedAnchor::FoldedAnchor(std::string_view folded, const Encoding& enc)
 {
-    std::size_t at = from + offset_;
+    if (folded.empty())
+        return;
+    if (enc.upperKeepsLength()) {
+        std::size_t offset = 0;
+        chooseKeptLength(folded, enc, offset, bytes_);
+        minBefore_ = maxBefore_ = offset;
+        minMatch_ = maxMatch_ = folded.size();
+        return;
+    }
+
+    // Each character of the search text, with every character of the text
+    // that upper-cases to it.
+    struct Char {
+        std::string folded;
+        std::vector<std::string> sources;
+        std::size_t minLen = 0, maxLen = 0;
+    };
+    std::vector<Char> chars;
+    const unsigned char* s = reinterpret_cast<const unsigned char*>(folded.data());
+    for (std::size_t k = 0; k < folded.size();) {
+        const std::size_t len = enc.charLength(s + k, folded.size() - k);
+        Char c;
+        c.folded.assign(folded.substr(k, len));
+        // Bytes that are no character match only themselves.
+        if (len > 1 || s[k] < 0x80)
+            c.sources = enc.upperSources(c.folded);
+        if (c.sources.empty())
+            c.sources.push_back(c.folded);
+        c.minLen = c.maxLen = c.sources.front().size();
+        for (const std::string& src : c.sources) {
+            c.minLen = std::min(c.minLen, src.size());
+            c.maxLen = std::max(c.maxLen, src.size());
+        }
+        minMatch_ += c.minLen;
+        maxMatch_ += c.maxLen;
+        chars.push_back(std::move(c));
+        k += len;
+    }
+
+    // The anchor: a byte at a fixed place of every source of one character
+    // (the first byte; or the last, when all its sources are equally long,
+    // which tells apart the characters that share a lead byte).
+    long best = -1;
+    std::size_t bestMin = 0, bestMax = 0;
+    std::size_t beforeMin = 0, beforeMax = 0;
+    for (std::size_t i = 0; i < chars.size(); ++i) {
+        const Char& c = chars[i];
+        long count = 0;
+        for (const Char& other : chars)
+            count += other.folded == c.folded;
+        const std::size_t places = c.minLen == c.maxLen ? c.minLen : 1;
+        for (std::size_t t = 0; t < places; t += (places > 1 ? places - 1 : 1)) {
+            std::string seen;
+            long sum = 0;
+            for (const std::string& src : c.sources) {
+                if (seen.find(src[t]) == std::string::npos) {
+                    seen.push_back(src[t]);
+                    sum += ByteSearch::commonness(static_cast<unsigned char>(src[t]));
+                }
+            }
+            const long cost = sum * count;
+            if (best < 0 || cost < best) {
+                best = cost;
+                bestMin = beforeMin + t;
+                bestMax = beforeMax + t;
+                bytes_.assign(seen.begin(), seen.end());
+            }
+            if (places == 1)
+                break;
+        }
+        beforeMin += c.minLen;
+        beforeMax += c.maxLen;
+    }
+    minBefore_ = bestMin;
+    maxBefore_ = bestMax;
+}
+
+std::size_t FoldedAnchor::nextHit(const char* text, std::size_t n, std::size_t from) const
+{
+    std::size_t at = from;
     std::size_t window = 256;
     while (at < n) {
         const std::size_t limit = n - at < window ? n : at + window;
@@ -69,11 +150,17 @@ std::size_t FoldedAnchor::next(const char* text, std::size_t n, std::size_t from
                 best = static_cast<std::size_t>(static_cast<const char*>(hit) - text);
         }
         if (best < limit)
-            return best - offset_;
+            return best;
         at = limit;
         window *= 2;
     }
     return n;
+}
+
+std::size_t FoldedAnchor::next(const char* text, std::size_t n, std::size_t from) const
+{
+    const std::size_t hit = nextHit(text, n, from + minBefore_);
+    return hit >= n ? n : hit - minBefore_;
 }
 
 } // namespace textops

@@ -21,18 +21,19 @@ public:
 
 // Replaces every occurrence of a search text in one line, with the result of
 // this loop:
-//     repeat: find the first occurrence on a character boundary of the
-//     (upper-cased, when case is ignored) line; stop when there is none;
-//     splice the replacement in its place; count it.
+//     repeat: find the first occurrence that starts on a character boundary
+//     of the line, comparing the characters upper-cased when case is ignored;
+//     stop when there is none; splice the replacement in its place; count it.
 // Every pass searches the spliced line from its start again, so text that a
 // splice brings together is matched again. Instead of rebuilding and searching
 // the whole line on every pass, the search resumes where a new match can begin:
-// up to |find|-1 bytes before the splice.
+// as far before the splice as a match can be long.
 //
 // When case is ignored, the loop upper-cases every line it produces, and bytes
 // that are no character of the encoding throw std::invalid_argument; this
-// class throws in exactly the same cases. The encoding's upper-casing must keep
-// every character's length (Encoding::upperKeepsLength).
+// class throws in exactly the same cases. Where upper-casing changes a
+// character's length (UTF-8), a match takes the characters whose upper case
+// is the search text's.
 class LineReplacer {
 public:
     // `find` must not be empty; neither text holds a NUL byte.
@@ -59,16 +60,15 @@ public:
     bool matchCase() const { return matchCase_; }
 
 private:
-    std::size_t runAt(std::size_t x);
     void walkChar();
     bool scanRest();
-    std::size_t nextCandidate(std::size_t from) const;
-    bool restMatchesAt(std::size_t pos) const;
+    std::size_t nextCandidate(std::size_t from);
+    std::size_t matchLengthAt(std::string_view text, std::size_t pos) const;
     void prepend(std::string_view bytes);
     void foldBack(std::size_t from, std::size_t to);
-    void splice(std::size_t i);
+    void splice(std::size_t i, std::size_t len);
     void checkSpliceJunction(std::size_t inserted);
-    void checkLeadRunAfter(std::size_t old);
+    bool characterOk(const unsigned char* p, std::size_t len) const;
 
     const Encoding& enc_;
     Limits limits_;
@@ -77,6 +77,14 @@ private:
     std::string replace_; // as typed
     ByteSearch search_;
     FoldedAnchor anchor_;
+    // True when a match is exactly as long as find_ (case matters, or
+    // upper-casing keeps lengths): matches are then compared in place.
+    bool fixedLength_;
+    // Code page 936 widened to GB18030: a splice can join a pair before it
+    // into a four-byte character.
+    bool fourByte_;
+    std::size_t minMatch_ = 0; // the fewest bytes a match takes in the line
+    std::size_t maxMatch_ = 0; // the most
 
     // State of one apply(): the line is out_ (walked, whole characters)
     // followed by rest_[r_..]. The bytes just before r_ are the ones walked
@@ -85,14 +93,13 @@ private:
     std::string rest_;
     std::size_t r_ = 0;
     std::string out_;
-    std::string outUpper_;
+    std::string outUpper_; // with fixedLength_ and case ignored: out_ upper-cased
     std::vector<unsigned char> charLen_; // the length where a character starts in out_, 0 on its other bytes
     // Positions of out_ from here on hold bytes walked from rest_ since the last splice.
     std::size_t tailStart_ = 0;
     std::size_t resume_ = 0;
-    // rest_[runFrom_..runEnd_) are lead bytes and rest_[runEnd_] is not (or is the end).
-    std::size_t runFrom_ = 0, runEnd_ = 0;
-    bool runValid_ = false;
+    std::size_t matchLen_ = 0;   // the length of the match scanRest() found
+    std::size_t pendingLen_ = 0; // the length of the match nextCandidate() found
     std::int64_t count_ = 0;
     std::int64_t maxPasses_ = 0;
     std::size_t maxLength_ = 0;

@@ -7,6 +7,8 @@
 #endif
 #include <stdexcept>
 
+#include "textops/CodePage.h"
+
 namespace textops {
 
 namespace {
@@ -79,6 +81,10 @@ void upper(std::string& text, const Encoding& enc)
         for (std::size_t i = 0; i < n;) {
             const std::size_t len = enc.charLength(s + i, n - i);
             if (len == 1) {
+                if (s[i] >= 0x80 && !enc.isCharacter(s + i, 1)) {
+                    text.clear();
+                    throw std::invalid_argument("no character of the encoding");
+                }
                 // A lone lead byte at the end is left as it is.
                 text[i] = static_cast<char>(enc.upperByte(s[i]));
             } else {
@@ -100,6 +106,10 @@ void upper(std::string& text, const Encoding& enc)
     for (std::size_t i = 0; i < n;) {
         const std::size_t len = enc.charLength(s + i, n - i);
         if (len == 1) {
+            if (s[i] >= 0x80 && !enc.isCharacter(s + i, 1)) {
+                text.clear();
+                throw std::invalid_argument("no character of the encoding");
+            }
             out.push_back(static_cast<char>(enc.upperByte(s[i])));
         } else {
             unsigned char u[4];
@@ -146,13 +156,40 @@ bool hasInvalidFrom(const unsigned char* p, const unsigned char* end, const Enco
             }
             const std::size_t len = enc.charLength(p, static_cast<std::size_t>(end - p));
             if (len == 1 || holdsNul(p, len)) {
-                ++p; // a byte of its own, or a lead byte that stands alone
+                // A byte of its own, or a lead byte that stands alone before
+                // the end of a text.
+                if (len == 1 && !enc.isCharacter(p, 1))
+                    return true;
+                ++p;
                 continue;
             }
             if (!enc.isCharacter(p, len))
                 return true;
             p += len;
         }
+    }
+    return false;
+}
+
+// Code page 936 with its classic rules, one byte at a time from `p`, which
+// starts a character: true when a lead byte pairs with a byte that makes no
+// character.
+bool cp936ClassicHasBadFrom(const unsigned char* p, const unsigned char* end)
+{
+    while (p < end) {
+        const unsigned char c = *p;
+        if (c < 0x81 || c > 0xFE || p + 1 == end) {
+            ++p;
+            continue;
+        }
+        const unsigned char trail = p[1];
+        if (trail == 0) {
+            ++p; // a NUL ends a text: the lead byte before it stands alone
+            continue;
+        }
+        if (isBadCp936Trail(trail))
+            return true;
+        p += 2;
     }
     return false;
 }
@@ -178,15 +215,18 @@ inline void cp936Masks(const unsigned char* p, std::uint64_t& lead, std::uint64_
         bad |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(isBad))) << (16 * k);
     }
 }
+#endif
 
-// Code page 936, 64 bytes at a time. A pair can only be bad where a lead byte
-// is followed by a bad byte, and that lead byte starts a character exactly when
-// the run of lead bytes it ends has an odd length (the byte after any other
-// byte starts a character; inside a run every second byte does). The positions
-// right after odd-length runs come from carries through the runs, the way
-// runs of backslashes are measured in fast JSON parsers.
-bool cp936HasInvalid(const unsigned char* p, const unsigned char* end, const Encoding& enc)
+// The classic rules of code page 936, 64 bytes at a time. A pair can only be
+// bad where a lead byte is followed by a bad byte, and that lead byte starts a
+// character exactly when the run of lead bytes it ends has an odd length (the
+// byte after any other byte starts a character; inside a run every second
+// byte does). The positions right after odd-length runs come from carries
+// through the runs, the way runs of backslashes are measured in fast JSON
+// parsers.
+bool cp936ClassicHasBad(const unsigned char* p, const unsigned char* end)
 {
+#if defined(__SSE2__)
     constexpr std::uint64_t even = 0x5555555555555555ULL;
     constexpr std::uint64_t odd = ~even;
     std::uint64_t prevOdd = 0; // the last 64 bytes ended in an odd-length run
@@ -218,9 +258,21 @@ bool cp936HasInvalid(const unsigned char* p, const unsigned char* end, const Enc
         if (trail != 0)
             ++p;
     }
-    return hasInvalidFrom(p, end, enc);
-}
 #endif
+    return cp936ClassicHasBadFrom(p, end);
+}
+
+// Code page 936. Widened to GB18030, a four-byte character is two pairs in a
+// row whose second bytes are digits, which the classic rules call bad: where
+// they find one, the exact walk decides. Without such pairs the two walks
+// are the same.
+bool cp936HasInvalid(const unsigned char* p, const unsigned char* end, const Encoding& enc)
+{
+    if (!cp936ClassicHasBad(p, end))
+        return false;
+    const bool widened = enc.codePage() != nullptr && enc.codePage()->hasFourByteCharacters();
+    return widened ? hasInvalidFrom(p, end, enc) : true;
+}
 
 } // namespace
 
@@ -230,14 +282,12 @@ bool hasInvalidCharacter(std::string_view text, const Encoding& enc)
         return false;
     const unsigned char* p = bytesOf(text);
     const unsigned char* end = p + text.size();
-#if defined(__SSE2__)
     if (enc.fastPath() == Encoding::FastPath::Cp936)
         return cp936HasInvalid(p, end, enc);
-#endif
     return hasInvalidFrom(p, end, enc);
 }
 
-FoldedPrefix foldedPrefix(std::string_view text, std::string_view folded, const Encoding& enc)
+FoldedPrefix foldedPrefix(std::string_view text, std::string_view folded, const Encoding& enc, std::size_t* consumed)
 {
     const unsigned char* s = bytesOf(text);
     const std::size_t n = text.size();
@@ -248,6 +298,8 @@ FoldedPrefix foldedPrefix(std::string_view text, std::string_view folded, const 
             return FoldedPrefix::NoMatch;
         const std::size_t len = enc.charLength(s + k, n - k);
         if (len == 1 || holdsNul(s + k, len)) {
+            if (len == 1 && s[k] >= 0x80 && !enc.isCharacter(s + k, 1))
+                return FoldedPrefix::InvalidCharacter;
             if (static_cast<char>(enc.upperByte(s[k])) != folded[j])
                 return FoldedPrefix::NoMatch;
             j += 1;
@@ -265,6 +317,8 @@ FoldedPrefix foldedPrefix(std::string_view text, std::string_view folded, const 
         j += ulen;
         k += len;
     }
+    if (consumed != nullptr)
+        *consumed = k;
     return FoldedPrefix::Match;
 }
 

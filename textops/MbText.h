@@ -52,8 +52,11 @@ std::string decimal(std::uint64_t n);
 // Whether `text`, taken from a character boundary and upper-cased, begins with
 // `folded` (an upper-cased text). A character that is no character of the
 // encoding on the way is told apart, since upper-casing would reject it.
+// With `consumed`, tells how many bytes of `text` the match took (upper-casing
+// can change a character's length).
 enum class FoldedPrefix { Match, NoMatch, InvalidCharacter };
-FoldedPrefix foldedPrefix(std::string_view text, std::string_view folded, const Encoding& enc);
+FoldedPrefix foldedPrefix(std::string_view text, std::string_view folded, const Encoding& enc,
+                          std::size_t* consumed = nullptr);
 
 // Length of the text without a lead byte that stands alone at its end.
 std::size_t lengthWithoutLoneLead(std::string_view text, const Encoding& enc);
