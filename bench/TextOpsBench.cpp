@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/CorpusWriter.h"
+#include "textops/CodePage.h"
 #include "textops/LineReplacer.h"
 #include "textops/MbText.h"
 #include "textops/MessageSink.h"

@@ -10,8 +10,8 @@ namespace {
 
 const char kUsage[] =
     "Usage:\n"
-    "  tarn-cli replace [--match-case] [--] FILE FIND REPLACE\n"
-    "  tarn-cli append  [--match-case] [--if-absent] [--] FILE CONTENT\n"
+    "  tarn-cli replace [--match-case] [--encoding=E] [--] FILE FIND REPLACE\n"
+    "  tarn-cli append  [--match-case] [--if-absent] [--encoding=E] [--] FILE CONTENT\n"
     "  tarn-cli --help | --version\n"
     "\n"
     "replace  rewrites FILE with every occurrence of FIND replaced by REPLACE,\n"
@@ -21,14 +21,37 @@ const char kUsage[] =
     "\n"
     "  --match-case  letter case must match (otherwise it is ignored)\n"
     "  --if-absent   append only when CONTENT is not yet a line of FILE\n"
+    "  --encoding=E  read and write FILE in E: auto (the default), gbk, gb18030\n"
+    "                or utf-8; a file whose bytes are not valid in E is refused\n"
     "  --            ends the options (for a text that starts with '-')\n"
     "\n"
-    "FILE is a code-page 936 (GBK) text file with CR LF line ends; it is named as\n"
-    "it stands. FIND, REPLACE and CONTENT are converted from the locale's character\n"
-    "set to GBK; in the C or POSIX locale they are taken as bytes as they stand.\n"
+    "FILE is named as it stands and read and written in its own encoding. With\n"
+    "auto: UTF-8 when it starts with a UTF-8 byte-order mark or its text is\n"
+    "UTF-8; otherwise code page 936 (GBK), where GB18030's four-byte characters\n"
+    "count as characters too. A file of ASCII bytes only is taken as GBK. A\n"
+    "rewritten GBK file has CR LF line ends; a UTF-8 file keeps its own. FIND,\n"
+    "REPLACE and CONTENT are converted from the locale's character set into the\n"
+    "file's encoding; in the C or POSIX locale they are taken as bytes as they\n"
+    "stand.\n"
     "\n"
     "Exit status: 0 replaced or appended, 1 nothing found or not appended,\n"
     "2 a failure (the file is then unchanged).\n";
+
+textops::EncodingChoice parseEncoding(const std::string& name)
+{
+    std::string lower;
+    for (char c : name)
+        lower.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c));
+    if (lower == "auto")
+        return textops::EncodingChoice::Auto;
+    if (lower == "gbk" || lower == "cp936")
+        return textops::EncodingChoice::Gbk;
+    if (lower == "gb18030")
+        return textops::EncodingChoice::Gb18030;
+    if (lower == "utf-8" || lower == "utf8")
+        return textops::EncodingChoice::Utf8;
+    throw UsageError("unknown encoding '" + name + "' (auto, gbk, gb18030 or utf-8)");
+}
 
 bool isOption(const std::string& arg)
 {
@@ -77,6 +100,10 @@ CommandLine CommandLine::parse(const std::vector<std::string>& args)
         }
         if (opt == "--match-case")
             cl.matchCase = true;
+        else if (opt.rfind("--encoding=", 0) == 0)
+            cl.encoding = parseEncoding(opt.substr(11));
+        else if (opt == "--encoding" && i + 1 < args.size())
+            cl.encoding = parseEncoding(args[++i]);
         else if (opt == "--if-absent" && cl.action == Action::Append)
             cl.ifAbsent = true;
         else

@@ -3,11 +3,13 @@
 #include <string>
 #include <vector>
 
+#include "textops/FileOptions.h"
+
 namespace cli {
 
 // What the command line asks for:
-//     tarn-cli replace [--match-case] [--] FILE FIND REPLACE
-//     tarn-cli append  [--match-case] [--if-absent] [--] FILE CONTENT
+//     tarn-cli replace [--match-case] [--encoding=E] [--] FILE FIND REPLACE
+//     tarn-cli append  [--match-case] [--if-absent] [--encoding=E] [--] FILE CONTENT
 //     tarn-cli --help | --version
 // Options stand between the command and the first operand; "--" ends them, so
 // that a text starting with '-' can be passed.
@@ -17,6 +19,7 @@ struct CommandLine {
     Action action = Action::Help;
     bool matchCase = false;
     bool ifAbsent = false;
+    textops::EncodingChoice encoding = textops::EncodingChoice::Auto;
     // Operands exactly as given: the file name is used as it stands, the texts
     // are still in the locale's character set.
     std::string file;

@@ -11,6 +11,7 @@
 
 #include "cli/ConversionError.h"
 #include "textops/CodePage.h"
+#include "textops/Iconv.h"
 
 namespace cli {
 
@@ -65,21 +66,6 @@ Stop convert(iconv_t cd, std::string_view& in, std::string& out)
     }
 }
 
-// Describes the character at the start of `rest` (a text in the locale's
-// character set) for an error message: "U+XXXX", or empty when the bytes are
-// no character of the locale at all.
-std::string describeCharacter(std::string_view rest)
-{
-    std::mbstate_t state{};
-    wchar_t wc = 0;
-    const std::size_t n = std::mbrtowc(&wc, rest.data(), rest.size(), &state);
-    if (n == static_cast<std::size_t>(-1) || n == static_cast<std::size_t>(-2))
-        return {};
-    char code[16];
-    std::snprintf(code, sizeof code, "U+%04lX", static_cast<unsigned long>(wc));
-    return code;
-}
-
 } // namespace
 
 TerminalText::TerminalText()
@@ -90,47 +76,54 @@ TerminalText::TerminalText()
     charset_ = codeset != nullptr ? codeset : "";
 }
 
-std::string TerminalText::toEncoding(std::string_view text, std::string_view what, const textops::Encoding& enc) const
+std::string TerminalText::toUtf8(std::string_view text, std::string_view what) const
 {
     if (passesBytes_)
         return std::string(text);
-    Converter conv(enc.iconvName(), charset_.c_str());
+    Converter conv("UTF-8", charset_.c_str());
     if (!conv.ok())
-        throw ConversionError("cannot convert " + std::string(what) + " from " + charset_ + " to " + enc.iconvName() + ": " +
-                              std::strerror(errno));
-
+        throw ConversionError("cannot convert " + std::string(what) + " from " + charset_ + ": " + std::strerror(errno));
     std::string out;
     std::string_view rest = text;
-    const Stop stop = convert(conv.cd, rest, out);
-    if (stop == Stop::Done)
+    if (convert(conv.cd, rest, out) == Stop::Done)
         return out;
     const std::size_t offset = text.size() - rest.size();
-    const std::string character = describeCharacter(rest);
-    if (character.empty())
-        throw ConversionError(std::string(what) + " is not valid " + charset_ + " text (at byte " + std::to_string(offset) + ")");
-    throw ConversionError(std::string(what) + " holds the character " + character + ", which " + enc.displayName() +
-                          " cannot hold (at byte " + std::to_string(offset) + ")");
+    throw ConversionError(std::string(what) + " is not valid " + charset_ + " text (at byte " + std::to_string(offset) + ")");
 }
 
 std::string TerminalText::toTerminal(std::string_view codePageText) const
 {
-    return toTerminal(codePageText, textops::CodePage::gbk());
+    return toTerminal(codePageText, textops::CodePage::gb18030());
 }
 
 std::string TerminalText::toTerminal(std::string_view text, const textops::Encoding& enc) const
 {
     if (passesBytes_)
         return std::string(text);
-    Converter conv(charset_.c_str(), enc.iconvName());
-    if (!conv.ok())
-        return std::string(text); // an unknown terminal character set: the bytes are the best we have
-
-    std::string out;
+    // To UTF-8 first; bytes that are no text of the encoding show as '?'.
+    std::string utf8;
     std::string_view rest = text;
-    while (convert(conv.cd, rest, out) != Stop::Done) {
+    while (!rest.empty()) {
+        try {
+            utf8 += enc.toUtf8(rest);
+            break;
+        } catch (const textops::TextConversionError& e) {
+            utf8 += enc.toUtf8(rest.substr(0, e.offset()));
+            utf8 += '?';
+            rest.remove_prefix(e.offset());
+            rest.remove_prefix(enc.charLength(reinterpret_cast<const unsigned char*>(rest.data()), rest.size()));
+        }
+    }
+    Converter conv(charset_.c_str(), "UTF-8");
+    if (!conv.ok())
+        return utf8; // an unknown terminal character set: UTF-8 is the best guess
+    std::string out;
+    std::string_view left = utf8;
+    while (convert(conv.cd, left, out) != Stop::Done) {
         out += '?';
         // Skip the one character that could not be shown.
-        rest.remove_prefix(enc.charLength(reinterpret_cast<const unsigned char*>(rest.data()), rest.size()));
+        const std::size_t len = textops::wellFormedUtf8Length(left);
+        left.remove_prefix(len > 0 ? len : 1);
     }
     return out;
 }

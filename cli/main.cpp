@@ -46,9 +46,9 @@ void reportError(const std::string& text)
 // One of the engine's messages on its own line on stderr. stderr is the last
 // place a failure could be reported: a write that fails here is knowingly
 // ignored.
-void tellMessage(const cli::TerminalText& terminal, const char* codePageText)
+void tellMessage(const cli::TerminalText& terminal, const std::string& codePageText)
 {
-    if (codePageText != nullptr)
+    if (!codePageText.empty())
         writeAll(stderr, terminal.toTerminal(codePageText) + "\n");
 }
 
@@ -67,13 +67,16 @@ void printOutcome(const cli::TerminalText& terminal, const std::string& codePage
 int finish(const cli::TerminalText& terminal, const textops::Outcome& outcome, std::string (*closingText)(const textops::Outcome&))
 {
     using textops::Failure;
-    tellMessage(terminal, textops::messages::failureMessage(outcome.notice));
+    tellMessage(terminal, textops::messages::failureText(outcome.notice, outcome));
     if (outcome.failed()) {
+        const std::string message = textops::messages::failureText(outcome.failure, outcome);
         if (outcome.failure == Failure::InvalidCharacter || outcome.failure == Failure::OutOfMemory) {
-            writeAll(stderr, std::string(textops::messages::failureMessage(outcome.failure)) + "\n");
+            writeAll(stderr, message + "\n");
             return kFailure;
         }
-        tellMessage(terminal, textops::messages::failureMessage(outcome.failure));
+        tellMessage(terminal, message);
+        if (outcome.failure == Failure::EncodingContradiction)
+            reportError("the encoding was taken from the start of the file; --encoding=gbk or --encoding=utf-8 says which it is");
     }
     printOutcome(terminal, closingText(outcome));
     if (outcome.failed())
@@ -83,17 +86,21 @@ int finish(const cli::TerminalText& terminal, const textops::Outcome& outcome, s
 
 int run(const cli::CommandLine& cl, const cli::TerminalText& terminal)
 {
-    const textops::Encoding& enc = textops::CodePage::gbk();
-    // Every text is converted before the file is looked at, so that a text
-    // that cannot be converted leaves the file untouched.
+    textops::FileOptions options;
+    options.encoding = cl.encoding;
+    // Texts go to the engine in UTF-8, which it converts into each file's
+    // encoding; in the C locale they are bytes to be used as they stand. Every
+    // text is converted before the file is looked at, so that a text that
+    // cannot be converted leaves the file untouched.
+    options.textForm = terminal.passesBytes() ? textops::TextForm::AsBytes : textops::TextForm::Utf8;
     if (cl.action == cli::CommandLine::Action::Replace) {
-        const std::string find = terminal.toEncoding(cl.find, "FIND", enc);
-        const std::string replace = terminal.toEncoding(cl.replace, "REPLACE", enc);
-        return finish(terminal, textops::replaceInFile(cl.file, find, replace, cl.matchCase, enc),
+        const std::string find = terminal.toUtf8(cl.find, "FIND");
+        const std::string replace = terminal.toUtf8(cl.replace, "REPLACE");
+        return finish(terminal, textops::replaceInFile(cl.file, find, replace, cl.matchCase, options),
                       textops::messages::replaceClosingText);
     }
-    const std::string content = terminal.toEncoding(cl.content, "CONTENT", enc);
-    return finish(terminal, textops::appendLine(cl.file, content, cl.ifAbsent, cl.matchCase, enc),
+    const std::string content = terminal.toUtf8(cl.content, "CONTENT");
+    return finish(terminal, textops::appendLine(cl.file, content, cl.ifAbsent, cl.matchCase, options),
                   textops::messages::appendClosingText);
 }
 

@@ -21,6 +21,10 @@ enum class Failure {
     AppendOpen,       // the file cannot be opened for appending
     AppendWrite,      // the appended bytes cannot be written or flushed
     Cancelled,        // the caller stopped the operation (textops::Progress)
+    EncodingContradiction, // the start of the file is UTF-8, a later part is not
+    NotValidInEncoding,    // the file's bytes are not valid in the encoding the user chose
+    TextNotRepresentable,  // a typed text holds a character the file's encoding cannot hold
+    TextInvalid,           // a typed text is no text of its encoding
 };
 
 // A failure with its context: the system call and errno where there is one.

@@ -2,18 +2,23 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
 #include <stdexcept>
 
 #include "textops/CandidateFinder.h"
+#include "textops/CodePage.h"
+#include "textops/FileEncoding.h"
+#include "textops/FileSystem.h"
 #include "textops/FileOpening.h"
 #include "textops/IoError.h"
 #include "textops/LineScanner.h"
 #include "textops/MbText.h"
 #include "textops/SafeAppend.h"
 #include "textops/UniqueFd.h"
+#include "textops/Utf8.h"
 
 namespace textops {
 
@@ -31,7 +36,8 @@ struct CancelledError {};
 class PresenceCheck {
 public:
     PresenceCheck(std::string_view key, bool matchCase, const Encoding& enc)
-        : key_(key), keyLen_(lengthWithoutLoneLead(key, enc)), matchCase_(matchCase), enc_(enc)
+        : key_(key), keyLen_(lengthWithoutLoneLead(key, enc)), matchCase_(matchCase), enc_(enc),
+          lengthsKept_(matchCase || enc.upperKeepsLength())
     {
     }
 
@@ -52,9 +58,12 @@ public:
         }
         if (validate && !matchCase_ && hasInvalidCharacter(line, enc_))
             rejectCharacter();
-        if (present_ || line.size() < keyLen_)
+        if (present_)
             return;
-        if (line.size() > keyLen_ + 1) {
+        // Where upper-casing keeps lengths, a line's length tells much.
+        if (lengthsKept_ && line.size() < keyLen_)
+            return;
+        if (lengthsKept_ && line.size() > keyLen_ + 1) {
             // Trimming leaves at least the bytes before the trailing
             // white-space bytes; too long then, whatever the characters.
             std::size_t j = line.size();
@@ -78,16 +87,19 @@ private:
     std::size_t keyLen_;
     bool matchCase_;
     const Encoding& enc_;
+    bool lengthsKept_;
     bool present_ = false;
     std::string withoutNul_;
 };
 
 // Reads the whole file for a line equal to the key. Throws IoError when a
 // read fails, std::invalid_argument as upper-casing would.
-bool isPresent(int fd, PresenceCheck& check, bool matchCase, const Encoding& enc, Progress* progress,
+bool isPresent(int fd, PresenceCheck& check, bool matchCase, const FileEncoding& fileEncoding, Progress* progress,
                std::uint64_t total)
 {
+    const Encoding& enc = *fileEncoding.encoding;
     std::uint64_t done = 0;
+    bool first = true;
     std::string lineBuffer;
     // A line can only equal the key if it starts with the key's first
     // characters: look for those, as a fixed-string search does, and test
@@ -95,7 +107,7 @@ bool isPresent(int fd, PresenceCheck& check, bool matchCase, const Encoding& enc
     CandidateFinder candidates(check.keyPrefix(), matchCase, enc);
     LineScanner scanner(fd, candidates, LineScanner::Where::LineStart);
     for (;;) {
-        const std::string_view block = scanner.nextBlock();
+        std::string_view block = scanner.nextBlock();
         if (block.empty())
             break;
         if (progress != nullptr) {
@@ -104,6 +116,10 @@ bool isPresent(int fd, PresenceCheck& check, bool matchCase, const Encoding& enc
             if (progress->cancelRequested())
                 throw CancelledError{};
         }
+        if (first)
+            block.remove_prefix(std::min(fileEncoding.bomLength, block.size())); // no part of the first line
+        first = false;
+        checkBlock(block, fileEncoding);
         // A NUL byte is no part of a line's text, so a line that holds one
         // can equal the key without holding its bytes in a row: such a block
         // has every line tested on its own.
@@ -136,8 +152,8 @@ bool isPresent(int fd, PresenceCheck& check, bool matchCase, const Encoding& enc
     return check.present();
 }
 
-// CR LF, the content as typed (each LF of it as CR LF), CR LF.
-std::string appendedBytes(std::string_view text)
+// Code page 936: CR LF, the content as typed (each LF of it as CR LF), CR LF.
+std::string textModeAppend(std::string_view text)
 {
     std::string bytes = "\r\n";
     for (char c : text) {
@@ -150,20 +166,110 @@ std::string appendedBytes(std::string_view text)
     return bytes;
 }
 
-Outcome appendUnchecked(const std::string& path, std::string_view text, bool onlyIfAbsent, bool matchCase,
-                        const Encoding& enc, Progress* progress)
+// How a file ends: with a line end or not, and the last line end it has
+// (LF when it has none). Reads backwards from the end. Throws IoError.
+void lastLineEnd(int fd, off_t size, std::size_t bomLength, bool& endsWithLineEnd, std::string& lineEnd)
 {
+    lineEnd = "\n";
+    endsWithLineEnd = static_cast<std::size_t>(size) <= bomLength; // nothing to end
+    char buf[4096];
+    off_t end = size;
+    bool last = true;
+    while (end > static_cast<off_t>(bomLength)) {
+        const off_t from = std::max(static_cast<off_t>(bomLength), end - static_cast<off_t>(sizeof buf) + 1);
+        // One byte more than needed before, to tell CR LF from LF.
+        const off_t readFrom = from > 0 ? from - 1 : 0;
+        const std::size_t want = static_cast<std::size_t>(end - readFrom);
+        std::size_t got = 0;
+        while (got < want) {
+            const ssize_t r = FileSystem::current().pread(fd, buf + got, want - got, readFrom + static_cast<off_t>(got));
+            if (r < 0 && errno == EINTR)
+                continue;
+            if (r < 0)
+                throw IoError("read", errno);
+            if (r == 0)
+                break;
+            got += static_cast<std::size_t>(r);
+        }
+        if (got < want)
+            return; // the file got shorter meanwhile; what was found stands
+        const std::size_t skip = static_cast<std::size_t>(from - readFrom);
+        if (last) {
+            const char c = buf[want - 1];
+            endsWithLineEnd = c == '\n' || c == '\r';
+            last = false;
+        }
+        for (std::size_t k = want; k > skip; --k) {
+            const char c = buf[k - 1];
+            if (c == '\r') {
+                lineEnd = "\r";
+                return;
+            }
+            if (c == '\n') {
+                lineEnd = (k - 1 > 0 && buf[k - 2] == '\r') ? "\r\n" : "\n";
+                return;
+            }
+        }
+        end = from;
+    }
+}
+
+// A UTF-8 file: the content as the file's new last line, with the file's own
+// line end (each LF of the content too), and a line end before it when the
+// file's last line has none.
+std::string ownLineEndAppend(std::string_view text, bool endsWithLineEnd, const std::string& lineEnd)
+{
+    std::string bytes = endsWithLineEnd ? "" : lineEnd;
+    for (char c : text) {
+        if (c == '\n')
+            bytes += lineEnd;
+        else
+            bytes += c;
+    }
+    bytes += lineEnd;
+    return bytes;
+}
+
+Outcome appendUnchecked(const std::string& path, std::string_view content, bool onlyIfAbsent, bool matchCase,
+                        const FileOptions& options, const Encoding*& encoding)
+{
+    // The file as it is now, when it can be read: its encoding, and whether
+    // the content is in it.
+    struct stat st {};
+    bool notRegular = false;
+    UniqueFd in(openRegularForReading(path, st, notRegular));
+    FileEncoding fileEncoding;
+    if (in.valid()) {
+        try {
+            Failure refused = Failure::None;
+            if (!chooseEncoding(in.get(), options, fileEncoding, refused))
+                return Outcome::failedWith(refused);
+        } catch (const IoError& e) {
+            return Outcome::failedWith(Failure::Read, e.what(), e.error());
+        }
+    } else {
+        // A file that is missing (or cannot be read) is taken in the encoding
+        // chosen, else as the tool's own.
+        fileEncoding.encoding = options.fixedEncoding != nullptr       ? options.fixedEncoding
+                                : options.encoding == EncodingChoice::Gbk ? static_cast<const Encoding*>(&CodePage::gbk())
+                                : options.encoding == EncodingChoice::Utf8 ? static_cast<const Encoding*>(&Utf8::encoding())
+                                                                           : &CodePage::gb18030();
+    }
+    encoding = fileEncoding.encoding;
+    const Encoding& enc = *encoding;
+
+    std::string text;
+    Outcome unconvertible;
+    if (!textForFile(content, options, enc, text, unconvertible))
+        return unconvertible;
+
     // The key that lines are compared with; it is never trimmed.
     std::string key(text);
     if (!matchCase)
         upper(key, enc);
 
     Failure notice = Failure::None;
-    bool utf16Checked = false;
     if (onlyIfAbsent) {
-        struct stat st {};
-        bool notRegular = false;
-        UniqueFd in(openRegularForReading(path, st, notRegular));
         if (!in.valid()) {
             // A file that cannot be read is still appended to (a missing one
             // is created); one that is there but is no regular file gets nothing.
@@ -172,15 +278,20 @@ Outcome appendUnchecked(const std::string& path, std::string_view text, bool onl
             notice = Failure::CannotOpen;
         } else {
             try {
-                if (startsWithUtf16Mark(in.get()))
-                    return Outcome::failedWith(Failure::Utf16File);
-                utf16Checked = true;
                 PresenceCheck check(key, matchCase, enc);
-                if (isPresent(in.get(), check, matchCase, enc, progress, static_cast<std::uint64_t>(st.st_size)))
+                if (isPresent(in.get(), check, matchCase, fileEncoding, options.progress,
+                              static_cast<std::uint64_t>(st.st_size)))
                     return Outcome::made(0);
             } catch (const IoError& e) {
                 return Outcome::failedWith(Failure::Read, e.what(), e.error());
             }
+        }
+    } else if (in.valid()) {
+        // Nothing is appended to a file that is not what its start says.
+        try {
+            checkRest(in.get(), fileEncoding.bomLength, fileEncoding);
+        } catch (const IoError& e) {
+            return Outcome::failedWith(Failure::Read, e.what(), e.error());
         }
     }
 
@@ -199,19 +310,32 @@ Outcome appendUnchecked(const std::string& path, std::string_view text, bool onl
         // either), but it is a failure.
         return withNotice(Outcome::failedWith(Failure::AppendOpen, "open", errno));
     }
+    std::string bytes;
     try {
-        if (!utf16Checked && out.sizeBefore() >= 2) {
+        if (!in.valid() && out.sizeBefore() >= 2) {
+            // Not read before (it could not be): at least no UTF-16 file gets text.
             struct stat rst {};
             bool unused = false;
-            UniqueFd in(openRegularForReading(path, rst, unused));
-            if (in.valid() && startsWithUtf16Mark(in.get()))
+            UniqueFd again(openRegularForReading(path, rst, unused));
+            if (again.valid() && startsWithUtf16Mark(again.get()))
                 return withNotice(Outcome::failedWith(Failure::Utf16File));
+        }
+        if (enc.fastPath() == Encoding::FastPath::Utf8) {
+            bool endsWithLineEnd = true;
+            std::string lineEnd;
+            if (in.valid())
+                lastLineEnd(in.get(), out.sizeBefore(), fileEncoding.bomLength, endsWithLineEnd, lineEnd);
+            else
+                lineEnd = "\n";
+            bytes = ownLineEndAppend(text, endsWithLineEnd, lineEnd);
+        } else {
+            bytes = textModeAppend(text);
         }
     } catch (const IoError& e) {
         return withNotice(Outcome::failedWith(Failure::Read, e.what(), e.error()));
     }
     try {
-        out.append(appendedBytes(text));
+        out.append(bytes);
     } catch (const FileError& e) {
         return withNotice(Outcome::failedWith(e.failure(), e.what(), e.error()));
     }
@@ -221,18 +345,24 @@ Outcome appendUnchecked(const std::string& path, std::string_view text, bool onl
 } // namespace
 
 Outcome appendLine(const std::string& path, std::string_view content, bool onlyIfAbsent, bool matchCase,
-                   const Encoding& enc, Progress* progress)
+                   const FileOptions& options)
 {
+    const Encoding* encoding = nullptr;
+    auto finish = [&](Outcome o) {
+        if (o.encoding == nullptr)
+            o.encoding = encoding;
+        return o;
+    };
     try {
-        return appendUnchecked(path, asText(content), onlyIfAbsent, matchCase, enc, progress);
+        return finish(appendUnchecked(path, asText(content), onlyIfAbsent, matchCase, options, encoding));
     } catch (const CancelledError&) {
-        return Outcome::failedWith(Failure::Cancelled);
+        return finish(Outcome::failedWith(Failure::Cancelled));
     } catch (const FileError& e) {
-        return Outcome::failedWith(e.failure(), e.what(), e.error());
+        return finish(Outcome::failedWith(e.failure(), e.what(), e.error()));
     } catch (const std::invalid_argument&) {
-        return Outcome::failedWith(Failure::InvalidCharacter);
+        return finish(Outcome::failedWith(Failure::InvalidCharacter));
     } catch (const std::bad_alloc&) {
-        return Outcome::failedWith(Failure::OutOfMemory);
+        return finish(Outcome::failedWith(Failure::OutOfMemory));
     }
 }
 

@@ -3,19 +3,22 @@
 #include <string>
 #include <string_view>
 
-#include "textops/Encoding.h"
+#include "textops/FileOptions.h"
 #include "textops/Outcome.h"
-#include "textops/Progress.h"
 
 namespace textops {
 
-// Appends CR LF, the content and CR LF to the file at `path` (created when
-// missing); with `onlyIfAbsent`, only when no line of the file equals the
-// content, as it is or with its trailing white space removed (upper-cased
-// with the content when case is ignored). A file that cannot be read for that
-// check is still appended to, and the outcome's notice says so. `progress`,
-// when given, follows the presence check and can stop it.
+// Appends the content as a new line at the end of the file at `path`
+// (created when missing); with `onlyIfAbsent`, only when no line of the file
+// equals the content, as it is or with its trailing white space removed
+// (upper-cased with the content when case is ignored). A file that cannot be
+// read for that check is still appended to, and the outcome's notice says so.
+//
+// The content is converted into the file's own encoding first. A
+// code-page-936 file gains CR LF, the content and CR LF; a UTF-8 file gains
+// the content as its new last line, with the file's own line end (and one
+// before it when its last line has none).
 Outcome appendLine(const std::string& path, std::string_view content, bool onlyIfAbsent, bool matchCase,
-                   const Encoding& enc, Progress* progress = nullptr);
+                   const FileOptions& options = {});
 
 } // namespace textops

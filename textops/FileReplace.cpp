@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "textops/CandidateFinder.h"
+#include "textops/FileEncoding.h"
 #include "textops/FileOpening.h"
 #include "textops/IoError.h"
 #include "textops/LineReplacer.h"
@@ -37,47 +38,70 @@ void reportBlock(Progress* progress, std::uint64_t& done, std::size_t blockSize,
 // The pass over the file: every line goes to the work file, replaced where
 // it holds a match. Returns the number of replacements.
 std::int64_t rewriteLines(LineScanner& scanner, LineReplacer& replacer, TextWriter& writer, bool matchCase,
-                          const Encoding& enc, Progress* progress, std::uint64_t total)
+                          const FileEncoding& fileEncoding, Progress* progress, std::uint64_t total)
 {
+    const Encoding& enc = *fileEncoding.encoding;
+    // Code-page-936 files are text files of the tool's own kind: read in text
+    // mode (CR LF is one LF) and written back with CR LF line ends. Other
+    // files keep every byte that is not replaced.
+    const bool textMode = enc.fastPath() != Encoding::FastPath::Utf8;
     std::uint64_t done = 0;
     std::int64_t count = 0;
     std::string piece;
     std::string lineBuffer;
 
-    // One line in text mode (its line end included) goes through the
-    // replacer. A NUL byte is data that no text holds: it splits the line
-    // into texts of their own and is written back between them.
+    // One line (its line end included) goes through the replacer. A NUL byte
+    // is data that no text holds: it splits the line into texts of their own
+    // and is written back between them.
     auto finishLine = [&](std::string_view line) {
         for (;;) {
             const void* nul = std::memchr(line.data(), '\0', line.size());
             const std::size_t len = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - line.data()) : line.size();
             piece.assign(line.data(), len);
             count += replacer.apply(piece);
-            writer.write(piece);
+            if (textMode)
+                writer.write(piece);
+            else
+                writer.writeAsIs(piece);
             if (!nul)
                 break;
-            writer.put('\0');
+            writer.writeAsIs(std::string_view("\0", 1));
             line.remove_prefix(len + 1);
         }
     };
 
+    bool first = true;
     for (;;) {
-        const std::string_view block = scanner.nextBlock();
+        std::string_view block = scanner.nextBlock();
         if (block.empty())
             break;
+        const std::size_t blockSize = block.size();
+        if (first && fileEncoding.bomLength > 0) {
+            // The byte-order mark stays, and is no part of the first line.
+            const std::size_t bom = std::min(fileEncoding.bomLength, block.size());
+            writer.writeAsIs(block.substr(0, bom));
+            block.remove_prefix(bom);
+        }
+        first = false;
+        checkBlock(block, fileEncoding);
         scanner.scan(
             block,
             [&](std::string_view lines) {
                 // Whole lines without a possible match go out as they are on
-                // disk, but for a lone LF, which becomes CR LF. Ignoring case
-                // upper-cases them all the same, which rejects bytes that
-                // are no character.
+                // disk, but for a lone LF in text mode, which becomes CR LF.
+                // Ignoring case upper-cases them all the same, which rejects
+                // bytes that are no character.
                 if (!matchCase && hasInvalidCharacter(lines, enc))
                     throw std::invalid_argument("no character of the encoding");
-                writer.writeDiskLines(lines);
+                if (textMode)
+                    writer.writeDiskLines(lines);
+                else
+                    writer.writeAsIs(lines);
             },
-            [&](const char* p, const char* e) { finishLine(textModeLine(p, e, lineBuffer)); });
-        reportBlock(progress, done, block.size(), total);
+            [&](const char* p, const char* e) {
+                finishLine(textMode ? textModeLine(p, e, lineBuffer) : std::string_view(p, static_cast<std::size_t>(e - p)));
+            });
+        reportBlock(progress, done, blockSize, total);
     }
     return count;
 }
@@ -85,7 +109,7 @@ std::int64_t rewriteLines(LineScanner& scanner, LineReplacer& replacer, TextWrit
 } // namespace
 
 Outcome replaceInFile(const std::string& path, std::string_view find, std::string_view replace, bool matchCase,
-                      const Encoding& enc, Progress* progress)
+                      const FileOptions& options)
 {
     const std::string_view findText = asText(find);
     const std::string_view replaceText = asText(replace);
@@ -99,13 +123,26 @@ Outcome replaceInFile(const std::string& path, std::string_view find, std::strin
         return Outcome::failedWith(Failure::CannotOpen, "open", notRegular ? 0 : errno);
 
     std::string workFile;
-    auto withWorkFile = [&](Outcome o) {
+    const Encoding* encoding = nullptr;
+    auto finish = [&](Outcome o) {
         o.workFile = workFile;
+        if (o.encoding == nullptr)
+            o.encoding = encoding;
         return o;
     };
     try {
-        if (startsWithUtf16Mark(target.get()))
-            return Outcome::failedWith(Failure::Utf16File);
+        FileEncoding fileEncoding;
+        Failure refused = Failure::None;
+        if (!chooseEncoding(target.get(), options, fileEncoding, refused))
+            return Outcome::failedWith(refused);
+        encoding = fileEncoding.encoding;
+
+        // The texts in the file's encoding, before anything is created.
+        std::string fileFind, fileReplace;
+        Outcome unconvertible;
+        if (!textForFile(findText, options, *encoding, fileFind, unconvertible) ||
+            !textForFile(replaceText, options, *encoding, fileReplace, unconvertible))
+            return unconvertible;
 
         SafeRewrite rewrite(path, st);
         rewrite.open();
@@ -113,31 +150,31 @@ Outcome replaceInFile(const std::string& path, std::string_view find, std::strin
 
         // Upper-casing the search text may reject it: only now, once both
         // files are open, as when the first line is processed.
-        LineReplacer replacer(findText, replaceText, matchCase, enc);
-        CandidateFinder candidates(replacer.foldedFind(), matchCase, enc);
+        LineReplacer replacer(fileFind, fileReplace, matchCase, *encoding);
+        CandidateFinder candidates(replacer.foldedFind(), matchCase, *encoding);
         LineScanner scanner(target.get(), candidates, LineScanner::Where::Anywhere);
         TextWriter writer(rewrite);
-        const std::int64_t count =
-            rewriteLines(scanner, replacer, writer, matchCase, enc, progress, static_cast<std::uint64_t>(st.st_size));
+        const std::int64_t count = rewriteLines(scanner, replacer, writer, matchCase, fileEncoding, options.progress,
+                                                static_cast<std::uint64_t>(st.st_size));
         target.reset();
         if (count == 0)
-            return withWorkFile(Outcome::made(0)); // the work file goes; the file was never opened for writing
+            return finish(Outcome::made(0)); // the work file goes; the file was never opened for writing
 
         writer.flush();
         rewrite.commit();
-        return withWorkFile(Outcome::made(count));
+        return finish(Outcome::made(count));
     } catch (const CancelledError&) {
-        return withWorkFile(Outcome::failedWith(Failure::Cancelled));
+        return finish(Outcome::failedWith(Failure::Cancelled));
     } catch (const ReplaceLimitError&) {
-        return withWorkFile(Outcome::failedWith(Failure::NeverEnds));
+        return finish(Outcome::failedWith(Failure::NeverEnds));
     } catch (const FileError& e) {
-        return withWorkFile(Outcome::failedWith(e.failure(), e.what(), e.error()));
+        return finish(Outcome::failedWith(e.failure(), e.what(), e.error()));
     } catch (const IoError& e) {
-        return withWorkFile(Outcome::failedWith(Failure::Read, e.what(), e.error()));
+        return finish(Outcome::failedWith(Failure::Read, e.what(), e.error()));
     } catch (const std::invalid_argument&) {
-        return withWorkFile(Outcome::failedWith(Failure::InvalidCharacter));
+        return finish(Outcome::failedWith(Failure::InvalidCharacter));
     } catch (const std::bad_alloc&) {
-        return withWorkFile(Outcome::failedWith(Failure::OutOfMemory));
+        return finish(Outcome::failedWith(Failure::OutOfMemory));
     }
 }
 

@@ -3,9 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "textops/Encoding.h"
+#include "textops/FileOptions.h"
 #include "textops/Outcome.h"
-#include "textops/Progress.h"
 
 namespace textops {
 
@@ -14,9 +13,13 @@ namespace textops {
 // tells how many replacements were made. The file is rewritten as a whole
 // through a SafeRewrite, and only when something was replaced; a file without
 // a match is never opened for writing. An empty search text does nothing.
-// Texts are bytes in `enc`; they end at their first NUL byte. `progress`, when
-// given, follows the reading of the file and can stop it.
+//
+// The file is read and written in its own encoding (options.encoding), into
+// which the texts are converted first; they end at their first NUL byte. A
+// code-page-936 file is rewritten as text: every line end that a rewritten
+// line had becomes CR LF. A UTF-8 file keeps its line ends and its byte-order
+// mark: every byte outside the replaced text stays as it was.
 Outcome replaceInFile(const std::string& path, std::string_view find, std::string_view replace, bool matchCase,
-                      const Encoding& enc, Progress* progress = nullptr);
+                      const FileOptions& options = {});
 
 } // namespace textops

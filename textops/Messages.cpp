@@ -1,18 +1,20 @@
 #include "textops/Messages.h"
 
 #include <cstdint>
+#include <cstdio>
 
 #include "textops/MbText.h"
 
 namespace textops::messages {
 
-const char* failureMessage(Failure failure)
+std::string failureText(Failure failure, const Outcome& outcome)
 {
+    const std::string encoding = outcome.encoding != nullptr ? outcome.encoding->iconvName() : "";
     switch (failure) {
     case Failure::None:
     case Failure::AppendOpen:
     case Failure::Cancelled:
-        return nullptr;
+        return {};
     case Failure::CannotOpen:
         return kUnableToOpen;
     case Failure::Utf16File:
@@ -33,8 +35,19 @@ const char* failureMessage(Failure failure)
         return kNotWritable;
     case Failure::AppendWrite:
         return kAppendFailed;
+    case Failure::EncodingContradiction:
+        return kEncodingContradiction;
+    case Failure::NotValidInEncoding:
+        return kNotValidHead + encoding + kNotValidTail;
+    case Failure::TextNotRepresentable: {
+        char code[16];
+        std::snprintf(code, sizeof code, "U+%04lX", static_cast<unsigned long>(outcome.character));
+        return kTextNotRepresentableHead + encoding + kTextNotRepresentableMiddle + code + kTextNotRepresentableTail;
     }
-    return nullptr;
+    case Failure::TextInvalid:
+        return kTextInvalidHead + encoding + kTextInvalidTail;
+    }
+    return {};
 }
 
 std::string replaceClosingText(const Outcome& outcome)

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "textops/Encoding.h"
 #include "textops/Failure.h"
 
 namespace textops {
@@ -28,6 +29,10 @@ struct Outcome {
     Failure notice = Failure::None;
     // The work file that the rewrite used (a replace that got that far).
     std::string workFile;
+    // The encoding the file was read in, once it was known.
+    const Encoding* encoding = nullptr;
+    // The character that a typed text holds and the file's encoding cannot.
+    char32_t character = 0;
 
     bool done() const { return status == Status::Done; }
     bool failed() const { return status == Status::Failed; }

@@ -3,6 +3,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "textops/CodePage.h"
 #include "textops/FileAppend.h"
 #include "textops/FileReplace.h"
 #include "textops/LineReplacer.h"
@@ -14,25 +15,32 @@ const char kWorkFileName[] = "tempKiv.txt";
 
 } // namespace
 
-CTextFileEditor::CTextFileEditor(textops::MessageSink& sink, const textops::Encoding& enc) : m_sink(sink), m_enc(enc) {}
+CTextFileEditor::CTextFileEditor(textops::MessageSink& sink) : m_sink(sink) {}
+
+CTextFileEditor::CTextFileEditor(textops::MessageSink& sink, const textops::Encoding& enc) : m_sink(sink)
+{
+    m_options.fixedEncoding = &enc;
+}
 
 CTextFileEditor::~CTextFileEditor() = default;
 
 std::int64_t CTextFileEditor::ReplaceInLine(std::string& line, std::string find, std::string replace, bool matchCase)
 {
-    textops::LineReplacer replacer(find, replace, matchCase, m_enc);
+    const textops::Encoding& enc =
+        m_options.fixedEncoding != nullptr ? *m_options.fixedEncoding : textops::CodePage::gb18030();
+    textops::LineReplacer replacer(find, replace, matchCase, enc);
     return replacer.apply(line);
 }
 
 std::int64_t CTextFileEditor::ReplaceInFile(std::string path, std::string find, std::string replace, bool matchCase)
 {
     m_strWorkFile = kWorkFileName;
-    return report(textops::replaceInFile(path, find, replace, matchCase, m_enc, m_pProgress));
+    return report(textops::replaceInFile(path, find, replace, matchCase, m_options));
 }
 
 int CTextFileEditor::AppendLine(std::string path, std::string content, bool onlyIfAbsent, bool matchCase)
 {
-    return static_cast<int>(report(textops::appendLine(path, content, onlyIfAbsent, matchCase, m_enc, m_pProgress)));
+    return static_cast<int>(report(textops::appendLine(path, content, onlyIfAbsent, matchCase, m_options)));
 }
 
 // Tells the outcome the way the dialog has always been told: messages to the
@@ -45,7 +53,8 @@ std::int64_t CTextFileEditor::report(const textops::Outcome& outcome)
     m_bFailed = false;
     if (!outcome.workFile.empty())
         m_strWorkFile = outcome.workFile;
-    if (const char* notice = textops::messages::failureMessage(outcome.notice))
+    const std::string notice = textops::messages::failureText(outcome.notice, outcome);
+    if (!notice.empty())
         m_sink.message(notice);
     if (outcome.failed()) {
         if (outcome.failure == textops::Failure::InvalidCharacter)
@@ -53,7 +62,8 @@ std::int64_t CTextFileEditor::report(const textops::Outcome& outcome)
         if (outcome.failure == textops::Failure::OutOfMemory)
             throw std::bad_alloc();
         m_bFailed = true;
-        if (const char* message = textops::messages::failureMessage(outcome.failure))
+        const std::string message = textops::messages::failureText(outcome.failure, outcome);
+        if (!message.empty())
             m_sink.message(message);
         return 0;
     }

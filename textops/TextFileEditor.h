@@ -3,26 +3,28 @@
 #include <cstdint>
 #include <string>
 
-#include "textops/CodePage.h"
 #include "textops/Encoding.h"
+#include "textops/FileOptions.h"
 #include "textops/MessageSink.h"
 #include "textops/Outcome.h"
-#include "textops/Progress.h"
 
 // The worker behind both buttons of the main dialog: a handler constructs one,
 // calls one of its file operations and discards it. A thin layer over the
 // engine's file operations (textops/FileReplace.h, textops/FileAppend.h) that
 // reports the way the dialog has always reported.
 //
-// Texts (find, replace, content) are bytes in the editor's encoding; a path is
-// a file-system name, used as it stands. Failures are told to the message sink
+// Texts (find, replace, content) are bytes in the tool's own encoding (code
+// page 936 widened to GB18030), converted into each file's own, which is found
+// from its bytes; given an encoding, every file is taken in it and the texts
+// as they stand. A path is a file-system name, used as it stands. Failures are told to the message sink
 // and end in a plain result (0); Failed() then tells them apart from "nothing
 // found", and LastOutcome() says all. std::invalid_argument (bytes that are no
 // character, met while ignoring case) and std::bad_alloc end an operation at
 // once and leave the file unchanged.
 class CTextFileEditor {
 public:
-    explicit CTextFileEditor(textops::MessageSink& sink, const textops::Encoding& enc = textops::CodePage::gbk());
+    explicit CTextFileEditor(textops::MessageSink& sink);
+    CTextFileEditor(textops::MessageSink& sink, const textops::Encoding& enc);
     ~CTextFileEditor();
     CTextFileEditor(const CTextFileEditor&) = delete;
     CTextFileEditor& operator=(const CTextFileEditor&) = delete;
@@ -44,7 +46,7 @@ public:
     int AppendLine(std::string path, std::string content, bool onlyIfAbsent, bool matchCase);
 
     // Follows the operations that come after, and can stop them (null: none).
-    void SetProgress(textops::Progress* progress) { m_pProgress = progress; }
+    void SetProgress(textops::Progress* progress) { m_options.progress = progress; }
 
     // True when the last operation failed (the file is then as it was).
     bool Failed() const { return m_bFailed; }
@@ -58,10 +60,9 @@ private:
     std::int64_t report(const textops::Outcome& outcome);
 
     textops::MessageSink& m_sink;
-    const textops::Encoding& m_enc;
+    textops::FileOptions m_options;
     std::int64_t m_nCount = 0;
     std::string m_strWorkFile;
     bool m_bFailed = false;
     textops::Outcome m_outcome;
-    textops::Progress* m_pProgress = nullptr;
 };

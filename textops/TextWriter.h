@@ -27,6 +27,8 @@ public:
     // make them. `lines` starts at the beginning of a line.
     void writeDiskLines(std::string_view lines);
     void put(char c);
+    // Writes the bytes as they stand.
+    void writeAsIs(std::string_view bytes) { writeRaw(bytes.data(), bytes.size()); }
     // Writes out what is buffered.
     void flush();
     // Bytes handed on so far, line ends expanded.

@@ -187,9 +187,11 @@ const std::vector<Case>& cases()
         // texts: bytes as they stand in the C locale, converted in a UTF-8 locale
         {"ReplaceCLocaleTakesBytes", kC, {"replace", "f.txt", "\xB0\xA1", "\xD6\xD0"}, "f.txt", "x\xB0\xA1y\r\n", 0, kGbkReplaced1, "", "x\xD6\xD0y\r\n"},
         {"ReplaceUtf8Converts", kUtf8, {"replace", "f.txt", "啊", "中"}, "f.txt", "x\xB0\xA1y\r\n", 0, "1 处被替换.\n", "", "x\xD6\xD0y\r\n"},
-        {"ReplaceUtf8TextNotReadAsBytes", kUtf8, {"replace", "f.txt", "啊", "中"}, "f.txt", "x啊y\r\n", 1, "没有找到字符串\n", "", "x啊y\r\n"},
-        {"FindGbkCannotHold", kUtf8, {"replace", "f.txt", "o😀", "0"}, "f.txt", "one\r\n", 2, "", "FIND holds the character U+1F600", "one\r\n"},
-        {"ReplaceGbkCannotHold", kUtf8, {"replace", "f.txt", "o", "😀"}, "f.txt", "one\r\n", 2, "", "REPLACE holds the character U+1F600", "one\r\n"},
+        {"ReplaceInUtf8FileKeepsItsLineEnds", kUtf8, {"replace", "f.txt", "啊", "中"}, "f.txt", "x啊y\r\nz\n", 0, "1 处被替换.\n", "", "x中y\r\nz\n"},
+        {"FindOutsideGbkInGb18030Form", kUtf8, {"replace", "f.txt", "o😀", "0"}, "f.txt", "one\r\n", 1, "没有找到字符串\n", "", "one\r\n"},
+        {"ReplaceOutsideGbkInGb18030Form", kUtf8, {"replace", "f.txt", "o", "😀"}, "f.txt", "one\r\n", 0, "1 处被替换.\n", "", "\x94\x39\xFC\x36ne\r\n"},
+        {"ReplaceOutsideGbkRefusedInGbk", kUtf8, {"replace", "--encoding=gbk", "f.txt", "o", "😀"}, "f.txt", "one\r\n", 2, "没有找到字符串\n", "输入的文字中有 GBK 不能表示的字符 U+1F600", "one\r\n"},
+        {"UnknownEncoding", kUtf8, {"replace", "--encoding=latin1", "f.txt", "o", "0"}, "f.txt", "one\r\n", 2, "", "unknown encoding 'latin1'", "one\r\n"},
         {"FindNotUtf8", kUtf8, {"replace", "f.txt", "o\xFF", "0"}, "f.txt", "o\xFF\r\n", 2, "", "FIND is not valid UTF-8 text", "o\xFF\r\n"},
         // errors that end the operation at once
         {"ReplaceImproperPair", kC, {"replace", "f.txt", "a", "b"}, "f.txt", "\x81\x30 a\r\n", 2, "", "Encountered an improper argument.\n", "\x81\x30 a\r\n"},
@@ -205,7 +207,7 @@ const std::vector<Case>& cases()
         {"AppendIfAbsentIntoMissingFolderFails", kUtf8, {"append", "--if-absent", "nodir/f.txt", "C"}, "nodir/f.txt", std::nullopt, 2, "没有追加.\n", "Unable to open the file.\n", std::nullopt},
         {"AppendUtf8Converts", kUtf8, {"append", "f.txt", "中文"}, "f.txt", "x", 0, "追加完成\n", "", "x\r\n\xD6\xD0\xCE\xC4\r\n"},
         {"AppendCLocaleTakesBytes", kC, {"append", "f.txt", "\xD6\xD0"}, "f.txt", "x", 0, kGbkAppended, "", "x\r\n\xD6\xD0\r\n"},
-        {"ContentGbkCannotHold", kUtf8, {"append", "f.txt", "😀"}, "f.txt", std::nullopt, 2, "", "CONTENT holds the character U+1F600", std::nullopt},
+        {"ContentOutsideGbkInGb18030Form", kUtf8, {"append", "f.txt", "😀"}, "f.txt", std::nullopt, 0, "追加完成\n", "", "\r\n\x94\x39\xFC\x36\r\n"},
         {"AppendImproperPair", kC, {"append", "--if-absent", "f.txt", "abc"}, "f.txt", "\x81\x30\r\n", 2, "", "Encountered an improper argument.\n", "\x81\x30\r\n"},
         // usage
         {"NoArguments", kC, {}, "f.txt", "abc\r\n", 2, "", "no command given", "abc\r\n"},
@@ -258,7 +260,7 @@ TEST_F(CliTest, HelpGoesToStdout)
         for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"}, {"append", "--help"}}) {
             const RunResult r = run(locale, args);
             EXPECT_EQ(r.status, 0);
-            EXPECT_EQ(r.out.rfind("Usage:\n  tarn-cli replace [--match-case] [--] FILE FIND REPLACE\n", 0), 0u) << r.out;
+            EXPECT_EQ(r.out.rfind("Usage:\n  tarn-cli replace [--match-case] [--encoding=E] [--] FILE FIND REPLACE\n", 0), 0u) << r.out;
             EXPECT_EQ(r.err, "");
         }
     }

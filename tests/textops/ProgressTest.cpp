@@ -8,7 +8,6 @@
 
 #include "tests/textops/FileBytes.h"
 #include "tests/textops/TempFolder.h"
-#include "textops/CodePage.h"
 #include "textops/FileAppend.h"
 #include "textops/FileReplace.h"
 #include "textops/Progress.h"
@@ -49,7 +48,9 @@ TEST(Progress, ReplaceReportsUpToTheWholeFile)
     TempFolder folder;
     writeBytes("t.txt", bigFile());
     StopAfter progress(0);
-    const auto outcome = textops::replaceInFile("t.txt", "find", "found", true, textops::CodePage::gbk(), &progress);
+    textops::FileOptions options;
+    options.progress = &progress;
+    const auto outcome = textops::replaceInFile("t.txt", "find", "found", true, options);
     EXPECT_TRUE(outcome.done());
     EXPECT_GE(progress.reports_, 3);
     EXPECT_EQ(progress.last_, progress.total_);
@@ -63,14 +64,15 @@ TEST(Progress, StoppedOperationsLeaveTheFileAndNoWorkFile)
         SCOPED_TRACE(matchCase);
         writeBytes("t.txt", before);
         StopAfter replaceProgress(1);
-        const auto replaced =
-            textops::replaceInFile("t.txt", "find", "found", matchCase, textops::CodePage::gbk(), &replaceProgress);
+        textops::FileOptions options;
+        options.progress = &replaceProgress;
+        const auto replaced = textops::replaceInFile("t.txt", "find", "found", matchCase, options);
         EXPECT_EQ(replaced.failure, Failure::Cancelled);
         EXPECT_EQ(replaced.count, 0);
 
         StopAfter appendProgress(1);
-        const auto appended =
-            textops::appendLine("t.txt", "new line", true, matchCase, textops::CodePage::gbk(), &appendProgress);
+        options.progress = &appendProgress;
+        const auto appended = textops::appendLine("t.txt", "new line", true, matchCase, options);
         EXPECT_EQ(appended.failure, Failure::Cancelled);
 
         EXPECT_EQ(readBytes("t.txt"), before);

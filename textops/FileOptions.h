@@ -1,0 +1,33 @@
+#pragma once
+
+#include "textops/Encoding.h"
+#include "textops/Progress.h"
+
+namespace textops {
+
+// Which encoding a file is read and written in.
+enum class EncodingChoice {
+    Auto,    // found from the file's bytes (textops/EncodingDetection.h)
+    Gbk,     // code page 936 with its classic rules
+    Gb18030, // code page 936 widened to GB18030
+    Utf8,
+};
+
+// How the texts handed to a file operation are to be taken.
+enum class TextForm {
+    ToolEncoding, // the tool's own: code page 936 widened to GB18030 (the dialog's texts)
+    Utf8,         // UTF-8 (tarn-cli's texts, whatever the terminal's character set)
+    AsBytes,      // bytes used as they stand, whatever the file's encoding (the C locale)
+};
+
+struct FileOptions {
+    EncodingChoice encoding = EncodingChoice::Auto;
+    TextForm textForm = TextForm::ToolEncoding;
+    // Every file in this encoding, without looking, and the texts as they
+    // stand (for tests of the rules of one encoding); overrides the above.
+    const Encoding* fixedEncoding = nullptr;
+    // Follows the reading of the file and can stop it.
+    Progress* progress = nullptr;
+};
+
+} // namespace textops
