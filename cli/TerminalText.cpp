@@ -111,7 +111,7 @@ std::string TerminalText::toTerminal(std::string_view text, const textops::Encod
             utf8 += enc.toUtf8(rest.substr(0, e.offset()));
             utf8 += '?';
             rest.remove_prefix(e.offset());
-            rest.remove_prefix(enc.charLength(reinterpret_cast<const unsigned char*>(rest.data()), rest.size()));
+            rest.remove_prefix(1);
         }
     }
     Converter conv(charset_.c_str(), "UTF-8");

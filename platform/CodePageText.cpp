@@ -5,13 +5,10 @@
 #include <stdexcept>
 #include <string>
 
-#include <iconv.h>
-
 #include "platform/UnrepresentableTextError.h"
+#include "textops/CodePage.h"
 
 namespace {
-
-constexpr const char kCodePage[] = "GBK";
 
 // 输入的文字中有简体中文代码页 (GBK) 不能表示的字符 U+XXXX，操作没有执行，文件没有改动。
 constexpr const char kUnrepresentableHead[] =
@@ -20,51 +17,6 @@ constexpr const char kUnrepresentableHead[] =
     "\xB2\xBB\xC4\xDC\xB1\xED\xCA\xBE\xB5\xC4\xD7\xD6\xB7\xFB ";
 constexpr const char kUnrepresentableTail[] =
     "\xA3\xAC\xB2\xD9\xD7\xF7\xC3\xBB\xD3\xD0\xD6\xB4\xD0\xD0\xA3\xAC\xCE\xC4\xBC\xFE\xC3\xBB\xD3\xD0\xB8\xC4\xB6\xAF\xA1\xA3";
-
-// One conversion descriptor for the length of a conversion.
-class Iconv {
-public:
-    Iconv(const char* to, const char* from) : m_cd(iconv_open(to, from))
-    {
-        if (m_cd == reinterpret_cast<iconv_t>(-1))
-            throw std::runtime_error(std::string("iconv cannot convert from ") + from + " to " + to);
-    }
-    ~Iconv() { iconv_close(m_cd); }
-    Iconv(const Iconv&) = delete;
-    Iconv& operator=(const Iconv&) = delete;
-
-    // Converts as much of [in, in+inLeft) as it can into `out`; returns the errno
-    // that stopped it, 0 when everything was converted.
-    int convert(const char*& in, std::size_t& inLeft, std::string& out)
-    {
-        char buffer[1024];
-        while (inLeft > 0) {
-            char* outPtr = buffer;
-            std::size_t outLeft = sizeof buffer;
-            const std::size_t rc = iconv(m_cd, const_cast<char**>(&in), &inLeft, &outPtr, &outLeft);
-            out.append(buffer, static_cast<std::size_t>(outPtr - buffer));
-            if (rc == static_cast<std::size_t>(-1) && errno != E2BIG)
-                return errno;
-        }
-        return 0;
-    }
-
-private:
-    iconv_t m_cd;
-};
-
-// The code point of the UTF-8 sequence at `p`.
-char32_t decodeUtf8(const char* p, std::size_t left)
-{
-    const auto b0 = static_cast<unsigned char>(p[0]);
-    int len = b0 < 0x80 ? 1 : b0 < 0xE0 ? 2 : b0 < 0xF0 ? 3 : 4;
-    if (static_cast<std::size_t>(len) > left)
-        return U'\uFFFD';
-    char32_t cp = len == 1 ? b0 : len == 2 ? (b0 & 0x1F) : len == 3 ? (b0 & 0x0F) : (b0 & 0x07);
-    for (int i = 1; i < len; ++i)
-        cp = (cp << 6) | (static_cast<unsigned char>(p[i]) & 0x3F);
-    return cp;
-}
 
 } // namespace
 
@@ -80,30 +32,30 @@ namespace platform {
 std::string toCodePage(const QString& text)
 {
     const QByteArray utf8 = text.toUtf8();
-    const char* in = utf8.constData();
-    std::size_t inLeft = static_cast<std::size_t>(utf8.size());
-    std::string out;
-    out.reserve(inLeft);
-    Iconv cd(kCodePage, "UTF-8");
-    if (cd.convert(in, inLeft, out) != 0)
-        throw UnrepresentableTextError(decodeUtf8(in, inLeft));
-    return out;
+    try {
+        return textops::CodePage::gb18030().fromUtf8(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+    } catch (const textops::TextConversionError& e) {
+        throw UnrepresentableTextError(e.character() != 0 ? e.character() : U'\uFFFD');
+    }
 }
 
 QString fromCodePage(std::string_view bytes)
 {
-    const char* in = bytes.data();
-    std::size_t inLeft = bytes.size();
+    const textops::Encoding& enc = textops::CodePage::gb18030();
     std::string out;
-    out.reserve(inLeft * 3 / 2);
-    Iconv cd("UTF-8", kCodePage);
-    while (inLeft > 0) {
-        if (cd.convert(in, inLeft, out) == 0)
+    out.reserve(bytes.size() * 3 / 2);
+    std::string_view rest = bytes;
+    while (!rest.empty()) {
+        try {
+            out += enc.toUtf8(rest);
             break;
-        // A byte that starts no character of the code page: show it and go on after it.
-        out += "\xEF\xBF\xBD";
-        ++in;
-        --inLeft;
+        } catch (const textops::TextConversionError& e) {
+            // Bytes that are no character of the code page: show them and go on after them.
+            out += enc.toUtf8(rest.substr(0, e.offset()));
+            out += "\xEF\xBF\xBD";
+            rest.remove_prefix(e.offset());
+            rest.remove_prefix(1);
+        }
     }
     return QString::fromUtf8(out.data(), static_cast<qsizetype>(out.size()));
 }

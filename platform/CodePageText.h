@@ -5,8 +5,9 @@
 
 #include <QString>
 
-// Texts cross between Qt (UTF-16) and the engine (code-page 936 bytes) here, and
-// only here, through iconv.
+// Texts cross between Qt (UTF-16) and the engine here, and only here: the
+// engine's texts are in the tool's own code page, 936 widened to GB18030, so
+// that every character can be typed (one outside GBK takes its GB18030 form).
 namespace platform {
 
 // The code-page bytes of `text`. Throws UnrepresentableTextError for the first

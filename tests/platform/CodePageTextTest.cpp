@@ -16,7 +16,8 @@ struct ToCodePageCase {
     char32_t refused;    // the character named by the refusal, else 0
 };
 
-TEST(CodePageText, TypedTextBecomesGbkOrIsRefused)
+// Typed text becomes code page 936, and a character outside it its GB18030 form.
+TEST(CodePageText, TypedTextBecomesGbkOrItsGb18030Form)
 {
     const ToCodePageCase cases[] = {
         {"ascii", QStringLiteral("abc 123"), "abc 123", 0},
@@ -24,8 +25,9 @@ TEST(CodePageText, TypedTextBecomesGbkOrIsRefused)
         {"chinese", QStringLiteral(u"汉字"), "\xBA\xBA\xD7\xD6", 0},
         {"full-width punctuation", QStringLiteral(u"：，"), "\xA3\xBA\xA3\xAC", 0},
         {"euro sign", QStringLiteral(u"€"), "\x80", 0},
-        {"hangul is outside the code page", QStringLiteral(u"a한b"), "", U'\uD55C'},
-        {"emoji is outside the code page", QString::fromUtf8("x\xF0\x9F\x98\x80"), "", U'\U0001F600'},
+        {"hangul takes its four-byte form", QStringLiteral(u"a한b"), "a\x83\x36\x84\x33" "b", 0},
+        {"emoji takes its four-byte form", QString::fromUtf8("x\xF0\x9F\x98\x80"), "x\x94\x39\xFC\x36", 0},
+        {"a character the 2022 edition moved", QStringLiteral(u"\uFE10"), "\xA6\xD9", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -64,6 +66,8 @@ TEST(CodePageText, BytesBecomeText)
         {"markup stays text", "<html>", QStringLiteral("<html>")},
         {"lone lead byte at the end", "a\x81", QStringLiteral(u"a\uFFFD")},
         {"pair that is no character", "\x81\x20z", QStringLiteral(u"\uFFFD z")},
+        {"four-byte character", "\x94\x39\xFC\x36", QString::fromUtf8("\xF0\x9F\x98\x80")},
+        {"euro sign", "\x80", QStringLiteral(u"€")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

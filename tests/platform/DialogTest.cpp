@@ -166,8 +166,6 @@ TEST_F(DialogTest, ExceptionFromAHandlerIsReportedAndTheDialogGoesOn)
         {"invalid argument", IDC_INVALID, {}, "Encountered an improper argument.", MB_OK | MB_ICONSTOP},
         {"memory", IDC_MEMORY, {}, "Out of memory.", MB_OK | MB_ICONSTOP},
         {"anything else", IDC_OTHER, {}, "Unexpected error: boom", MB_OK | MB_ICONSTOP},
-        // 输入的文字中有 ...
-        {"typed character outside the code page", IDC_READ, QStringLiteral(u"ab한"), "\xCA\xE4\xC8\xEB\xB5\xC4", MB_OK | MB_ICONEXCLAMATION},
     };
     const DialogTemplate t = buttonsTemplate();
     TestDlg dlg(t);
@@ -195,12 +193,13 @@ TEST_F(DialogTest, TypedTextInTheCodePageReachesTheHandlerAsGbk)
     TestDlg dlg(t);
     ModalDriver driver;
     driver.then(ModalDriver::modalTitled(QStringLiteral("test")), [&](QWidget*) {
-        static_cast<QLineEdit*>(dlg.GetDlgItem(IDC_TEXT))->setText(QStringLiteral(u"汉A"));
+        static_cast<QLineEdit*>(dlg.GetDlgItem(IDC_TEXT))->setText(QStringLiteral(u"汉A한"));
         static_cast<QPushButton*>(dlg.GetDlgItem(IDC_READ))->click();
         dlg.EndDialog(IDOK);
     });
     dlg.DoModal();
-    EXPECT_EQ(dlg.read, "\xBA\xBA" "A");
+    // A character outside code page 936 takes its GB18030 form.
+    EXPECT_EQ(dlg.read, "\xBA\xBA" "A\x83\x36\x84\x33");
     EXPECT_TRUE(boxes.empty());
 }
 

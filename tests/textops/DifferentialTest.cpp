@@ -13,6 +13,7 @@
 #include "tests/textops/ReferenceReplace.h"
 #include "textops/CodePage.h"
 #include "textops/LineReplacer.h"
+#include "textops/Utf8.h"
 
 using textops::CodePage;
 
@@ -35,6 +36,25 @@ const std::vector<std::string> kWellFormedPieces = {
 };
 // Two letters only: the home of loops that never end ('aaba', 'aba', 'baab').
 const std::vector<std::string> kTwoLetters = {"a", "b", "A"};
+// Code page 936 widened to GB18030: four-byte characters, their halves, and
+// the digits and lead bytes they are made of, beside the pieces above.
+const std::vector<std::string> kGb18030Pieces = {
+    "a", "A", "0", "9", "\n", " ", "\x81\x30\x81\x30", "\x95\x32\x82\x36", "\x84\x31\xA4\x39",
+    "\xFE\x39\xFE\x39", "\x81\x30", "\x81", "\xB0\xA1", "\xA3\xE1", "\xA3\xC1", "\x81\x61",
+};
+// UTF-8: letters whose capitals have another length ("ſ" is "S", "ȿ" is "Ȿ"),
+// capitals of their own (the Kelvin sign), title case, accents, Chinese, and
+// a character outside the basic plane.
+const std::vector<std::string> kUtf8Pieces = {
+    "a", "s", "S", "\xC5\xBF" /* ſ */, "i", "I", "\xC4\xB1" /* ı */, "k", "\xE2\x84\xAA" /* Kelvin */,
+    "\xC3\xA9" /* é */, "\xC3\x89" /* É */, "\xC8\xBF" /* ȿ */, "\xE2\xB1\xBE" /* Ȿ */,
+    "\xC7\x84" /* Ǆ */, "\xC7\x85" /* ǅ */, "\xC7\x86" /* ǆ */, "\xE4\xB8\xAD" /* 中 */,
+    "\xF0\x9F\x98\x80" /* 😀 */, "\n", " ",
+};
+// The same with bytes that are no UTF-8 character, for the lines only.
+const std::vector<std::string> kUtf8BadPieces = {
+    "a", "s", "\xC5\xBF", "S", "\xE4\xB8\xAD", "\xC5", "\x80", "\xE4\xB8", "\xFF", " ",
+};
 
 class Generator {
 public:
@@ -71,9 +91,16 @@ using Outcome = ReferenceOutcome;
 
 struct Config {
     const char* name;
-    const CodePage* cp;
+    const textops::Encoding* cp;
     const std::vector<std::string>* alphabet;
     bool matchCase;
+    // Search and replacement texts are cut anywhere (else made of whole pieces).
+    bool cutTexts = true;
+    // The lines' pieces, when not the alphabet's.
+    const std::vector<std::string>* lineAlphabet = nullptr;
+    bool expectInvalid = false;
+    // Lines with bad bytes are mostly refused when case is ignored.
+    int minReplaced = 1000;
 };
 
 TEST(Differential, FastReplacerAgreesWithThePlainLoop)
@@ -87,6 +114,13 @@ TEST(Differential, FastReplacerAgreesWithThePlainLoop)
         {"two letters, case ignored", &CodePage::gbk(), &kTwoLetters, false},
         {"single byte, case matters", &CodePage::singleByte(), &kGbkPieces, true},
         {"single byte, case ignored", &CodePage::singleByte(), &kGbkPieces, false},
+        {"GB18030 pieces, case matters", &CodePage::gb18030(), &kGb18030Pieces, true},
+        {"GB18030 pieces, case ignored", &CodePage::gb18030(), &kGb18030Pieces, false, true, nullptr, true},
+        {"GBK pieces as GB18030, case ignored", &CodePage::gb18030(), &kGbkPieces, false, true, nullptr, true},
+        {"UTF-8, case matters", &textops::Utf8::encoding(), &kUtf8Pieces, true, false},
+        {"UTF-8, case ignored", &textops::Utf8::encoding(), &kUtf8Pieces, false, false},
+        {"UTF-8 with bad bytes, case matters", &textops::Utf8::encoding(), &kUtf8Pieces, true, false, &kUtf8BadPieces},
+        {"UTF-8 with bad bytes, case ignored", &textops::Utf8::encoding(), &kUtf8Pieces, false, false, &kUtf8BadPieces, true, 100},
     };
     const std::int64_t passLimits[] = {0, 1, 3, 40, 400};
     const int kReplacers = 6000;  // search and replacement texts per configuration
@@ -97,10 +131,11 @@ TEST(Differential, FastReplacerAgreesWithThePlainLoop)
         Generator gen(seed++);
         std::int64_t done = 0, limited = 0, invalid = 0, replaced = 0;
         for (int r = 0; r < kReplacers; ++r) {
-            std::string find = gen.cut(*config.alphabet, 3, 4);
+            std::string find = config.cutTexts ? gen.cut(*config.alphabet, 3, 4) : gen.pieces(*config.alphabet, 3);
             if (find.empty())
                 find = (*config.alphabet)[0];
-            const std::string replace = gen.cut(*config.alphabet, 4, 7);
+            const std::string replace =
+                config.cutTexts ? gen.cut(*config.alphabet, 4, 7) : gen.pieces(*config.alphabet, 4);
             std::unique_ptr<textops::LineReplacer> replacer;
             try {
                 replacer = std::make_unique<textops::LineReplacer>(find, replace, config.matchCase, *config.cp);
@@ -112,7 +147,8 @@ TEST(Differential, FastReplacerAgreesWithThePlainLoop)
             }
             const std::int64_t maxPasses = passLimits[gen.below(5)];
             for (int l = 0; l < kLinesEach; ++l) {
-                const std::string line = gen.pieces(*config.alphabet, 10);
+                const std::string line =
+                    gen.pieces(config.lineAlphabet != nullptr ? *config.lineAlphabet : *config.alphabet, 10);
                 const std::int64_t maxLength =
                     static_cast<std::int64_t>(line.size()) + gen.below(3) * static_cast<std::int64_t>(gen.below(24));
                 replacer->setLimits({maxPasses, maxLength});
@@ -133,9 +169,9 @@ TEST(Differential, FastReplacerAgreesWithThePlainLoop)
             }
         }
         // The generator must reach every outcome it is meant to compare.
-        EXPECT_GT(replaced, 1000);
+        EXPECT_GT(replaced, config.minReplaced);
         EXPECT_GT(limited, 100);
-        if (!config.matchCase && config.alphabet == &kGbkPieces && config.cp->hasLeadBytes()) {
+        if ((!config.matchCase && config.alphabet == &kGbkPieces && config.cp->hasLeadBytes()) || config.expectInvalid) {
             EXPECT_GT(invalid, 100);
         }
         EXPECT_GT(done, 1000);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "tests/textops/TextString.h"
 #include "textops/CodePage.h"
@@ -19,12 +20,66 @@ struct ReferenceOutcome {
     std::int64_t count = 0;
 };
 
+// Where upper-casing changes lengths (UTF-8), an offset in the upper-cased
+// line is no offset in the line: the loop then compares characters. A match
+// starts at a character of the line and takes the characters whose upper
+// cases, one after the other, are the upper-cased search text. Returns the
+// match's start and length in bytes, or false.
+inline bool referenceFindChars(const std::string& line, const std::string& pattern, const textops::Encoding& enc,
+                               std::size_t& start, std::size_t& length)
+{
+    using namespace textops;
+    std::vector<std::size_t> starts;
+    for (std::size_t i = 0; i < line.size();) {
+        starts.push_back(i);
+        i += charLength(line, i, enc);
+    }
+    starts.push_back(line.size());
+    for (std::size_t a = 0; a + 1 < starts.size(); ++a) {
+        std::string folded;
+        for (std::size_t b = a; b + 1 < starts.size() && folded.size() < pattern.size(); ++b) {
+            std::string c = line.substr(starts[b], starts[b + 1] - starts[b]);
+            upper(c, enc);
+            folded += c;
+            if (folded == pattern) {
+                start = starts[a];
+                length = starts[b + 1] - starts[a];
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 inline ReferenceOutcome referenceReplace(std::string line, const std::string& find, const std::string& replace,
-                                         bool matchCase, const textops::CodePage& cp, std::int64_t maxPasses,
+                                         bool matchCase, const textops::Encoding& cp, std::int64_t maxPasses,
                                          std::int64_t maxLength)
 {
     using namespace textops;
     ReferenceOutcome out;
+    if (!matchCase && !cp.upperKeepsLength()) {
+        try {
+            std::string pattern = find;
+            upper(pattern, cp);
+            for (;;) {
+                std::string work = line;
+                upper(work, cp); // the loop upper-cases the whole line, which rejects bad bytes anywhere
+                std::size_t pos = 0, len = 0;
+                if (!referenceFindChars(line, pattern, cp, pos, len)) {
+                    out.line = line;
+                    return out;
+                }
+                if (++out.count > maxPasses)
+                    return {ReferenceOutcome::Limit, {}, 0};
+                line = left(line, static_cast<std::ptrdiff_t>(pos)) + replace +
+                       right(line, static_cast<std::ptrdiff_t>(line.size() - pos - len));
+                if (static_cast<std::int64_t>(line.size()) > maxLength)
+                    return {ReferenceOutcome::Limit, {}, 0};
+            }
+        } catch (const std::invalid_argument&) {
+            return {ReferenceOutcome::Invalid, {}, 0};
+        }
+    }
     try {
         std::string pattern = find;
         std::string work = line;

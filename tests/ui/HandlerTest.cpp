@@ -24,11 +24,6 @@ struct HandlerCase {
 
 const Box kImproper{expected::kImproperArgument, MB_OK | MB_ICONSTOP};
 
-Box refused(char32_t character)
-{
-    return ok(UnrepresentableTextError(character).message());
-}
-
 TEST_F(TarnDlgTest, HandlersRunTheEngineAndReportTheOutcome)
 {
     const QString file = QStringLiteral("t.txt");
@@ -45,10 +40,16 @@ TEST_F(TarnDlgTest, HandlersRunTheEngineAndReportTheOutcome)
          {ok(expected::kUnableToOpen), ok(expected::kNotFound)}, std::nullopt},
         {"pair that is no character, case ignored", file, "\x81\x20x\r\n", IDC_FIND_REPLACE, QStringLiteral("X"), QStringLiteral("y"), false, false,
          {kImproper}, "\x81\x20x\r\n"},
+        // A character outside code page 936 takes its GB18030 form in such a file.
         {"search text outside the code page", file, "abc\r\n", IDC_FIND_REPLACE, QStringLiteral(u"한"), QStringLiteral("x"), false, false,
-         {refused(U'\uD55C')}, "abc\r\n"},
+         {ok(expected::kNotFound)}, "abc\r\n"},
         {"replacement outside the code page", file, "abc\r\n", IDC_FIND_REPLACE, QStringLiteral("b"), QStringLiteral(u"x한"), false, false,
-         {refused(U'\uD55C')}, "abc\r\n"},
+         {ok(expected::replaced("1"))}, "ax\x83\x36\x84\x33" "c\r\n"},
+        // A UTF-8 file is searched and written in UTF-8, with its own line ends.
+        {"UTF-8 file", file, "中文Abc\n价格\n", IDC_FIND_REPLACE, QStringLiteral(u"价格"), QStringLiteral(u"成本"), false, false,
+         {ok(expected::replaced("1"))}, "中文Abc\n成本\n"},
+        {"UTF-8 file, case ignored", file, "中文Abc\n", IDC_FIND_REPLACE, QStringLiteral(u"abc"), QStringLiteral(u"Ä"), false, false,
+         {ok(expected::replaced("1"))}, "中文Ä\n"},
         {"append", file, "x\r\n", IDC_APPEND_BUTTON, QStringLiteral("new"), {}, false, false,
          {ok(expected::kAppended)}, "x\r\n\r\nnew\r\n"},
         {"append Chinese content", file, "x\r\n", IDC_APPEND_BUTTON, QStringLiteral(u"汉字"), {}, false, false,
@@ -60,7 +61,9 @@ TEST_F(TarnDlgTest, HandlersRunTheEngineAndReportTheOutcome)
         {"missing file, only when absent", file, std::nullopt, IDC_APPEND_BUTTON, QStringLiteral("new"), {}, false, true,
          {ok(expected::kUnableToOpen), ok(expected::kAppended)}, "\r\nnew\r\n"},
         {"content outside the code page", file, "x\r\n", IDC_APPEND_BUTTON, QStringLiteral(u"한"), {}, false, false,
-         {refused(U'\uD55C')}, "x\r\n"},
+         {ok(expected::kAppended)}, "x\r\n\r\n\x83\x36\x84\x33\r\n"},
+        {"append to a UTF-8 file", file, "中文\n", IDC_APPEND_BUTTON, QStringLiteral(u"新行"), {}, false, false,
+         {ok(expected::kAppended)}, "中文\n新行\n"},
         {"pair that is no character while testing lines", file, "\x81\x20\r\n", IDC_APPEND_BUTTON, QStringLiteral("a"), {}, false, true,
          {kImproper}, "\x81\x20\r\n"},
     };
