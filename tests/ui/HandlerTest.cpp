@@ -2,7 +2,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/UnrepresentableTextError.h"
 #include "site/SiteGlobals.h"
 #include "tests/ui/TarnDlgTest.h"
 #include "ui/Resource.h"
