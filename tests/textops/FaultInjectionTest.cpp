@@ -26,6 +26,7 @@ struct Fault {
     int nth;
     int error;
     const char* message;
+    int times = 1;
 };
 
 std::string threeMiBOfLines()
@@ -39,8 +40,9 @@ std::string threeMiBOfLines()
 // The rewrite of a 3 MiB file takes several reads and writes, so that a fault
 // can strike in the middle as well as at the start.
 const Fault kRewriteFaults[] = {
-    {"work file cannot be created", Call::Create, 1, EACCES, messages::kWorkFileFailed},
-    {"work file cannot be created, read-only folder", Call::Create, 1, EROFS, messages::kWorkFileFailed},
+    // In the current folder, and then in the file's.
+    {"work file cannot be created", Call::Create, 1, EACCES, messages::kWorkFileFailed, 2},
+    {"work file cannot be created, read-only folder", Call::Create, 1, EROFS, messages::kWorkFileFailed, 2},
     {"first read fails", Call::Read, 1, EIO, messages::kReadFailed},
     {"a later read fails", Call::Read, 3, EIO, messages::kReadFailed},
     {"first write finds the disk full", Call::Write, 1, ENOSPC, messages::kWorkFileFailed},
@@ -69,7 +71,7 @@ TEST(FaultInjection, FailedRewriteLeavesTheFileWhole)
         writeBytes("t.txt", bytes);
         RecordingSink sink;
         CTextFileEditor editor(sink);
-        FaultyFileSystem fs(f.call, f.nth, f.error);
+        FaultyFileSystem fs(f.call, f.nth, f.error, f.times);
         std::int64_t result = -1;
         {
             textops::ScopedFileSystem scoped(fs);
