@@ -180,3 +180,44 @@ TEST(FaultInjection, FailedReadDuringThePresenceCheckAppendsNothing)
 }
 
 } // namespace
+
+namespace {
+
+// The flush of an append fails, and so does cutting the file back (a file
+// that may only grow, a failing disk).
+class FlushAndUndoFail : public FaultyFileSystem {
+public:
+    FlushAndUndoFail() : FaultyFileSystem(Call::Fsync, 1, EIO) {}
+    int ftruncate(int, off_t) override
+    {
+        ++truncations;
+        errno = EPERM;
+        return -1;
+    }
+    int truncations = 0;
+};
+
+// The user hears that part of the line may be left at the end of the file.
+TEST(FaultInjection, FailedUndoOfAnAppendIsReported)
+{
+    TempFolder folder;
+    const std::string bytes = "x\r\nabc";
+    writeBytes("t.txt", bytes);
+    RecordingSink sink;
+    CTextFileEditor editor(sink);
+    FlushAndUndoFail fs;
+    int result = -1;
+    {
+        textops::ScopedFileSystem scoped(fs);
+        result = editor.AppendLine("t.txt", "new", 1, 1);
+    }
+    ASSERT_TRUE(fs.fired());
+    EXPECT_EQ(fs.truncations, 1);
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(editor.Failed());
+    EXPECT_EQ(editor.LastOutcome().failure, textops::Failure::AppendUndo);
+    EXPECT_EQ(sink.messages, std::vector<std::string>{messages::kAppendUndoFailed});
+    EXPECT_EQ(readBytes("t.txt"), bytes + "\r\nnew\r\n");
+}
+
+} // namespace

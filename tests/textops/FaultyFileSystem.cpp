@@ -88,13 +88,6 @@ int FaultyFileSystem::fchown(int fd, uid_t uid, gid_t gid)
     return FileSystem::fchown(fd, uid, gid);
 }
 
-int FaultyFileSystem::ftruncate(int fd, off_t length)
-{
-    if (trip(Call::Ftruncate))
-        return failed();
-    return FileSystem::ftruncate(fd, length);
-}
-
 int FaultyFileSystem::renameat(int fromDir, const char* from, int toDir, const char* to)
 {
     if (trip(Call::Rename))

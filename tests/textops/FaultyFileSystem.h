@@ -19,7 +19,6 @@ public:
         Rename,
         Fchmod,
         Fchown,
-        Ftruncate,
         SetAttribute, // fsetxattr
         RemoveAttribute, // fremovexattr
     };
@@ -41,7 +40,6 @@ public:
     int close(int fd) override;
     int fchmod(int fd, mode_t mode) override;
     int fchown(int fd, uid_t uid, gid_t gid) override;
-    int ftruncate(int fd, off_t length) override;
     int renameat(int fromDir, const char* from, int toDir, const char* to) override;
     int fsetxattr(int fd, const char* name, const void* value, size_t size, int flags) override;
     int fremovexattr(int fd, const char* name) override;
