@@ -30,11 +30,9 @@
 #include "tests/textops/FaultyFileSystem.h"
 #include "tests/textops/FileBytes.h"
 #include "tests/textops/TempFolder.h"
-#include "textops/CodePage.h"
 #include "textops/FileAppend.h"
 #include "textops/FileReplace.h"
 
-using textops::CodePage;
 using textops::Failure;
 using textops::Outcome;
 
@@ -46,7 +44,7 @@ const char kDefaultAcl[] = "system.posix_acl_default";
 
 Outcome replace(const std::string& path)
 {
-    return textops::replaceInFile(path, "old", "new", true, CodePage::gbk());
+    return textops::replaceInFile(path, "old", "new", true);
 }
 
 // An access control list as the kernel stores it in an extended attribute:
@@ -304,7 +302,7 @@ TEST(UnreadableFile, OnlyIfAbsentAppendsNothing)
     ASSERT_EQ(::chmod("t.txt", 0222), 0);
     auto appendAs = [](bool onlyIfAbsent) {
         return asAnotherUser([onlyIfAbsent] {
-            const Outcome o = textops::appendLine("t.txt", "line", onlyIfAbsent, true, CodePage::gbk());
+            const Outcome o = textops::appendLine("t.txt", "line", onlyIfAbsent, true);
             if (o.done())
                 return 0;
             return o.failed() && o.failure == Failure::CannotOpen && o.notice == Failure::None ? 2 : 1;

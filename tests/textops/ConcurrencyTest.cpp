@@ -18,11 +18,9 @@
 #include "tests/textops/BuildSpeed.h"
 #include "tests/textops/FileBytes.h"
 #include "tests/textops/TempFolder.h"
-#include "textops/CodePage.h"
 #include "textops/FileAppend.h"
 #include "textops/FileReplace.h"
 
-using textops::CodePage;
 using textops::Outcome;
 
 namespace {
@@ -79,12 +77,12 @@ private:
 
 std::string replaceIn(const std::string& path, const std::string& find, const std::string& with)
 {
-    return std::string(1, statusOf(textops::replaceInFile(path, find, with, true, CodePage::gbk())));
+    return std::string(1, statusOf(textops::replaceInFile(path, find, with, true)));
 }
 
 std::string appendTo(const std::string& path, const std::string& content, bool onlyIfAbsent)
 {
-    return std::string(1, statusOf(textops::appendLine(path, content, onlyIfAbsent, true, CodePage::gbk())));
+    return std::string(1, statusOf(textops::appendLine(path, content, onlyIfAbsent, true)));
 }
 
 // Lines that hold both words, so that every line changes in both replaces;
