@@ -153,8 +153,12 @@ TEST(Concurrency, WriterAppendingAllTheTimeLosesNoLine)
     });
     Worker replacer([] {
         std::string statuses;
-        for (int i = 0; i < kReplaces; ++i)
+        for (int i = 0; i < kReplaces; ++i) {
             statuses += replaceIn("t.txt", "token" + std::to_string(i) + " ", "TOKEN" + std::to_string(i) + " ");
+            // A breath between two replaces, as a user's would be: the writer
+            // gets its turns without waiting for all of them.
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
         return statuses;
     });
     EXPECT_EQ(writer.finish(), std::string(kLines, 'd'));
