@@ -98,10 +98,14 @@ int asAnotherUser(const std::function<int()>& body)
     return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
 }
 
-// A folder the other user can pass through: mkdtemp makes it private.
-void letOthersIn(const TempFolder& folder)
+// A folder the other user can pass through: mkdtemp makes it private. False
+// when a folder above it keeps the other user out all the same (TMPDIR in a
+// private home folder).
+bool letOthersIn(const TempFolder& folder)
 {
-    ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);
+    if (::chmod(folder.path().c_str(), 0755) != 0)
+        return false;
+    return asAnotherUser([&] { return ::access(folder.path().c_str(), X_OK) == 0 ? 0 : 1; }) == 0;
 }
 
 // The work file's folder (the current one) hands every new file an access
@@ -110,11 +114,12 @@ void letOthersIn(const TempFolder& folder)
 TEST(Access, NoAccessListIsTakenFromTheWorkFilesFolder)
 {
     TempFolder work;
-    letOthersIn(work);
+    if (!letOthersIn(work))
+        GTEST_SKIP() << "the other user cannot reach " << work.path();
     if (::setxattr(".", kDefaultAcl, kNobodyMayDoAll.data(), kNobodyMayDoAll.size(), 0) != 0)
         GTEST_SKIP() << "no access control lists here: " << std::strerror(errno);
     TempFolder target(false);
-    letOthersIn(target);
+    ASSERT_TRUE(letOthersIn(target));
     const std::string path = target.file("t.txt");
     writeBytes(path, "old\r\n");
     ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
@@ -269,7 +274,8 @@ TEST(WorkFile, MadeInTheFilesFolderWhenTheCurrentOneRefusesIt)
     {
         SCOPED_TRACE("a folder the user may not write");
         TempFolder work;
-        letOthersIn(work);
+        if (!letOthersIn(work))
+            GTEST_SKIP() << "the other user cannot reach " << work.path();
         ASSERT_EQ(::mkdir("dir", 0777), 0);
         ASSERT_EQ(::chmod("dir", 0777), 0);
         writeBytes("dir/t.txt", "old\r\n");
@@ -294,7 +300,8 @@ TEST(WorkFile, MadeInTheFilesFolderWhenTheCurrentOneRefusesIt)
 TEST(UnreadableFile, OnlyIfAbsentAppendsNothing)
 {
     TempFolder work;
-    letOthersIn(work);
+    if (!letOthersIn(work))
+        GTEST_SKIP() << "the other user cannot reach " << work.path();
     writeBytes("t.txt", "x\r\n");
     if (::geteuid() == 0) {
         ASSERT_EQ(::chown("t.txt", kNobody, kNobody), 0);
