@@ -23,8 +23,6 @@ namespace textops {
 namespace {
 
 const char kWorkFileName[] = "tempKiv.txt";
-// The extended attribute that holds a file's access control list.
-const char kAccessAcl[] = "system.posix_acl_access";
 
 // Asks the kernel to start writing out every this many bytes, so that the
 // final fsync finds most of the file on the disk already.
@@ -119,6 +117,7 @@ bool attributeValue(int fd, const std::string& name, std::vector<char>& value)
     return false;
 }
 
+// The extended attributes that hold a file's access control lists.
 bool isAccessList(const std::string& name)
 {
     return name.rfind("system.posix_acl_", 0) == 0;
