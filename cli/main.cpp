@@ -17,6 +17,7 @@
 #include "cli/ConversionError.h"
 #include "cli/TerminalText.h"
 #include "cli/UsageError.h"
+#include "cli/WaitNotice.h"
 #include "textops/CodePage.h"
 #include "textops/FileAppend.h"
 #include "textops/FileReplace.h"
@@ -93,6 +94,8 @@ int run(const cli::CommandLine& cl, const cli::TerminalText& terminal)
     // text is converted before the file is looked at, so that a text that
     // cannot be converted leaves the file untouched.
     options.textForm = terminal.passesBytes() ? textops::TextForm::AsBytes : textops::TextForm::Utf8;
+    cli::WaitNotice waitNotice(terminal);
+    options.progress = &waitNotice;
     if (cl.action == cli::CommandLine::Action::Replace) {
         const std::string find = terminal.toUtf8(cl.find, "FIND");
         const std::string replace = terminal.toUtf8(cl.replace, "REPLACE");
@@ -109,7 +112,9 @@ int run(const cli::CommandLine& cl, const cli::TerminalText& terminal)
 int main(int argc, char** argv)
 {
     std::setlocale(LC_ALL, ""); // an unknown locale leaves "C": texts then pass as bytes
-    // Ctrl-C or a kill in the middle of a rewrite leaves no work file behind.
+    // Ctrl-C, a kill or any other signal that ends the program in the middle
+    // of a rewrite leaves no work file behind; a file-size limit makes the
+    // write fail and the program report it.
     textops::installInterruptCleanup();
     // A reader that went away must not end the program after the file was
     // edited: the failed write of the outcome is reported like any other.

@@ -6,7 +6,7 @@
 namespace textops {
 
 // Why a file operation did not do its work. Each kind has one message
-// (textops/Messages.h); the file is as it was in every case.
+// (textops/Messages.h); the file is as it was in every case but AppendUndo.
 enum class Failure {
     None,
     CannotOpen,       // the file cannot be opened for reading, or is no regular file
@@ -25,6 +25,9 @@ enum class Failure {
     NotValidInEncoding,    // the file's bytes are not valid in the encoding the user chose
     TextNotRepresentable,  // a typed text holds a character the file's encoding cannot hold
     TextInvalid,           // a typed text is no text of its encoding
+    Changed,          // another program changed, moved or replaced the file meanwhile
+    Locked,           // another Tarn kept the file locked for longer than the wait allows
+    AppendUndo,       // the appended bytes failed and could not be taken back either
 };
 
 // A failure with its context: the system call and errno where there is one.

@@ -1,5 +1,6 @@
 #include "textops/FileAppend.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include "textops/LineScanner.h"
 #include "textops/MbText.h"
 #include "textops/SafeAppend.h"
+#include "textops/TargetFile.h"
 #include "textops/UniqueFd.h"
 #include "textops/Utf8.h"
 
@@ -230,19 +232,27 @@ std::string ownLineEndAppend(std::string_view text, bool endsWithLineEnd, const 
     return bytes;
 }
 
-Outcome appendUnchecked(const std::string& path, std::string_view content, bool onlyIfAbsent, bool matchCase,
-                        const FileOptions& options, const Encoding*& encoding)
+// The append, once: `target` is resolved (when `resolved`) and not open. Sets
+// `raced` and returns nothing when a missing file, to be created for an
+// append only if absent, was created by another program first.
+Outcome appendOnce(TargetFile& target, bool resolved, int resolveError, std::string_view content, bool onlyIfAbsent,
+                   bool matchCase, const FileOptions& options, const Encoding*& encoding, bool& raced)
 {
     // The file as it is now, when it can be read: its encoding, and whether
-    // the content is in it.
-    struct stat st {};
-    bool notRegular = false;
-    UniqueFd in(openRegularForReading(path, st, notRegular));
+    // the content is in it. It stays open, and locked, until the line is
+    // written.
+    bool readable = false;
+    int readError = resolveError;
+    if (resolved) {
+        readable = target.open(O_RDONLY | O_NONBLOCK, 0, options.progress);
+        readError = errno;
+    }
+    const bool missing = !readable && !target.notRegular() && readError == ENOENT;
     FileEncoding fileEncoding;
-    if (in.valid()) {
+    if (readable) {
         try {
             Failure refused = Failure::None;
-            if (!chooseEncoding(in.get(), options, fileEncoding, refused))
+            if (!chooseEncoding(target.fd(), options, fileEncoding, refused))
                 return Outcome::failedWith(refused);
         } catch (const IoError& e) {
             return Outcome::failedWith(Failure::Read, e.what(), e.error());
@@ -270,26 +280,27 @@ Outcome appendUnchecked(const std::string& path, std::string_view content, bool 
 
     Failure notice = Failure::None;
     if (onlyIfAbsent) {
-        if (!in.valid()) {
-            // A file that cannot be read is still appended to (a missing one
-            // is created); one that is there but is no regular file gets nothing.
-            if (notRegular)
-                return Outcome::failedWith(Failure::CannotOpen);
+        if (!readable) {
+            // A missing file is created, after the message. One that is there
+            // but cannot be read, or is no regular file, gets nothing: whether
+            // it holds the line is unknown.
+            if (!missing)
+                return Outcome::failedWith(Failure::CannotOpen, "open", target.notRegular() ? 0 : readError);
             notice = Failure::CannotOpen;
         } else {
             try {
                 PresenceCheck check(key, matchCase, enc);
-                if (isPresent(in.get(), check, matchCase, fileEncoding, options.progress,
-                              static_cast<std::uint64_t>(st.st_size)))
+                if (isPresent(target.fd(), check, matchCase, fileEncoding, options.progress,
+                              static_cast<std::uint64_t>(target.stat().st_size)))
                     return Outcome::made(0);
             } catch (const IoError& e) {
                 return Outcome::failedWith(Failure::Read, e.what(), e.error());
             }
         }
-    } else if (in.valid()) {
+    } else if (readable) {
         // Nothing is appended to a file that is not what its start says.
         try {
-            checkRest(in.get(), fileEncoding.bomLength, fileEncoding);
+            checkRest(target.fd(), fileEncoding.bomLength, fileEncoding);
         } catch (const IoError& e) {
             return Outcome::failedWith(Failure::Read, e.what(), e.error());
         }
@@ -299,32 +310,46 @@ Outcome appendUnchecked(const std::string& path, std::string_view content, bool 
         o.notice = notice;
         return o;
     };
+    // The file that was read, unchanged since, or else the file by its name,
+    // created (only created, when its absence was what the check found) and
+    // locked now.
     SafeAppend out;
-    switch (out.open(path)) {
+    SafeAppend::OpenResult opened = SafeAppend::OpenResult::Refused;
+    int openError = resolveError;
+    if (readable) {
+        opened = out.openChecked(target);
+        openError = errno;
+    } else if (resolved) {
+        opened = out.open(target, onlyIfAbsent, options.progress);
+        openError = errno;
+        if (onlyIfAbsent && opened == SafeAppend::OpenResult::Refused && openError == EEXIST) {
+            raced = true;
+            return {};
+        }
+    }
+    switch (opened) {
     case SafeAppend::OpenResult::Opened:
         break;
     case SafeAppend::OpenResult::NoFileForText:
         return withNotice(Outcome::failedWith(Failure::CannotOpen));
     case SafeAppend::OpenResult::Refused:
-        // No message of its own (one was shown if it could not be read
-        // either), but it is a failure.
-        return withNotice(Outcome::failedWith(Failure::AppendOpen, "open", errno));
+        // No box of its own in the dialog (one was shown if it could not be
+        // read either), but it is a failure.
+        return withNotice(Outcome::failedWith(Failure::AppendOpen, "open", openError));
     }
     std::string bytes;
     try {
-        if (!in.valid() && out.sizeBefore() >= 2) {
+        if (!readable && out.sizeBefore() >= 2) {
             // Not read before (it could not be): at least no UTF-16 file gets text.
-            struct stat rst {};
-            bool unused = false;
-            UniqueFd again(openRegularForReading(path, rst, unused));
-            if (again.valid() && startsWithUtf16Mark(again.get()))
+            UniqueFd again(target.openAt(O_RDONLY | O_NONBLOCK, 0));
+            if (again.valid() && target.isSameFile(again.get()) && startsWithUtf16Mark(again.get()))
                 return withNotice(Outcome::failedWith(Failure::Utf16File));
         }
         if (enc.fastPath() == Encoding::FastPath::Utf8) {
             bool endsWithLineEnd = true;
             std::string lineEnd;
-            if (in.valid())
-                lastLineEnd(in.get(), out.sizeBefore(), fileEncoding.bomLength, endsWithLineEnd, lineEnd);
+            if (readable)
+                lastLineEnd(target.fd(), out.sizeBefore(), fileEncoding.bomLength, endsWithLineEnd, lineEnd);
             else
                 lineEnd = "\n";
             bytes = ownLineEndAppend(text, endsWithLineEnd, lineEnd);
@@ -340,6 +365,27 @@ Outcome appendUnchecked(const std::string& path, std::string_view content, bool 
         return withNotice(Outcome::failedWith(e.failure(), e.what(), e.error()));
     }
     return withNotice(Outcome::made(1));
+}
+
+Outcome appendUnchecked(const std::string& path, std::string_view content, bool onlyIfAbsent, bool matchCase,
+                        const FileOptions& options, const Encoding*& encoding)
+{
+    // The file is read, checked and appended to as one file, locked against
+    // other Tarns meanwhile.
+    TargetFile target(path);
+    const bool resolved = target.resolve();
+    const int resolveError = errno;
+    bool raced = false;
+    Outcome o = appendOnce(target, resolved, resolveError, content, onlyIfAbsent, matchCase, options, encoding, raced);
+    if (!raced)
+        return o;
+    // A missing file that another program created before we did is read and
+    // checked after all; a second such race is a failure.
+    target.close();
+    o = appendOnce(target, resolved, resolveError, content, onlyIfAbsent, matchCase, options, encoding, raced);
+    if (raced)
+        return Outcome::failedWith(Failure::AppendOpen, "open", EEXIST);
+    return o;
 }
 
 } // namespace

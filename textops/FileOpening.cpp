@@ -1,28 +1,11 @@
 #include "textops/FileOpening.h"
 
-#include <fcntl.h>
-
 #include <cerrno>
 
 #include "textops/FileSystem.h"
 #include "textops/IoError.h"
 
 namespace textops {
-
-int openRegularForReading(const std::string& path, struct stat& st, bool& notRegular)
-{
-    FileSystem& fs = FileSystem::current();
-    notRegular = false;
-    const int fd = fs.open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY, 0);
-    if (fd < 0)
-        return -1;
-    if (fs.fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        notRegular = true;
-        fs.close(fd);
-        return -1;
-    }
-    return fd;
-}
 
 bool startsWithUtf16Mark(int fd)
 {

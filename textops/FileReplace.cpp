@@ -1,5 +1,6 @@
 #include "textops/FileReplace.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -9,14 +10,13 @@
 
 #include "textops/CandidateFinder.h"
 #include "textops/FileEncoding.h"
-#include "textops/FileOpening.h"
 #include "textops/IoError.h"
 #include "textops/LineReplacer.h"
 #include "textops/LineScanner.h"
 #include "textops/MbText.h"
 #include "textops/SafeRewrite.h"
+#include "textops/TargetFile.h"
 #include "textops/TextWriter.h"
-#include "textops/UniqueFd.h"
 
 namespace textops {
 
@@ -116,12 +116,6 @@ Outcome replaceInFile(const std::string& path, std::string_view find, std::strin
     if (findText.empty())
         return Outcome::made(0);
 
-    struct stat st {};
-    bool notRegular = false;
-    UniqueFd target(openRegularForReading(path, st, notRegular));
-    if (!target.valid())
-        return Outcome::failedWith(Failure::CannotOpen, "open", notRegular ? 0 : errno);
-
     std::string workFile;
     const Encoding* encoding = nullptr;
     auto finish = [&](Outcome o) {
@@ -131,9 +125,16 @@ Outcome replaceInFile(const std::string& path, std::string_view find, std::strin
         return o;
     };
     try {
+        // The file is read, and later replaced, as one file from start to end,
+        // locked against other Tarns meanwhile.
+        TargetFile target(path);
+        if (!target.resolve() || !target.open(O_RDONLY | O_NONBLOCK, 0, options.progress))
+            return Outcome::failedWith(Failure::CannotOpen, "open", target.notRegular() ? 0 : errno);
+        const struct stat& st = target.stat();
+
         FileEncoding fileEncoding;
         Failure refused = Failure::None;
-        if (!chooseEncoding(target.get(), options, fileEncoding, refused))
+        if (!chooseEncoding(target.fd(), options, fileEncoding, refused))
             return Outcome::failedWith(refused);
         encoding = fileEncoding.encoding;
 
@@ -144,7 +145,7 @@ Outcome replaceInFile(const std::string& path, std::string_view find, std::strin
             !textForFile(replaceText, options, *encoding, fileReplace, unconvertible))
             return unconvertible;
 
-        SafeRewrite rewrite(path, st);
+        SafeRewrite rewrite(target);
         rewrite.open();
         workFile = rewrite.workFileName();
 
@@ -152,11 +153,10 @@ Outcome replaceInFile(const std::string& path, std::string_view find, std::strin
         // files are open, as when the first line is processed.
         LineReplacer replacer(fileFind, fileReplace, matchCase, *encoding);
         CandidateFinder candidates(replacer.foldedFind(), matchCase, *encoding);
-        LineScanner scanner(target.get(), candidates, LineScanner::Where::Anywhere);
+        LineScanner scanner(target.fd(), candidates, LineScanner::Where::Anywhere);
         TextWriter writer(rewrite);
         const std::int64_t count = rewriteLines(scanner, replacer, writer, matchCase, fileEncoding, options.progress,
                                                 static_cast<std::uint64_t>(st.st_size));
-        target.reset();
         if (count == 0)
             return finish(Outcome::made(0)); // the work file goes; the file was never opened for writing
 

@@ -7,23 +7,38 @@ namespace textops {
 
 // Every system call that the engine makes on files goes through the current
 // FileSystem. The default one is plain POSIX; a test installs its own to make a
-// write, a rename or a close fail on demand.
+// write, a rename or a close fail on demand, or to change the file at a
+// chosen moment the way another program would.
 class FileSystem {
 public:
     virtual ~FileSystem() = default;
 
     virtual int open(const char* path, int flags, mode_t mode);
+    virtual int openat(int dirfd, const char* name, int flags, mode_t mode);
     virtual ssize_t read(int fd, void* buf, size_t count);
     virtual ssize_t pread(int fd, void* buf, size_t count, off_t offset);
     virtual ssize_t write(int fd, const void* buf, size_t count);
+    virtual off_t lseek(int fd, off_t offset, int whence);
     virtual int fsync(int fd);
     virtual int close(int fd);
     virtual int fstat(int fd, struct stat* st);
+    virtual int fstatat(int dirfd, const char* name, struct stat* st, int flags);
     virtual int fchmod(int fd, mode_t mode);
     virtual int fchown(int fd, uid_t uid, gid_t gid);
     virtual int ftruncate(int fd, off_t length);
-    virtual int rename(const char* from, const char* to);
-    virtual int unlink(const char* path);
+    virtual int renameat(int fromDir, const char* from, int toDir, const char* to);
+    virtual int unlinkat(int dirfd, const char* name, int flags);
+    virtual ssize_t readlinkat(int dirfd, const char* name, char* buf, size_t size);
+    // An advisory lock on the whole file (flock(2)): LOCK_EX, LOCK_NB, LOCK_UN.
+    virtual int flock(int fd, int operation);
+    virtual ssize_t flistxattr(int fd, char* list, size_t size);
+    virtual ssize_t fgetxattr(int fd, const char* name, void* value, size_t size);
+    virtual int fsetxattr(int fd, const char* name, const void* value, size_t size, int flags);
+    virtual int fremovexattr(int fd, const char* name);
+    // The file's inode flags (chattr(1): no-dump, no-atime...), where the file
+    // system has them; -1 with errno ENOTTY or EOPNOTSUPP where it has none.
+    virtual int getFlags(int fd, int* flags);
+    virtual int setFlags(int fd, int flags);
 
     // The file system in force; never null.
     static FileSystem& current();

@@ -1,11 +1,13 @@
 #include "textops/InterruptCleanup.h"
 
+#include <fcntl.h>
 #include <limits.h>
-#include <signal.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstring>
+#include <vector>
 
 namespace textops {
 
@@ -14,6 +16,7 @@ namespace textops {
 // reused by the next registration.
 struct CleanupNode {
     std::atomic<int> state{0}; // 0: free, 1: a file to remove, 2: being filled in
+    int dir = AT_FDCWD;
     char path[PATH_MAX];
     CleanupNode* next = nullptr; // set before the node is published, never changed after
 };
@@ -22,14 +25,51 @@ namespace {
 
 std::atomic<CleanupNode*> head{nullptr};
 
+// Signals raised by a fault of the program itself: never held back (a fault
+// while it is blocked kills the process at once, with no clean-up).
+constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP, SIGSYS};
+
+// Every signal whose default action ends the process, SIGXFSZ aside, and
+// SIGKILL and SIGSTOP, which cannot be caught.
+std::vector<int> endingSignals()
+{
+    std::vector<int> sigs = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,    SIGTRAP, SIGABRT, SIGBUS,  SIGFPE,
+                             SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE,   SIGALRM, SIGTERM, SIGXCPU, SIGVTALRM,
+                             SIGPROF, SIGSYS,  SIGIO};
+#if defined(SIGSTKFLT)
+    sigs.push_back(SIGSTKFLT);
+#endif
+#if defined(SIGPWR)
+    sigs.push_back(SIGPWR);
+#endif
+#if defined(SIGRTMIN)
+    // SIGRTMIN is the first one the C library leaves to programs.
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig)
+        sigs.push_back(sig);
+#endif
+    return sigs;
+}
+
+bool isFault(int sig)
+{
+    for (int f : kFaultSignals)
+        if (f == sig)
+            return true;
+    return false;
+}
+
 // The handler may only use what is safe in a signal handler: lock-free
-// atomics, the names already in place and unlink().
+// atomics, the names already in place, unlinkat(), signal() and raise().
+// Every other signal is held back while it runs (sa_mask), so that a second
+// one cannot cut the clean-up short.
 extern "C" void removePendingFiles(int sig)
 {
     for (CleanupNode* n = head.load(); n != nullptr; n = n->next)
         if (n->state.load() == 1)
-            ::unlink(n->path);
+            ::unlinkat(n->dir, n->path, 0);
     ::signal(sig, SIG_DFL);
+    // Held back until the handler returns, then it ends the process by its
+    // default action; a fault comes again at once when the handler returns.
     ::raise(sig);
 }
 
@@ -37,33 +77,47 @@ extern "C" void removePendingFiles(int sig)
 
 void installInterruptCleanup()
 {
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    for (int sig : endingSignals()) {
         struct sigaction old {};
-        if (::sigaction(sig, nullptr, &old) != 0 || old.sa_handler != SIG_DFL)
+        if (::sigaction(sig, nullptr, &old) != 0 || (old.sa_flags & SA_SIGINFO) || old.sa_handler != SIG_DFL)
             continue;
         struct sigaction sa {};
         sa.sa_handler = removePendingFiles;
-        sigemptyset(&sa.sa_mask);
+        sigfillset(&sa.sa_mask);
+        // Not worth reporting: without it that signal only leaves a work file behind.
         ::sigaction(sig, &sa, nullptr);
     }
+    // A write past the file-size limit then fails with EFBIG: the operation
+    // reports it and cleans up like after a full disk.
+    struct sigaction old {};
+    if (::sigaction(SIGXFSZ, nullptr, &old) == 0 && !(old.sa_flags & SA_SIGINFO) && old.sa_handler == SIG_DFL)
+        ::signal(SIGXFSZ, SIG_IGN);
 }
 
 void InterruptCleanup::set(const std::string& path)
 {
-    clear();
-    std::string full = path;
-    if (path.empty() || path[0] != '/') {
-        char cwd[PATH_MAX];
-        if (!::getcwd(cwd, sizeof cwd))
-            return; // no name to remove it by: it is removed on the normal paths only
-        full = std::string(cwd) + "/" + path;
+    if (!path.empty() && path[0] == '/') {
+        set(AT_FDCWD, path);
+        return;
     }
-    if (full.size() >= PATH_MAX)
-        return; // no file can have such a name: the work file could not have been made
+    char cwd[PATH_MAX];
+    if (!::getcwd(cwd, sizeof cwd)) {
+        clear();
+        return; // no name to remove it by: it is removed on the normal paths only
+    }
+    set(AT_FDCWD, std::string(cwd) + "/" + path);
+}
+
+void InterruptCleanup::set(int dirfd, const std::string& name)
+{
+    clear();
+    if (name.size() >= PATH_MAX)
+        return; // no file can have such a name: it could not have been made
     for (CleanupNode* n = head.load(); n != nullptr; n = n->next) {
         int expected = 0;
         if (n->state.compare_exchange_strong(expected, 2)) {
-            std::memcpy(n->path, full.c_str(), full.size() + 1);
+            n->dir = dirfd;
+            std::memcpy(n->path, name.c_str(), name.size() + 1);
             n->state.store(1);
             node_ = n;
             return;
@@ -71,7 +125,8 @@ void InterruptCleanup::set(const std::string& path)
     }
     CleanupNode* n = new CleanupNode;
     n->state.store(2);
-    std::memcpy(n->path, full.c_str(), full.size() + 1);
+    n->dir = dirfd;
+    std::memcpy(n->path, name.c_str(), name.size() + 1);
     n->next = head.load();
     while (!head.compare_exchange_weak(n->next, n)) {
     }
@@ -85,6 +140,22 @@ void InterruptCleanup::clear()
         node_->state.store(0);
         node_ = nullptr;
     }
+}
+
+SignalsHeldBack::SignalsHeldBack()
+{
+    sigset_t held;
+    sigemptyset(&held);
+    for (int sig : endingSignals())
+        if (!isFault(sig))
+            sigaddset(&held, sig);
+    // Cannot fail with a valid set and `how`.
+    ::pthread_sigmask(SIG_BLOCK, &held, &previous_);
+}
+
+SignalsHeldBack::~SignalsHeldBack()
+{
+    ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
 }
 
 } // namespace textops

@@ -12,7 +12,6 @@ std::string failureText(Failure failure, const Outcome& outcome)
     const std::string encoding = outcome.encoding != nullptr ? outcome.encoding->iconvName() : "";
     switch (failure) {
     case Failure::None:
-    case Failure::AppendOpen:
     case Failure::Cancelled:
         return {};
     case Failure::CannotOpen:
@@ -33,6 +32,8 @@ std::string failureText(Failure failure, const Outcome& outcome)
         return kReplaceFailed;
     case Failure::NotWritable:
         return kNotWritable;
+    case Failure::AppendOpen:
+        return kAppendOpenFailed;
     case Failure::AppendWrite:
         return kAppendFailed;
     case Failure::EncodingContradiction:
@@ -46,6 +47,12 @@ std::string failureText(Failure failure, const Outcome& outcome)
     }
     case Failure::TextInvalid:
         return kTextInvalidHead + encoding + kTextInvalidTail;
+    case Failure::AppendUndo:
+        return kAppendUndoFailed;
+    case Failure::Changed:
+        return kChanged;
+    case Failure::Locked:
+        return kLocked;
     }
     return {};
 }

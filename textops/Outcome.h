@@ -27,7 +27,8 @@ struct Outcome {
     // A failure told on the way that did not stop the operation: the file
     // could not be read for the presence check, and the append went ahead.
     Failure notice = Failure::None;
-    // The work file that the rewrite used (a replace that got that far).
+    // The work file that the rewrite used (a replace that got that far): its
+    // name in the current folder, or its path in the file's folder.
     std::string workFile;
     // The encoding the file was read in, once it was known.
     const Encoding* encoding = nullptr;

@@ -14,8 +14,14 @@ public:
     virtual void advanced(std::uint64_t done, std::uint64_t total) = 0;
 
     // True stops the operation: the file is then as it was, no work file is
-    // left, and the outcome is Failure::Cancelled.
+    // left, and the outcome is Failure::Cancelled. Also asked while the
+    // operation waits for the file (waitingForFile()).
     virtual bool cancelRequested() = 0;
+
+    // Called once when the operation has waited about a second for another
+    // Tarn (or another program that locks files with flock(2)) to finish with
+    // the file; the wait goes on, bounded (textops/TargetFile.h).
+    virtual void waitingForFile() {}
 };
 
 } // namespace textops

@@ -1,14 +1,15 @@
 #include "textops/SafeRewrite.h"
 
 #include <fcntl.h>
-#include <pthread.h>
-#include <signal.h>
-#include <sys/xattr.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <linux/fs.h>
+#endif
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -27,19 +28,32 @@ const char kWorkFileName[] = "tempKiv.txt";
 // final fsync finds most of the file on the disk already.
 constexpr std::uint64_t kWritebackEvery = std::uint64_t{8} << 20;
 
+#if defined(__linux__)
+// The inode flags that chattr(1) lets an owner set on a file, which a new file
+// can carry over: secure deletion, undelete, compression, synchronous
+// updates, no dump, no access time, data journalling, no tail merging, no
+// copy on write, no compression. Immutable and append-only are left out: such
+// a file is never rewritten.
+constexpr int kCarriedFlags = FS_SECRM_FL | FS_UNRM_FL | FS_COMPR_FL | FS_SYNC_FL | FS_NODUMP_FL | FS_NOATIME_FL |
+                              FS_JOURNAL_DATA_FL | FS_NOTAIL_FL | FS_NOCOW_FL | FS_NOCOMP_FL;
+#else
+constexpr int kCarriedFlags = 0;
+#endif
+
 [[noreturn]] void fail(Failure failure, const char* call, int error)
 {
     throw FileError(failure, call, error);
 }
 
-// Creates the work file in the current directory: "tempKiv.txt", or, when that
-// name is taken, the first free "tempKivN.txt". Created exclusively, so that no
-// existing file (and no symbolic link) is ever opened, emptied or removed.
-int createWorkFile(std::string& name)
+// Creates a work file in `folder`: "tempKiv.txt", or, when that name is taken,
+// the first free "tempKivN.txt". Created exclusively, so that no existing
+// file (and no symbolic link) is ever opened, emptied or removed.
+int createWorkFile(int folder, std::string& name)
 {
     for (int n = 0; n < 10000; ++n) {
         name = n == 0 ? std::string(kWorkFileName) : "tempKiv" + std::to_string(n) + ".txt";
-        const int fd = FileSystem::current().open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY, 0600);
+        const int fd = FileSystem::current().openat(folder, name.c_str(),
+                                                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY, 0600);
         if (fd >= 0)
             return fd;
         if (errno != EEXIST)
@@ -49,100 +63,153 @@ int createWorkFile(std::string& name)
     return -1;
 }
 
-std::string resolvePath(const std::string& path)
-{
-    if (char* real = ::realpath(path.c_str(), nullptr)) {
-        std::string resolved(real);
-        std::free(real);
-        return resolved;
-    }
-    return path;
-}
-
-std::string directoryOf(const std::string& path)
-{
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return path.substr(0, slash);
-}
-
-// Makes a rename in `dir` durable. Some file systems refuse fsync on a
-// directory; the rename itself has already happened, so that is not an error.
-void syncDirectory(const std::string& dir)
+// Makes a rename in `folder` durable. Some file systems refuse fsync on a
+// folder, and a folder we may only pass through cannot be opened for it; the
+// rename itself has already happened, so neither is an error.
+void syncFolder(int folder)
 {
     FileSystem& fs = FileSystem::current();
-    const int fd = fs.open(dir.c_str(), O_RDONLY | O_DIRECTORY, 0);
+    const int fd = fs.openat(folder, ".", O_RDONLY | O_DIRECTORY, 0);
     if (fd >= 0) {
         fs.fsync(fd);
         fs.close(fd);
     }
 }
 
-// Gives the new file the old one's extended attributes (access control
-// lists among them), owner, group and permission bits, as far as we may.
-void copyOwnerAndMode(int fd, const std::string& from, const struct stat& st)
+// The names of a file's extended attributes; none where it has none or the
+// file system keeps none.
+std::vector<std::string> attributeNames(int fd)
 {
     FileSystem& fs = FileSystem::current();
-    // Extended attributes are copied where the file system and our rights
-    // allow; one that cannot be set (a security label, say) is left out.
-    const ssize_t listSize = ::listxattr(from.c_str(), nullptr, 0);
-    if (listSize > 0) {
-        std::vector<char> names(static_cast<std::size_t>(listSize));
-        const ssize_t got = ::listxattr(from.c_str(), names.data(), names.size());
-        for (ssize_t i = 0; got > 0 && i < got; i += static_cast<ssize_t>(std::strlen(names.data() + i)) + 1) {
-            const char* name = names.data() + i;
-            const ssize_t valueSize = ::getxattr(from.c_str(), name, nullptr, 0);
-            if (valueSize < 0)
-                continue;
-            std::vector<char> value(static_cast<std::size_t>(valueSize) + 1);
-            const ssize_t len = ::getxattr(from.c_str(), name, value.data(), value.size());
-            if (len >= 0)
-                ::fsetxattr(fd, name, value.data(), static_cast<std::size_t>(len), 0);
-        }
+    std::vector<std::string> names;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const ssize_t size = fs.flistxattr(fd, nullptr, 0);
+        if (size <= 0)
+            return names;
+        std::vector<char> list(static_cast<std::size_t>(size));
+        const ssize_t got = fs.flistxattr(fd, list.data(), list.size());
+        if (got < 0 && errno == ERANGE)
+            continue; // one was added meanwhile
+        for (ssize_t i = 0; i < got; i += static_cast<ssize_t>(std::strlen(list.data() + i)) + 1)
+            names.emplace_back(list.data() + i);
+        return names;
     }
+    return names;
+}
+
+// The value of an attribute; false when it cannot be read.
+bool attributeValue(int fd, const std::string& name, std::vector<char>& value)
+{
+    FileSystem& fs = FileSystem::current();
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const ssize_t size = fs.fgetxattr(fd, name.c_str(), nullptr, 0);
+        if (size < 0)
+            return false;
+        value.resize(static_cast<std::size_t>(size) + 1);
+        const ssize_t got = fs.fgetxattr(fd, name.c_str(), value.data(), value.size());
+        if (got >= 0) {
+            value.resize(static_cast<std::size_t>(got));
+            return true;
+        }
+        if (errno != ERANGE)
+            return false;
+    }
+    return false;
+}
+
+// The extended attributes that hold a file's access control lists.
+bool isAccessList(const std::string& name)
+{
+    return name.rfind("system.posix_acl_", 0) == 0;
+}
+
+// Gives the new file exactly the old one's extended attributes, as far as we
+// may. The access control list must come out exactly: a new file takes its
+// folder's default list, which would let others in that the old file kept
+// out. Other attributes that cannot be set or removed (a security label, say)
+// are left as they are.
+void copyAttributes(int to, int from)
+{
+    FileSystem& fs = FileSystem::current();
+    const std::vector<std::string> old = attributeNames(from);
+    for (const std::string& name : old) {
+        std::vector<char> value;
+        if (!attributeValue(from, name, value))
+            continue;
+        if (fs.fsetxattr(to, name.c_str(), value.data(), value.size(), 0) != 0 && isAccessList(name))
+            fail(Failure::Commit, "fsetxattr", errno);
+    }
+    for (const std::string& name : attributeNames(to)) {
+        if (std::find(old.begin(), old.end(), name) != old.end())
+            continue;
+        if (fs.fremovexattr(to, name.c_str()) != 0 && errno != ENODATA && isAccessList(name))
+            fail(Failure::Commit, "fremovexattr", errno);
+    }
+}
+
+// Gives the new, still empty file the old one's inode flags and drops the ones
+// it took from its folder, where the file system has them and we may; some
+// (compression, no copy on write) only take on an empty file.
+void copyFlags(int to, int from)
+{
+    FileSystem& fs = FileSystem::current();
+    int oldFlags = 0;
+    int newFlags = 0;
+    if (fs.getFlags(from, &oldFlags) != 0 || fs.getFlags(to, &newFlags) != 0)
+        return;
+    const int wanted = (newFlags & ~kCarriedFlags) | (oldFlags & kCarriedFlags);
+    if (wanted != newFlags)
+        fs.setFlags(to, wanted); // best effort: a flag that only a privileged user may set stays off
+}
+
+// Gives the new file the old one's extended attributes, owner, group and
+// permission bits, as far as we may.
+void copyOwnerAndMode(int to, const TargetFile& from)
+{
+    FileSystem& fs = FileSystem::current();
+    const struct stat& st = from.stat();
+    copyAttributes(to, from.fd());
     if (::geteuid() == 0) {
-        if (fs.fchown(fd, st.st_uid, st.st_gid) != 0)
+        if (fs.fchown(to, st.st_uid, st.st_gid) != 0)
             fail(Failure::Commit, "fchown", errno);
     } else {
         // Without root the file stays ours, but it keeps its group when we
         // belong to it; otherwise it takes our group, as any new file would.
-        fs.fchown(fd, static_cast<uid_t>(-1), st.st_gid);
+        fs.fchown(to, static_cast<uid_t>(-1), st.st_gid);
     }
-    // After fchown, since a change of owner clears the set-user-id bits.
-    if (fs.fchmod(fd, st.st_mode & 07777) != 0)
+    // After fchown, since a change of owner clears the set-user-id bits; and
+    // after the access list, whose mask it sets from the group bits.
+    if (fs.fchmod(to, st.st_mode & 07777) != 0)
         fail(Failure::Commit, "fchmod", errno);
 }
 
 // Removes a file when the scope ends, unless released first, and also when
-// the process is told to stop meanwhile.
+// a signal ends the process meanwhile.
 class RemoveOnExit {
 public:
-    explicit RemoveOnExit(std::string path) : path_(std::move(path)) { onSignal_.set(path_); }
+    RemoveOnExit(int folder, std::string name) : folder_(folder), name_(std::move(name)) { onSignal_.set(folder_, name_); }
     ~RemoveOnExit()
     {
-        if (!path_.empty())
-            FileSystem::current().unlink(path_.c_str()); // best effort: the operation already failed
+        if (!name_.empty())
+            FileSystem::current().unlinkat(folder_, name_.c_str(), 0); // best effort: the operation already failed
     }
     RemoveOnExit(const RemoveOnExit&) = delete;
     RemoveOnExit& operator=(const RemoveOnExit&) = delete;
     void release()
     {
-        path_.clear();
+        name_.clear();
         onSignal_.clear();
     }
 
 private:
-    std::string path_;
+    int folder_;
+    std::string name_;
     InterruptCleanup onSignal_;
 };
 
 } // namespace
 
-SafeRewrite::SafeRewrite(std::string target, const struct stat& targetStat)
-    : target_(std::move(target)), targetStat_(targetStat), workName_(kWorkFileName)
+SafeRewrite::SafeRewrite(const TargetFile& target) : target_(target), workName_(kWorkFileName), workFileName_(kWorkFileName)
 {
 }
 
@@ -153,22 +220,28 @@ SafeRewrite::~SafeRewrite()
 
 void SafeRewrite::open()
 {
-    // A stop signal between creating the work file and registering it for
-    // removal would leave it behind: hold such signals back meanwhile.
-    sigset_t stops, previous;
-    sigemptyset(&stops);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP})
-        sigaddset(&stops, sig);
-    ::pthread_sigmask(SIG_BLOCK, &stops, &previous);
-    work_.reset(createWorkFile(workName_));
-    const int error = errno;
-    if (work_.valid()) {
-        workExists_ = true;
-        onSignal_.set(workName_);
+    FileSystem& fs = FileSystem::current();
+    // A signal between creating the work file and registering it for removal
+    // would leave it behind: hold such signals back meanwhile.
+    SignalsHeldBack held;
+    currentFolder_.reset(fs.open(".", O_PATH | O_DIRECTORY, 0));
+    if (currentFolder_.valid()) {
+        work_.reset(createWorkFile(currentFolder_.get(), workName_));
+        workFolder_ = currentFolder_.get();
+        workFileName_ = workName_;
     }
-    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    if (!work_.valid()) {
+        // The current folder may be one we cannot write ("/", a launcher's):
+        // the file's own folder serves as well.
+        work_.reset(createWorkFile(target_.folder(), workName_));
+        workFolder_ = target_.folder();
+        workFileName_ = (target_.folderPath() == "/" ? "" : target_.folderPath()) + "/" + workName_;
+    }
     if (!work_.valid())
-        fail(Failure::WorkFile, "open", error);
+        fail(Failure::WorkFile, "open", errno);
+    workExists_ = true;
+    onSignal_.set(workFolder_, workName_);
+    copyFlags(work_.get(), target_.fd());
 }
 
 void SafeRewrite::write(const char* data, std::size_t n)
@@ -198,10 +271,20 @@ void SafeRewrite::discard()
 {
     work_.reset();
     if (workExists_) {
-        FileSystem::current().unlink(workName_.c_str()); // best effort: nothing is made of the work file
+        // Best effort: nothing is made of the work file.
+        FileSystem::current().unlinkat(workFolder_, workName_.c_str(), 0);
         workExists_ = false;
     }
     onSignal_.clear();
+}
+
+// The last look before the rename: the name must still hold the file that was
+// read, as it was read. Another program may have written to it, or moved it
+// away and put another file or a link in its place.
+void SafeRewrite::checkUnchanged() const
+{
+    if (!target_.unchanged())
+        fail(Failure::Changed, "fstatat", 0);
 }
 
 void SafeRewrite::commit()
@@ -210,27 +293,31 @@ void SafeRewrite::commit()
     if (fs.fsync(work_.get()) != 0)
         fail(Failure::WorkFile, "fsync", errno);
 
-    const std::string resolved = resolvePath(target_);
-    const std::string dir = directoryOf(resolved);
     // The file is replaced by renaming, which only asks for a writable
     // folder; but a file that may not be written (read-only, immutable)
     // must not change either. Opening it for writing, without emptying
-    // it, asks exactly that.
+    // it, asks exactly that, of the very file that was read.
     {
-        UniqueFd probe(fs.open(resolved.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY, 0));
-        if (!probe.valid())
+        UniqueFd probe(target_.openAt(O_WRONLY | O_NONBLOCK, 0));
+        if (!probe.valid()) {
+            if (errno == ENOENT || errno == ELOOP)
+                fail(Failure::Changed, "open", errno); // moved away, or a link in its place
             fail(Failure::NotWritable, "open", errno);
+        }
+        if (!target_.isSameFile(probe.get()))
+            fail(Failure::Changed, "open", 0);
     }
     struct stat workSt {};
     if (fs.fstat(work_.get(), &workSt) != 0)
         fail(Failure::Commit, "fstat", errno);
-    copyOwnerAndMode(work_.get(), resolved, targetStat_);
+    copyOwnerAndMode(work_.get(), target_);
     if (!work_.closeChecked())
         fail(Failure::Commit, "close", errno);
 
     bool renamed = false;
-    if (workSt.st_dev == targetStat_.st_dev) {
-        if (fs.rename(workName_.c_str(), resolved.c_str()) == 0) {
+    if (workSt.st_dev == target_.stat().st_dev) {
+        checkUnchanged();
+        if (fs.renameat(workFolder_, workName_.c_str(), target_.folder(), target_.name().c_str()) == 0) {
             renamed = true;
             workExists_ = false;
             onSignal_.clear();
@@ -240,30 +327,36 @@ void SafeRewrite::commit()
         // EXDEV: two mounts of one file system, which a rename cannot cross either.
     }
     if (!renamed)
-        commitByCopy(resolved, dir);
-    syncDirectory(dir);
+        commitByCopy();
+    syncFolder(target_.folder());
 }
 
 // Another file system: a rename cannot cross it, so the work file is copied
 // beside the file first, and that copy is renamed.
-void SafeRewrite::commitByCopy(const std::string& resolved, const std::string& dir)
+void SafeRewrite::commitByCopy()
 {
     FileSystem& fs = FileSystem::current();
-    UniqueFd in(fs.open(workName_.c_str(), O_RDONLY | O_NOCTTY, 0));
+    UniqueFd in(fs.openat(workFolder_, workName_.c_str(), O_RDONLY | O_NOFOLLOW | O_NOCTTY, 0));
     if (!in.valid())
         fail(Failure::Commit, "open", errno);
     std::string copyName;
     UniqueFd copy;
-    std::random_device rd;
-    for (int attempt = 0; attempt < 100 && !copy.valid(); ++attempt) {
-        copyName = dir + "/.tempKiv-" + std::to_string(rd()) + ".tmp";
-        copy.reset(fs.open(copyName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY, 0600));
-        if (!copy.valid() && errno != EEXIST)
-            break;
+    std::unique_ptr<RemoveOnExit> removeCopy;
+    {
+        SignalsHeldBack held;
+        std::random_device rd;
+        for (int attempt = 0; attempt < 100 && !copy.valid(); ++attempt) {
+            copyName = ".tempKiv-" + std::to_string(rd()) + ".tmp";
+            copy.reset(fs.openat(target_.folder(), copyName.c_str(),
+                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY, 0600));
+            if (!copy.valid() && errno != EEXIST)
+                break;
+        }
+        if (!copy.valid())
+            fail(Failure::Commit, "open", errno);
+        removeCopy = std::make_unique<RemoveOnExit>(target_.folder(), copyName);
     }
-    if (!copy.valid())
-        fail(Failure::Commit, "open", errno);
-    RemoveOnExit removeCopy(copyName);
+    copyFlags(copy.get(), target_.fd());
     std::vector<char> buf(1 << 20);
     for (;;) {
         ssize_t got = fs.read(in.get(), buf.data(), buf.size());
@@ -279,14 +372,15 @@ void SafeRewrite::commitByCopy(const std::string& resolved, const std::string& d
             fail(Failure::Commit, e.what(), e.error());
         }
     }
-    copyOwnerAndMode(copy.get(), resolved, targetStat_);
+    copyOwnerAndMode(copy.get(), target_);
     if (fs.fsync(copy.get()) != 0)
         fail(Failure::Commit, "fsync", errno);
     if (!copy.closeChecked())
         fail(Failure::Commit, "close", errno);
-    if (fs.rename(copyName.c_str(), resolved.c_str()) != 0)
+    checkUnchanged();
+    if (fs.renameat(target_.folder(), copyName.c_str(), target_.folder(), target_.name().c_str()) != 0)
         fail(Failure::Commit, "rename", errno);
-    removeCopy.release();
+    removeCopy->release();
 }
 
 } // namespace textops

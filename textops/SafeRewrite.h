@@ -7,6 +7,7 @@
 
 #include "textops/ByteSink.h"
 #include "textops/InterruptCleanup.h"
+#include "textops/TargetFile.h"
 #include "textops/UniqueFd.h"
 
 namespace textops {
@@ -14,29 +15,39 @@ namespace textops {
 // Rewrites a file as a whole: the new content goes to a work file, and
 // commit() puts it in the file's place. Whatever happens (a full disk, a
 // killed process, a power cut after commit), the file holds either its old
-// bytes or all of its new bytes, and keeps its permissions, owner, group and
-// extended attributes; a symbolic link to it stays a link. Destroyed without
-// commit(), the unit removes its work file and the file is as it was.
+// bytes or all of its new bytes, and keeps its permissions, owner, group,
+// extended attributes (its access control list exactly: none inherited from
+// the work file's folder) and, where allowed, its inode flags; a symbolic
+// link to it stays a link. Destroyed without commit(), the unit removes its
+// work file and the file is as it was.
+//
+// The file is the TargetFile that was read: the new content is renamed onto
+// its name in its held-open folder, and only when that name still holds the
+// file unchanged since it was opened (else Failure::Changed).
 //
 // The work file is "tempKiv.txt" in the current folder, or the first free
-// "tempKivN.txt": created exclusively, so that no existing file is ever
-// opened, emptied or removed. It is removed when the process is told to stop.
+// "tempKivN.txt"; when none can be created there (a folder we may not write,
+// such as "/"), the same names in the file's own folder. Created exclusively,
+// so that no existing file is ever opened, emptied or removed. It is removed
+// when a signal ends the process. When it lies on another file system than
+// the file, it is copied beside the file first, as ".tempKiv-N.tmp".
 //
 // Every failure throws FileError: Failure::WorkFile for creating, writing or
 // flushing the work file, Failure::NotWritable when the file may not be
-// written, Failure::Commit for everything after that.
+// written, Failure::Changed when another program changed it meanwhile,
+// Failure::Commit for everything else after that.
 class SafeRewrite final : public ByteSink {
 public:
-    // `target` names the file as the user did; `targetStat` is what fstat said
-    // of it when it was opened for reading.
-    SafeRewrite(std::string target, const struct stat& targetStat);
+    // `target` is open (and locked) for reading, and outlives the unit.
+    explicit SafeRewrite(const TargetFile& target);
     ~SafeRewrite() override;
     SafeRewrite(const SafeRewrite&) = delete;
     SafeRewrite& operator=(const SafeRewrite&) = delete;
 
     // Creates the work file.
     void open();
-    const std::string& workFileName() const { return workName_; }
+    // Its name: as it stands in the current folder, or its path in the file's.
+    const std::string& workFileName() const { return workFileName_; }
 
     void write(const char* data, std::size_t n) override;
 
@@ -48,11 +59,14 @@ public:
 
 private:
     void startWriteback();
-    void commitByCopy(const std::string& resolved, const std::string& dir);
+    void checkUnchanged() const;
+    void commitByCopy();
 
-    std::string target_;
-    struct stat targetStat_ {};
+    const TargetFile& target_;
+    UniqueFd currentFolder_;
+    int workFolder_ = -1; // the current folder or the file's
     std::string workName_;
+    std::string workFileName_;
     UniqueFd work_;
     bool workExists_ = false;
     InterruptCleanup onSignal_;

@@ -62,8 +62,10 @@ std::int64_t CTextFileEditor::report(const textops::Outcome& outcome)
         if (outcome.failure == textops::Failure::OutOfMemory)
             throw std::bad_alloc();
         m_bFailed = true;
+        // A file that cannot be opened for appending has always been told by
+        // the closing text alone ("没有追加.").
         const std::string message = textops::messages::failureText(outcome.failure, outcome);
-        if (!message.empty())
+        if (!message.empty() && outcome.failure != textops::Failure::AppendOpen)
             m_sink.message(message);
         return 0;
     }

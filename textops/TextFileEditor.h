@@ -53,7 +53,8 @@ public:
     // All that the last operation came to.
     const textops::Outcome& LastOutcome() const { return m_outcome; }
     // The name of the work file of the last ReplaceInFile ("tempKiv.txt" unless
-    // that name was taken).
+    // that name was taken; its full path when the current folder refused it
+    // and it was made in the file's own folder).
     const std::string& WorkFileName() const { return m_strWorkFile; }
 
 private:

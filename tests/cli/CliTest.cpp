@@ -5,7 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
+#include <chrono>
+#include <thread>
 #include <iterator>
 #include <optional>
 #include <ostream>
@@ -15,6 +18,8 @@
 
 #include <fcntl.h>
 #include <iconv.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -73,10 +78,12 @@ struct RunResult {
     std::string err;
 };
 
-// Runs tarn-cli in `cwd` under the locale `locale` (nothing else of the
-// environment is passed on). stdout goes to `stdoutPath` when given.
-RunResult runCli(const fs::path& cwd, const fs::path& outDir, const char* locale, const std::vector<std::string>& args,
-                 const char* stdoutPath = nullptr)
+// Starts tarn-cli in `cwd` under the locale `locale` (nothing else of the
+// environment is passed on); `inChild` runs in the new process just before.
+// stdout goes to `stdoutPath` when given, else to outDir/stdout; stderr to
+// outDir/stderr. Returns the process id (-1 when fork failed).
+pid_t startCli(const fs::path& cwd, const fs::path& outDir, const char* locale, const std::vector<std::string>& args,
+               const char* stdoutPath = nullptr, const std::function<void()>& inChild = {})
 {
     const fs::path outFile = outDir / "stdout";
     const fs::path errFile = outDir / "stderr";
@@ -92,30 +99,46 @@ RunResult runCli(const fs::path& cwd, const fs::path& outDir, const char* locale
     const std::string outName = stdoutPath ? stdoutPath : outFile.string();
     const std::string errName = errFile.string();
 
-    RunResult r;
     const pid_t pid = fork();
     if (pid < 0) {
         ADD_FAILURE() << "fork: " << std::strerror(errno);
-        return r;
+        return pid;
     }
     if (pid == 0) {
         const int o = open(outName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int e = open(errName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0 || chdir(cwd.c_str()) != 0)
             _exit(127);
+        if (inChild)
+            inChild();
         execve(argv[0], argv.data(), envp);
         _exit(127);
     }
+    return pid;
+}
+
+// Waits for a tarn-cli started by startCli() and collects what it said.
+RunResult finishCli(pid_t pid, const fs::path& outDir, bool readStdout = true)
+{
+    RunResult r;
+    if (pid < 0)
+        return r;
     int ws = 0;
     if (waitpid(pid, &ws, 0) != pid) {
         ADD_FAILURE() << "waitpid: " << std::strerror(errno);
         return r;
     }
     r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
-    if (!stdoutPath)
-        r.out = readFile(outFile);
-    r.err = readFile(errFile);
+    if (readStdout)
+        r.out = readFile(outDir / "stdout");
+    r.err = readFile(outDir / "stderr");
     return r;
+}
+
+RunResult runCli(const fs::path& cwd, const fs::path& outDir, const char* locale, const std::vector<std::string>& args,
+                 const char* stdoutPath = nullptr, const std::function<void()>& inChild = {})
+{
+    return finishCli(startCli(cwd, outDir, locale, args, stdoutPath, inChild), outDir, stdoutPath == nullptr);
 }
 
 // A temporary folder per test: `work` is the current directory of the run
@@ -135,9 +158,10 @@ protected:
         std::error_code ec;
         fs::remove_all(root_, ec);
     }
-    RunResult run(const char* locale, const std::vector<std::string>& args, const char* stdoutPath = nullptr)
+    RunResult run(const char* locale, const std::vector<std::string>& args, const char* stdoutPath = nullptr,
+                  const std::function<void()>& inChild = {})
     {
-        return runCli(work_, root_, locale, args, stdoutPath);
+        return runCli(work_, root_, locale, args, stdoutPath, inChild);
     }
     std::set<std::string> workListing() const
     {
@@ -203,7 +227,7 @@ const std::vector<Case>& cases()
         {"AppendWithoutCheck", kUtf8, {"append", "f.txt", "abc"}, "f.txt", "abc\r\n", 0, "追加完成\n", "", "abc\r\n\r\nabc\r\n"},
         {"AppendMissingFileIfAbsent", kUtf8, {"append", "--if-absent", "f.txt", "C"}, "f.txt", std::nullopt, 0, "追加完成\n", "Unable to open the file.\n", "\r\nC\r\n"},
         {"AppendDirectoryFails", kUtf8, {"append", ".", "C"}, "f.txt", std::nullopt, 2, "没有追加.\n", "Unable to open the file.\n", std::nullopt},
-        {"AppendIntoMissingFolderFails", kUtf8, {"append", "nodir/f.txt", "C"}, "nodir/f.txt", std::nullopt, 2, "没有追加.\n", std::nullopt, std::nullopt},
+        {"AppendIntoMissingFolderFails", kUtf8, {"append", "nodir/f.txt", "C"}, "nodir/f.txt", std::nullopt, 2, "没有追加.\n", utf8FromGbk(textops::messages::kAppendOpenFailed), std::nullopt},
         {"AppendIfAbsentIntoMissingFolderFails", kUtf8, {"append", "--if-absent", "nodir/f.txt", "C"}, "nodir/f.txt", std::nullopt, 2, "没有追加.\n", "Unable to open the file.\n", std::nullopt},
         {"AppendUtf8Converts", kUtf8, {"append", "f.txt", "中文"}, "f.txt", "x", 0, "追加完成\n", "", "x\r\n\xD6\xD0\xCE\xC4\r\n"},
         {"AppendCLocaleTakesBytes", kC, {"append", "f.txt", "\xD6\xD0"}, "f.txt", "x", 0, kGbkAppended, "", "x\r\n\xD6\xD0\r\n"},
@@ -273,6 +297,47 @@ TEST_F(CliTest, UnwritableStdoutKeepsTheFilesStatus)
     const RunResult r = run(kUtf8, {"replace", "f.txt", "b", "c"}, "/dev/full");
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.err.find("cannot write the outcome to standard output"), std::string::npos) << r.err;
+    EXPECT_EQ(readFile(work_ / "f.txt"), "ac\r\n");
+}
+
+// A file-size limit (ulimit -f) makes the write of the work file fail: the
+// program reports it and exits with 2, not killed by SIGXFSZ, and leaves the
+// file and no work file.
+TEST_F(CliTest, FileSizeLimitIsAReportedFailure)
+{
+    std::string bytes;
+    while (bytes.size() < (256u << 10))
+        bytes += "a line with a match\r\n";
+    writeFile(work_ / "f.txt", bytes);
+    const RunResult r = run(kUtf8, {"replace", "f.txt", "match", "hit"}, nullptr, [] {
+        const struct rlimit limit = {64u << 10, 64u << 10};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            _exit(126);
+    });
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find(utf8FromGbk(textops::messages::kWorkFileFailed)), std::string::npos) << r.err;
+    EXPECT_EQ(readFile(work_ / "f.txt"), bytes);
+    EXPECT_EQ(workListing(), std::set<std::string>{"f.txt"});
+}
+
+// Another Tarn holds the file: tarn-cli says on stderr that it waits, and
+// goes on once the file is free.
+TEST_F(CliTest, WaitingForAnotherTarnIsTold)
+{
+    writeFile(work_ / "f.txt", "ab\r\n");
+    const int held = open((work_ / "f.txt").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    const pid_t pid = startCli(work_, root_, kUtf8, {"replace", "f.txt", "b", "c"});
+    const std::string notice = utf8FromGbk(textops::messages::kWaitingForFile);
+    // Bounded well below the tool's own limit of 30 seconds.
+    for (int i = 0; i < 200 && readFile(root_ / "stderr").find(notice) == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    close(held);
+    const RunResult r = finishCli(pid, root_);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "1 处被替换.\n");
+    EXPECT_EQ(r.err, notice + "\n");
     EXPECT_EQ(readFile(work_ / "f.txt"), "ac\r\n");
 }
 

@@ -26,6 +26,7 @@ struct Fault {
     int nth;
     int error;
     const char* message;
+    int times = 1;
 };
 
 std::string threeMiBOfLines()
@@ -39,8 +40,9 @@ std::string threeMiBOfLines()
 // The rewrite of a 3 MiB file takes several reads and writes, so that a fault
 // can strike in the middle as well as at the start.
 const Fault kRewriteFaults[] = {
-    {"work file cannot be created", Call::Create, 1, EACCES, messages::kWorkFileFailed},
-    {"work file cannot be created, read-only folder", Call::Create, 1, EROFS, messages::kWorkFileFailed},
+    // In the current folder, and then in the file's.
+    {"work file cannot be created", Call::Create, 1, EACCES, messages::kWorkFileFailed, 2},
+    {"work file cannot be created, read-only folder", Call::Create, 1, EROFS, messages::kWorkFileFailed, 2},
     {"first read fails", Call::Read, 1, EIO, messages::kReadFailed},
     {"a later read fails", Call::Read, 3, EIO, messages::kReadFailed},
     {"first write finds the disk full", Call::Write, 1, ENOSPC, messages::kWorkFileFailed},
@@ -69,7 +71,7 @@ TEST(FaultInjection, FailedRewriteLeavesTheFileWhole)
         writeBytes("t.txt", bytes);
         RecordingSink sink;
         CTextFileEditor editor(sink);
-        FaultyFileSystem fs(f.call, f.nth, f.error);
+        FaultyFileSystem fs(f.call, f.nth, f.error, f.times);
         std::int64_t result = -1;
         {
             textops::ScopedFileSystem scoped(fs);
@@ -175,6 +177,47 @@ TEST(FaultInjection, FailedReadDuringThePresenceCheckAppendsNothing)
     EXPECT_TRUE(editor.Failed());
     EXPECT_EQ(sink.messages, std::vector<std::string>{messages::kReadFailed});
     EXPECT_EQ(readBytes("t.txt"), bytes);
+}
+
+} // namespace
+
+namespace {
+
+// The flush of an append fails, and so does cutting the file back (a file
+// that may only grow, a failing disk).
+class FlushAndUndoFail : public FaultyFileSystem {
+public:
+    FlushAndUndoFail() : FaultyFileSystem(Call::Fsync, 1, EIO) {}
+    int ftruncate(int, off_t) override
+    {
+        ++truncations;
+        errno = EPERM;
+        return -1;
+    }
+    int truncations = 0;
+};
+
+// The user hears that part of the line may be left at the end of the file.
+TEST(FaultInjection, FailedUndoOfAnAppendIsReported)
+{
+    TempFolder folder;
+    const std::string bytes = "x\r\nabc";
+    writeBytes("t.txt", bytes);
+    RecordingSink sink;
+    CTextFileEditor editor(sink);
+    FlushAndUndoFail fs;
+    int result = -1;
+    {
+        textops::ScopedFileSystem scoped(fs);
+        result = editor.AppendLine("t.txt", "new", 1, 1);
+    }
+    ASSERT_TRUE(fs.fired());
+    EXPECT_EQ(fs.truncations, 1);
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(editor.Failed());
+    EXPECT_EQ(editor.LastOutcome().failure, textops::Failure::AppendUndo);
+    EXPECT_EQ(sink.messages, std::vector<std::string>{messages::kAppendUndoFailed});
+    EXPECT_EQ(readBytes("t.txt"), bytes + "\r\nnew\r\n");
 }
 
 } // namespace

@@ -5,8 +5,8 @@
 #include "textops/FileSystem.h"
 
 // The real file system, except that the nth call of one kind fails with a
-// given errno, the way a full disk, a read-only folder or a failing device
-// would make it fail.
+// given errno (and, when asked, the calls of that kind after it too), the way
+// a full disk, a read-only folder or a failing device would make it fail.
 class FaultyFileSystem : public textops::FileSystem {
 public:
     enum class Call {
@@ -19,31 +19,43 @@ public:
         Rename,
         Fchmod,
         Fchown,
+        SetAttribute, // fsetxattr
+        RemoveAttribute, // fremovexattr
     };
 
-    FaultyFileSystem(Call call, int nth, int error) : call_(call), nth_(nth), error_(error) {}
+    // Calls `nth` to `nth + times - 1` of kind `call` fail.
+    FaultyFileSystem(Call call, int nth, int error, int times = 1)
+        : call_(call), nth_(nth), error_(error), times_(times)
+    {
+    }
 
     // True once the fault was injected: a test whose fault never fired tested nothing.
-    bool fired() const { return fired_; }
+    bool fired() const { return fired_ > 0; }
 
     int open(const char* path, int flags, mode_t mode) override;
+    int openat(int dirfd, const char* name, int flags, mode_t mode) override;
     ssize_t read(int fd, void* buf, size_t count) override;
     ssize_t write(int fd, const void* buf, size_t count) override;
     int fsync(int fd) override;
     int close(int fd) override;
     int fchmod(int fd, mode_t mode) override;
     int fchown(int fd, uid_t uid, gid_t gid) override;
-    int rename(const char* from, const char* to) override;
+    int renameat(int fromDir, const char* from, int toDir, const char* to) override;
+    int fsetxattr(int fd, const char* name, const void* value, size_t size, int flags) override;
+    int fremovexattr(int fd, const char* name) override;
 
 private:
     // Counts a call of kind `c`; true when this one is to fail.
     bool trip(Call c);
+    // Fails a call with the fault's errno.
+    int failed();
 
     Call call_;
     int nth_;
     int error_;
+    int times_;
     int seen_ = 0;
-    bool fired_ = false;
+    int fired_ = 0;
     bool diskFull_ = false;
     std::set<int> writtenFds_;
 };

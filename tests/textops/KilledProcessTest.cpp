@@ -1,6 +1,9 @@
 // A rewrite killed at any moment leaves the named file with exactly its old
 // bytes or exactly its new bytes, never a mixture or a cut.
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,9 +20,11 @@
 #include <gtest/gtest.h>
 
 #include "tests/textops/BuildSpeed.h"
+#include "tests/textops/FaultyFileSystem.h"
 #include "tests/textops/FileBytes.h"
 #include "tests/textops/RecordingSink.h"
 #include "tests/textops/TempFolder.h"
+#include "textops/FileSystem.h"
 #include "textops/InterruptCleanup.h"
 #include "textops/TextFileEditor.h"
 
@@ -28,12 +33,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Runs the rewrite in a child process; returns its pid.
-pid_t startRewrite(const std::string& path, bool cleanUpOnSignal = false)
+pid_t startRewrite(const std::string& path)
 {
     const pid_t pid = ::fork();
     if (pid == 0) {
-        if (cleanUpOnSignal)
-            textops::installInterruptCleanup();
         RecordingSink sink;
         CTextFileEditor editor(sink);
         const auto count = editor.ReplaceInFile(path, "old", "NEW!", 1);
@@ -115,37 +118,92 @@ TEST(KilledProcess, FileHoldsOldOrNewBytes)
     RecordProperty("killed_with_new_bytes", sawNew);
 }
 
-// Told to stop (Ctrl-C, a plain kill), a program that asked for it removes the
-// work file on its way out, and the named file is old or new as ever.
-TEST(KilledProcess, InterruptedRewriteLeavesNoWorkFile)
+// Ended by a signal (Ctrl-C, a plain kill, a timer, a user signal, a CPU
+// limit...), a program that asked for it removes the work file on its way
+// out, wherever it made it, and the named file is old or new as ever.
+TEST(KilledProcess, RewriteEndedByASignalLeavesNoWorkFile)
 {
     TempFolder folder;
+    ASSERT_EQ(::mkdir("dir", 0755), 0);
     std::string oldBytes;
     const std::string oldLine = "line with old text \xD6\xD0\xCE\xC4 and more old text, 0123456789\r\n";
     const std::size_t size = (kSlowBuild ? 8u : 32u) * 1000 * 1000;
     while (oldBytes.size() < size)
         oldBytes += oldLine;
+    struct Case {
+        int sig;
+        bool workInFilesFolder;
+    };
+    const Case cases[] = {
+        {SIGINT, false},  {SIGTERM, false}, {SIGHUP, false},    {SIGQUIT, false},   {SIGUSR1, false},
+        {SIGUSR2, false}, {SIGALRM, false}, {SIGXCPU, false},   {SIGVTALRM, false}, {SIGRTMIN, false},
+        {SIGTERM, true},  {SIGUSR1, true},  {SIGRTMIN + 1, true},
+    };
     std::mt19937 rng(std::random_device{}());
-    const int signals[] = {SIGINT, SIGTERM, SIGHUP};
-    for (int round = 0; round < 6; ++round) {
-        const int sig = signals[round % 3];
-        SCOPED_TRACE(sig);
-        writeBytes("big.txt", oldBytes);
-        const pid_t pid = startRewrite("big.txt", true);
-        ASSERT_GT(pid, 0);
+    int signalled = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.sig) + (c.workInFilesFolder ? " with the work file in the file's folder" : ""));
+        writeBytes("dir/big.txt", oldBytes);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            // A signal that dumps core by default (SIGQUIT, SIGXCPU) must not leave a core file here.
+            ::prctl(PR_SET_DUMPABLE, 0);
+            textops::installInterruptCleanup();
+            // The current folder refuses the work file: it goes to the file's folder.
+            FaultyFileSystem refuse(FaultyFileSystem::Call::Create, 1, EACCES);
+            if (c.workInFilesFolder)
+                textops::FileSystem::install(&refuse);
+            RecordingSink sink;
+            CTextFileEditor editor(sink);
+            ::_exit(editor.ReplaceInFile("dir/big.txt", "old", "NEW!", 1) > 0 ? 0 : 1);
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(5, 120)(rng)));
-        ::kill(pid, sig);
+        ::kill(pid, c.sig);
         const int status = waitFor(pid);
-        const std::string now = readBytes("big.txt");
+        const std::string now = readBytes("dir/big.txt");
         EXPECT_TRUE(now == oldBytes || now.size() > oldBytes.size()) << now.size();
         if (WIFSIGNALED(status)) {
-            EXPECT_EQ(WTERMSIG(status), sig);
-            EXPECT_EQ(entriesOf("."), std::set<std::string>{"big.txt"});
+            ++signalled;
+            EXPECT_EQ(WTERMSIG(status), c.sig);
+            EXPECT_EQ(entriesOf("."), std::set<std::string>{"dir"});
+            EXPECT_EQ(entriesOf("dir"), std::set<std::string>{"big.txt"});
         }
-        for (const std::string& name : entriesOf("."))
-            if (name != "big.txt")
-                ::unlink(name.c_str());
+        for (const std::string& folderName : {std::string("."), std::string("dir")})
+            for (const std::string& name : entriesOf(folderName))
+                if (name != "big.txt" && name != "dir")
+                    ::unlink((folderName + "/" + name).c_str());
     }
+    RecordProperty("ended_during_the_rewrite", signalled);
+}
+
+// A file-size limit (ulimit -f) stops the writing of the work file: the
+// program is not killed by SIGXFSZ but reports a failed write, the file is
+// as it was and the work file is gone.
+TEST(KilledProcess, FileSizeLimitIsAFailureNotADeath)
+{
+    TempFolder folder;
+    const std::string bytes = fillerLines(4u << 20) + "old\r\n";
+    writeBytes("big.txt", bytes);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        textops::installInterruptCleanup();
+        const struct rlimit limit = {1u << 20, 1u << 20};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            ::_exit(3);
+        RecordingSink sink;
+        CTextFileEditor editor(sink);
+        editor.ReplaceInFile("big.txt", "old", "new", 1);
+        const bool failedWrite = editor.Failed() && editor.LastOutcome().failure == textops::Failure::WorkFile &&
+                                 editor.LastOutcome().error == EFBIG;
+        ::_exit(failedWrite ? 7 : 1);
+    }
+    const int status = waitFor(pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 7);
+    EXPECT_TRUE(readBytes("big.txt") == bytes);
+    EXPECT_EQ(entriesOf("."), std::set<std::string>{"big.txt"});
 }
 
 // Every file registered when the signal comes is removed, however many there

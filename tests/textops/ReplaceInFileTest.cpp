@@ -411,13 +411,13 @@ TEST(ReplaceInFile, WorkFileOnAnotherFileSystem)
 // mount) is not replaced behind its back through its folder.
 class NoWritingFileSystem : public textops::FileSystem {
 public:
-    int open(const char* path, int flags, mode_t mode) override
+    int openat(int dirfd, const char* name, int flags, mode_t mode) override
     {
         if ((flags & O_ACCMODE) != O_RDONLY && !(flags & O_CREAT)) {
             errno = EACCES;
             return -1;
         }
-        return textops::FileSystem::open(path, flags, mode);
+        return textops::FileSystem::openat(dirfd, name, flags, mode);
     }
 };
 

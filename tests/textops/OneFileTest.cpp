@@ -1,0 +1,340 @@
+// One file from start to end: the file that was read is the file that is
+// written, whatever another program does to its name meanwhile, and two Tarns
+// take turns on one file. The other program acts at a chosen moment through
+// the file system seam (RaceFileSystem), where a real race would be luck.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/textops/FileBytes.h"
+#include "tests/textops/RaceFileSystem.h"
+#include "tests/textops/TempFolder.h"
+#include "textops/FileAppend.h"
+#include "textops/FileReplace.h"
+#include "textops/Messages.h"
+#include "textops/TargetFile.h"
+
+namespace messages = textops::messages;
+using textops::Failure;
+using textops::Outcome;
+using Call = RaceFileSystem::Call;
+
+namespace {
+
+const std::string kBytes = "one old line\r\ntwo old lines\r\n";
+
+textops::FileOptions optionsWith(textops::Progress* progress)
+{
+    textops::FileOptions options;
+    options.progress = progress;
+    return options;
+}
+
+Outcome replace(const std::string& path, const std::string& find, const std::string& with,
+                textops::Progress* progress = nullptr)
+{
+    return textops::replaceInFile(path, find, with, true, optionsWith(progress));
+}
+
+Outcome append(const std::string& path, const std::string& content, bool onlyIfAbsent,
+               textops::Progress* progress = nullptr)
+{
+    return textops::appendLine(path, content, onlyIfAbsent, true, optionsWith(progress));
+}
+
+// Runs `operation` with `change` made by "another program" just before the
+// nth call of kind `when`.
+Outcome raced(Call when, int nth, const std::function<void()>& change, const std::function<Outcome()>& operation)
+{
+    RaceFileSystem fs(when, nth, change);
+    Outcome outcome;
+    {
+        textops::ScopedFileSystem scoped(fs);
+        outcome = operation();
+    }
+    EXPECT_TRUE(fs.fired());
+    return outcome;
+}
+
+void expectChanged(const Outcome& o)
+{
+    EXPECT_TRUE(o.failed());
+    EXPECT_EQ(o.failure, Failure::Changed);
+    EXPECT_EQ(messages::failureText(o.failure, o), messages::kChanged);
+}
+
+// Another program changes the file while a replace reads it or just before
+// the new content is put in its place: nothing is replaced, the file stays as
+// that program left it, and no work file is left.
+TEST(OneFile, FileChangedMidwayIsLeftAsTheOtherProgramLeftIt)
+{
+    struct Case {
+        const char* name;
+        Call when;
+        std::function<void()> change;
+        std::function<void()> expectAfter;
+    };
+    const Case cases[] = {
+        {"a line appended while it is read", Call::Read,
+         [] { ASSERT_EQ(::system("printf 'theirs\\r\\n' >> dir/t.txt"), 0); },
+         [] { EXPECT_EQ(readBytes("dir/t.txt"), kBytes + "theirs\r\n"); }},
+        {"rewritten in place, same size, before the rename", Call::Fsync,
+         [] {
+             const int fd = ::open("dir/t.txt", O_WRONLY | O_CLOEXEC);
+             ASSERT_GE(fd, 0);
+             ASSERT_EQ(::pwrite(fd, "ONE", 3, 0), 3);
+             ::close(fd);
+         },
+         [] { EXPECT_EQ(readBytes("dir/t.txt"), "ONE" + kBytes.substr(3)); }},
+        {"moved away and another file put in its place", Call::Fsync,
+         [] {
+             ASSERT_EQ(::rename("dir/t.txt", "dir/moved.txt"), 0);
+             writeBytes("dir/t.txt", "theirs\r\n");
+         },
+         [] {
+             EXPECT_EQ(readBytes("dir/t.txt"), "theirs\r\n");
+             EXPECT_EQ(readBytes("dir/moved.txt"), kBytes);
+         }},
+        {"moved away and a link to another user's file put in its place", Call::Fsync,
+         [] {
+             ASSERT_EQ(::rename("dir/t.txt", "dir/moved.txt"), 0);
+             ASSERT_EQ(::symlink("../secret.txt", "dir/t.txt"), 0);
+         },
+         [] {
+             EXPECT_TRUE(S_ISLNK(lstatOf("dir/t.txt").st_mode));
+             EXPECT_EQ(readBytes("dir/moved.txt"), kBytes);
+         }},
+        {"removed", Call::Fsync, [] { ASSERT_EQ(::unlink("dir/t.txt"), 0); },
+         [] { EXPECT_EQ(entriesOf("dir").count("t.txt"), 0u); }},
+        {"its permissions changed", Call::Fsync, [] { ASSERT_EQ(::chmod("dir/t.txt", 0600), 0); },
+         [] {
+             EXPECT_EQ(readBytes("dir/t.txt"), kBytes);
+             EXPECT_EQ(statOf("dir/t.txt").st_mode & 07777, 0600u);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        ASSERT_EQ(::mkdir("dir", 0777), 0);
+        writeBytes("dir/t.txt", kBytes);
+        writeBytes("secret.txt", "secret\r\n");
+        ASSERT_EQ(::chmod("secret.txt", 0600), 0);
+        const struct stat secret = statOf("secret.txt");
+
+        expectChanged(raced(c.when, 1, c.change, [] { return replace("dir/t.txt", "old", "new"); }));
+        c.expectAfter();
+        // The file behind the link is never reached.
+        const struct stat after = statOf("secret.txt");
+        EXPECT_EQ(readBytes("secret.txt"), "secret\r\n");
+        EXPECT_EQ(after.st_ino, secret.st_ino);
+        EXPECT_EQ(after.st_uid, secret.st_uid);
+        EXPECT_EQ(after.st_mode, secret.st_mode);
+        EXPECT_EQ(entriesOf("."), (std::set<std::string>{"dir", "secret.txt"}));
+        for (const std::string& name : entriesOf("dir"))
+            EXPECT_EQ(name.find("tempKiv"), std::string::npos) << name;
+    }
+}
+
+// The path is resolved once: a link or a folder on the way that is changed
+// midway is not followed to another file. The file that was read is edited.
+TEST(OneFile, PathChangedMidwayIsNotFollowed)
+{
+    {
+        SCOPED_TRACE("the link is pointed at another file");
+        TempFolder folder;
+        writeBytes("a.txt", kBytes);
+        writeBytes("b.txt", kBytes);
+        ASSERT_EQ(::symlink("a.txt", "link.txt"), 0);
+        const Outcome o = raced(Call::Read, 1,
+                                [] {
+                                    ASSERT_EQ(::unlink("link.txt"), 0);
+                                    ASSERT_EQ(::symlink("b.txt", "link.txt"), 0);
+                                },
+                                [] { return replace("link.txt", "old", "new"); });
+        EXPECT_TRUE(o.done());
+        EXPECT_EQ(readBytes("a.txt"), "one new line\r\ntwo new lines\r\n");
+        EXPECT_EQ(readBytes("b.txt"), kBytes);
+        EXPECT_TRUE(S_ISLNK(lstatOf("link.txt").st_mode));
+        EXPECT_EQ(readBytes("link.txt"), kBytes);
+    }
+    {
+        SCOPED_TRACE("the folder is moved and another put in its place");
+        TempFolder folder;
+        ASSERT_EQ(::mkdir("dir", 0755), 0);
+        writeBytes("dir/t.txt", kBytes);
+        const Outcome o = raced(Call::Read, 1,
+                                [] {
+                                    ASSERT_EQ(::rename("dir", "moved"), 0);
+                                    ASSERT_EQ(::mkdir("dir", 0755), 0);
+                                    writeBytes("dir/t.txt", kBytes);
+                                },
+                                [] { return replace("dir/t.txt", "old", "new"); });
+        EXPECT_TRUE(o.done());
+        EXPECT_EQ(readBytes("moved/t.txt"), "one new line\r\ntwo new lines\r\n");
+        EXPECT_EQ(readBytes("dir/t.txt"), kBytes);
+        EXPECT_EQ(entriesOf("."), (std::set<std::string>{"dir", "moved"}));
+    }
+}
+
+// An append only-if-absent reads the file first: a change meanwhile means the
+// answer may be stale, so nothing is appended and the other line stays.
+TEST(OneFile, FileChangedDuringThePresenceCheckGetsNothing)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"a line appended", [] { ASSERT_EQ(::system("printf 'theirs\\r\\n' >> t.txt"), 0); }, kBytes + "theirs\r\n"},
+        {"another file put in its place",
+         [] {
+             writeBytes("new.txt", "theirs\r\n");
+             ASSERT_EQ(::rename("new.txt", "t.txt"), 0);
+         },
+         "theirs\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        writeBytes("t.txt", kBytes);
+        expectChanged(raced(Call::Read, 1, c.change, [] { return append("t.txt", "mine", true); }));
+        EXPECT_EQ(readBytes("t.txt"), c.after);
+        EXPECT_EQ(entriesOf("."), std::set<std::string>{"t.txt"});
+    }
+}
+
+// A second Tarn that waited for the lock while the first put a rewritten file
+// in place holds the old file: it notices, opens the new one and works on
+// that, so that neither edit is lost.
+TEST(OneFile, TarnThatWaitedWorksOnTheFileNowInPlace)
+{
+    struct Case {
+        const char* name;
+        std::function<Outcome()> second;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"a replace", [] { return replace("t.txt", "two", "2"); }, "one new line\r\n2 new lines\r\n"},
+        {"an append", [] { return append("t.txt", "mine", false); }, "one new line\r\ntwo new lines\r\n\r\nmine\r\n"},
+        {"an append only if absent", [] { return append("t.txt", "mine", true); },
+         "one new line\r\ntwo new lines\r\n\r\nmine\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        writeBytes("t.txt", kBytes);
+        Outcome first;
+        const Outcome second = raced(Call::Flock, 1, [&] { first = replace("t.txt", "old", "new"); }, c.second);
+        EXPECT_TRUE(first.done());
+        EXPECT_TRUE(second.done());
+        EXPECT_EQ(readBytes("t.txt"), c.after);
+        EXPECT_EQ(entriesOf("."), std::set<std::string>{"t.txt"});
+    }
+}
+
+// Holds a lock on a file as another Tarn would, through a file description of
+// its own.
+class HeldLock {
+public:
+    explicit HeldLock(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC))
+    {
+        EXPECT_GE(fd_, 0);
+        EXPECT_EQ(::flock(fd_, LOCK_EX), 0);
+    }
+    ~HeldLock() { ::close(fd_); }
+    HeldLock(const HeldLock&) = delete;
+    HeldLock& operator=(const HeldLock&) = delete;
+    void release() { EXPECT_EQ(::flock(fd_, LOCK_UN), 0); }
+
+private:
+    int fd_;
+};
+
+class LockWaitLimit {
+public:
+    explicit LockWaitLimit(std::chrono::milliseconds limit) : previous_(textops::TargetFile::setLockWaitLimit(limit)) {}
+    ~LockWaitLimit() { textops::TargetFile::setLockWaitLimit(previous_); }
+
+private:
+    std::chrono::milliseconds previous_;
+};
+
+const std::function<Outcome(textops::Progress*)> kOperations[] = {
+    [](textops::Progress* p) { return replace("t.txt", "old", "new", p); },
+    [](textops::Progress* p) { return append("t.txt", "mine", false, p); },
+    [](textops::Progress* p) { return append("t.txt", "mine", true, p); },
+};
+
+TEST(FileLock, WaitIsBounded)
+{
+    LockWaitLimit limit(std::chrono::milliseconds(300));
+    for (const auto& operation : kOperations) {
+        TempFolder folder;
+        writeBytes("t.txt", kBytes);
+        HeldLock held("t.txt");
+        const Outcome o = operation(nullptr);
+        EXPECT_TRUE(o.failed());
+        EXPECT_EQ(o.failure, Failure::Locked);
+        EXPECT_EQ(messages::failureText(o.failure, o), messages::kLocked);
+        EXPECT_EQ(readBytes("t.txt"), kBytes);
+        EXPECT_EQ(entriesOf("."), std::set<std::string>{"t.txt"});
+    }
+}
+
+// Told once that it waits; here the other Tarn lets go when that happens.
+class ReleaseWhenWaiting : public textops::Progress {
+public:
+    explicit ReleaseWhenWaiting(HeldLock& held, bool stop = false) : held_(held), stop_(stop) {}
+    void advanced(std::uint64_t, std::uint64_t) override {}
+    bool cancelRequested() override { return stop_; }
+    void waitingForFile() override
+    {
+        ++told;
+        held_.release();
+    }
+    int told = 0;
+
+private:
+    HeldLock& held_;
+    bool stop_;
+};
+
+TEST(FileLock, WaiterIsToldAndGoesOnWhenTheFileIsFree)
+{
+    for (const auto& operation : kOperations) {
+        TempFolder folder;
+        writeBytes("t.txt", kBytes);
+        HeldLock held("t.txt");
+        ReleaseWhenWaiting progress(held);
+        const Outcome o = operation(&progress);
+        EXPECT_TRUE(o.done());
+        EXPECT_EQ(progress.told, 1);
+        EXPECT_NE(readBytes("t.txt"), kBytes);
+        EXPECT_EQ(entriesOf("."), std::set<std::string>{"t.txt"});
+    }
+}
+
+TEST(FileLock, WaitCanBeStopped)
+{
+    for (const auto& operation : kOperations) {
+        TempFolder folder;
+        writeBytes("t.txt", kBytes);
+        HeldLock held("t.txt");
+        ReleaseWhenWaiting progress(held, true);
+        const Outcome o = operation(&progress);
+        EXPECT_EQ(o.failure, Failure::Cancelled);
+        EXPECT_EQ(readBytes("t.txt"), kBytes);
+        EXPECT_EQ(entriesOf("."), std::set<std::string>{"t.txt"});
+    }
+}
+
+} // namespace
