@@ -1,6 +1,7 @@
 // libFuzzer target: the fast replacer against the plain loop on the fuzzer's
-// bytes. Input: one byte of settings, then line, search text and replacement
-// separated by NUL bytes (a text holds no NUL, so the separator is free).
+// bytes. Input: a byte of settings, a byte that picks the encoding, then line,
+// search text and replacement separated by NUL bytes (a text holds no NUL, so
+// the separator is free).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include "tests/textops/ReferenceReplace.h"
 #include "textops/CodePage.h"
 #include "textops/LineReplacer.h"
+#include "textops/Utf8.h"
 
 namespace {
 
@@ -30,10 +32,13 @@ std::string_view nextText(std::string_view& rest)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (size < 2)
+    if (size < 3)
         return 0;
     const std::uint8_t settings = data[0];
-    std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
+    const textops::Encoding* const encodings[] = {&textops::CodePage::gbk(), &textops::CodePage::singleByte(),
+                                                  &textops::CodePage::gb18030(), &textops::Utf8::encoding()};
+    const textops::Encoding& cp = *encodings[data[1] & 3];
+    std::string_view rest(reinterpret_cast<const char*>(data + 2), size - 2);
     const std::string line(nextText(rest));
     const std::string find(nextText(rest));
     const std::string replace(nextText(rest));
@@ -41,7 +46,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (find.empty() || line.size() > 2048 || replace.size() > 64)
         return 0;
 
-    const textops::CodePage& cp = (settings & 1) ? textops::CodePage::singleByte() : textops::CodePage::gbk();
     const bool matchCase = (settings & 2) != 0;
     static const std::int64_t passLimits[] = {0, 1, 2, 5, 20, 100, 1000, 4000};
     const std::int64_t maxPasses = passLimits[(settings >> 2) & 7];
@@ -51,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         replacer = std::make_unique<textops::LineReplacer>(find, replace, matchCase, cp);
     } catch (const std::invalid_argument&) {
-        return 0; // a search text that is no text of the code page
+        return 0; // a search text that is no text of the encoding
     }
     replacer->setLimits({maxPasses, maxLength});
     // Two lines through the same replacer, as a file's lines go through one.
