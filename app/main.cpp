@@ -5,6 +5,7 @@
 
 #include "platform/WinApp.h"
 #include "textops/InterruptCleanup.h"
+#include "web/WebEngineRendering.h"
 #include "web/WebEngineSandbox.h"
 
 namespace {
@@ -28,5 +29,6 @@ int main(int argc, char* argv[])
     textops::installInterruptCleanup();
     // The browser engine reads this when the application object starts it.
     PrepareWebEngineSandbox(geteuid() == 0, stderr);
+    PrepareWebEngineRendering();
     return AfxWinMain(argc, argv);
 }

@@ -35,6 +35,12 @@ PanelPage::PanelPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePa
     s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
     // A page that loads must not take the keyboard focus from the dialog's buttons.
     s->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);
+    // A page that cannot be loaded leaves the panel blank, not showing the
+    // engine's own (English) error page.
+    s->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
+    // A page that declares no character set is read as a browser on a
+    // Chinese system reads it.
+    s->setDefaultTextEncoding(QStringLiteral("GBK"));
 
     // The request for a new window is answered here; createWindow() gives the
     // engine no page for it, so nothing of it loads in the panel.

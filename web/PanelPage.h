@@ -10,7 +10,8 @@ class QWebEngineProfile;
 // choosers are answered as if dismissed at once. Whether silent or not, it
 // sends a page's request for a new window to the user's browser, gives up on
 // HTTP and proxy authentication and on certificate errors without asking, and
-// never loads a local file.
+// never loads a local file. A page that cannot be loaded leaves it blank, and a
+// page without a declared character set is read as GBK.
 class PanelPage : public QWebEnginePage {
     Q_OBJECT
 

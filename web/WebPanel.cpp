@@ -95,6 +95,10 @@ void WebPanel::startEngine()
     m_page->setSilent(m_silent);
     m_view->setPage(m_page);
     m_view->setFocusPolicy(focusPolicy());
+    // The engine's menu offers going back, reloading, saving the page and
+    // viewing its source, none of which an advertisement needs; the dialog's
+    // own menu does not belong over the page either.
+    m_view->setContextMenuPolicy(Qt::PreventContextMenu);
     layout()->addWidget(m_view);
     setFocusProxy(m_view);
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -19,6 +21,7 @@
 
 #include "platform/ControlFactory.h"
 #include "platform/Shell.h"
+#include "tests/site/ClosedPort.h"
 #include "tests/site/TestHttpServer.h"
 #include "tests/web/DialogCatcher.h"
 #include "tests/web/LocalOnlyInterceptor.h"
@@ -177,6 +180,10 @@ TEST_F(WebPanelTest, SilentPageChoosesNoFile)
             EXPECT_TRUE(waitUntil([&] { return !catcher.caught().isEmpty(); }));
         }
     }
+    // Qt's own file dialog keeps its state in the home folder; the panel,
+    // always silent in the program, never shows it.
+    QFile::remove(QDir(testHome()).filePath(QStringLiteral(".config/QtProject.conf")));
+    QDir(testHome()).rmdir(QStringLiteral(".config"));
 }
 
 TEST_F(WebPanelTest, LeavingAPageAsksNothing)
@@ -257,6 +264,74 @@ TEST_F(WebPanelTest, LocalFilesAreNeverLoaded)
         EXPECT_FALSE(finished.front().front().toBool());
         EXPECT_EQ(title(), QStringLiteral("ad"));
     }
+}
+
+TEST_F(WebPanelTest, APageThatCannotBeLoadedLeavesThePanelBlank)
+{
+    ClosedPort closed;
+    browser.put_Silent(true);
+    browser.Navigate(closed.baseUrl() + "adforsoftware.asp");
+    ASSERT_TRUE(waitUntil([&] { return page() != nullptr; }));
+    QSignalSpy finished(page(), &QWebEnginePage::loadFinished);
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_FALSE(finished.front().front().toBool());
+    settle(300);
+    // No error page of the engine's own: no text, and nothing drawn but white.
+    QString text = QStringLiteral("pending");
+    page()->toPlainText([&](const QString& t) { text = t; });
+    ASSERT_TRUE(waitUntil([&] { return text != QLatin1String("pending"); }));
+    EXPECT_EQ(text.trimmed(), QString());
+    EXPECT_EQ(pixelsOf(panel, Qt::white), panel->width() * panel->height());
+}
+
+TEST_F(WebPanelTest, APageWithoutACharacterSetIsReadAsGbk)
+{
+    // <title>广告</title> in GBK bytes, served without a character set.
+    const std::string gbkPage = "<html><head><title>\xB9\xE3\xB8\xE6</title></head><body>x</body></html>";
+    const struct {
+        const char* name;
+        std::string contentType;
+        std::string body;
+        QString title;
+    } cases[] = {
+        {"no character set anywhere", "text/html", gbkPage, QStringLiteral(u"广告")},
+        {"a declared character set holds", "text/html; charset=utf-8", "<title>\xE5\xB9\xBF\xE5\x91\x8A</title>", QStringLiteral(u"广告")},
+    };
+    browser.put_Silent(true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = "/" + std::to_string(&c - cases) + ".html";
+        server.route(path, TestHttpServer::Route(c.body, c.contentType));
+        browser.Navigate(url(path));
+        EXPECT_TRUE(waitUntil([&] { return title() == c.title; })) << "title: " << title().toStdString();
+    }
+}
+
+TEST_F(WebPanelTest, RightClickShowsNoMenu)
+{
+    // A context menu that reached the panel's window would be offered there.
+    struct Watch : QObject {
+        int menus = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            menus += event->type() == QEvent::ContextMenu ? 1 : 0;
+            return false;
+        }
+    } watch;
+    window.installEventFilter(&watch);
+    browser.put_Silent(true);
+    show("/ad.html", pageWithBlock("ad", kBlockColour, kBlockWidth, kBlockHeight), QStringLiteral("ad"));
+    QWidget* target = panel->view()->focusProxy();
+    ASSERT_NE(target, nullptr);
+    const QPoint at(kBlockWidth / 2, kBlockHeight / 2);
+    QTest::mousePress(target, Qt::RightButton, {}, at);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
+    QCoreApplication::sendEvent(target, &event);
+    QTest::mouseRelease(target, Qt::RightButton, {}, at);
+    settle(500);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(watch.menus, 0);
+    window.removeEventFilter(&watch);
 }
 
 TEST_F(WebPanelTest, WritesNothingInTheUsersHome)

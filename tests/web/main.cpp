@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/web/WebTestSupport.h"
+#include "web/WebEngineRendering.h"
 
 namespace {
 
@@ -43,7 +44,10 @@ int main(int argc, char* argv[])
     for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
         unsetenv(name);
 
+    // The engine draws as it does in the program.
+    PrepareWebEngineRendering();
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
+    ForgetWebEngineRenderingSetting();
     return RUN_ALL_TESTS();
 }
