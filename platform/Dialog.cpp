@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include <QPushButton>
+
 #include "platform/DialogRenderer.h"
 #include "platform/DialogWindow.h"
 #include "platform/ExceptionReport.h"
@@ -52,6 +54,7 @@ std::intptr_t CDialog::DoModal()
     if (!m_window)
         return -1;
     Attach(m_window.get(), m_template.id);
+    m_window->setAcceptFiles(m_acceptFiles);
 
     std::intptr_t result;
     {
@@ -94,6 +97,35 @@ std::vector<std::pair<int, QWidget*>> CDialog::GetDlgItems() const
 BaseUnits CDialog::GetBaseUnits() const
 {
     return m_window ? m_window->baseUnits() : BaseUnits{};
+}
+
+void CDialog::MapDialogRect(CRect& rect) const
+{
+    const BaseUnits units = GetBaseUnits();
+    const QRect mapped = platform::mapDialogRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, units);
+    rect = CRect{mapped.left(), mapped.top(), mapped.left() + mapped.width(), mapped.top() + mapped.height()};
+}
+
+void CDialog::SetDefID(int id)
+{
+    if (auto* button = qobject_cast<QPushButton*>(GetDlgItem(id)))
+        button->setDefault(true);
+}
+
+int CDialog::GetDefID() const
+{
+    for (const auto& [id, control] : GetDlgItems()) {
+        if (auto* button = qobject_cast<QPushButton*>(control); button && button->isDefault())
+            return id;
+    }
+    return 0;
+}
+
+void CDialog::DragAcceptFiles(bool accept)
+{
+    m_acceptFiles = accept;
+    if (m_window)
+        m_window->setAcceptFiles(accept);
 }
 
 bool CDialog::OnInitDialog()
@@ -155,12 +187,21 @@ void CDialog::SendSysCommand(unsigned id, std::intptr_t lParam)
     dispatch(WM_SYSCOMMAND, 0, static_cast<int>(id), lParam);
 }
 
-void CDialog::dispatch(unsigned message, unsigned code, int id, std::intptr_t lParam)
+void CDialog::SendDropFiles(const CDropFiles& drop)
+{
+    dispatch(WM_DROPFILES, 0, 0, 0, &drop);
+}
+
+void CDialog::dispatch(unsigned message, unsigned code, int id, std::intptr_t lParam, const CDropFiles* drop)
 {
     for (const MessageMap* map = GetMessageMap(); map; map = map->base) {
         for (const MessageMapEntry& entry : map->entries) {
             if (entry.message != message)
                 continue;
+            if (message == WM_DROPFILES) {
+                platform::callHandler([&] { (this->*entry.onDropFiles)(*drop); });
+                return;
+            }
             if (message == WM_SYSCOMMAND) {
                 platform::callHandler([&] { (this->*entry.onSysCommand)(static_cast<unsigned>(id), lParam); });
                 return;

@@ -6,9 +6,11 @@
 #include "platform/DataExchange.h"
 #include "platform/DialogFont.h"
 #include "platform/DialogTemplate.h"
+#include "platform/DropFiles.h"
 #include "platform/Menu.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageMap.h"
+#include "platform/Rect.h"
 #include "platform/Wnd.h"
 
 class DialogWindow;
@@ -38,11 +40,25 @@ public:
     std::vector<std::pair<int, QWidget*>> GetDlgItems() const;
     // Pixels of 4 horizontal and 8 vertical dialog units in this dialog's font.
     BaseUnits GetBaseUnits() const;
+    // Turns a rectangle in dialog units into one in pixels of the client area.
+    void MapDialogRect(CRect& rect) const;
+
+    // The push button that Enter presses when the focus is on no push button.
+    // Its frame shows it; a push button with the focus takes that role while
+    // it has it.
+    void SetDefID(int id);
+    int GetDefID() const;
+
+    // Files dragged from the desktop may be dropped anywhere on the dialog,
+    // its edits included; each drop reaches the WM_DROPFILES row of the
+    // message map. Other drags (text) go on to the control under them.
+    void DragAcceptFiles(bool accept = true);
     const DialogTemplate& GetTemplate() const { return m_template; }
 
     // Routes a command or a system command as a click or a menu item does.
     void SendCommand(int id, unsigned code = BN_CLICKED);
     void SendSysCommand(unsigned id, std::intptr_t lParam = 0);
+    void SendDropFiles(const CDropFiles& drop);
 
     // The innermost dialog that runs modally, or null.
     static CDialog* GetActiveDialog();
@@ -63,7 +79,7 @@ protected:
     static const MessageMap* GetThisMessageMap();
 
 private:
-    void dispatch(unsigned message, unsigned code, int id, std::intptr_t lParam);
+    void dispatch(unsigned message, unsigned code, int id, std::intptr_t lParam, const CDropFiles* drop = nullptr);
     QWidget* ownerWidget() const;
 
     const DialogTemplate& m_template;
@@ -71,4 +87,5 @@ private:
     std::unique_ptr<DialogWindow> m_window;
     bool m_ended = false;
     int m_result = 0;
+    bool m_acceptFiles = false;
 };

@@ -4,7 +4,13 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFocusEvent>
+#include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
+#include <QUrl>
 
 #include "platform/ClassicLook.h"
 #include "platform/CodePageText.h"
@@ -23,9 +29,27 @@ DialogWindow::DialogWindow(CDialog& owner, QWidget* parent, Qt::WindowFlags flag
 
 DialogWindow::~DialogWindow() = default;
 
+namespace {
+
+// The local files that a drag carries; none for text or other addresses.
+std::vector<std::string> localFilesOf(const QMimeData* mime)
+{
+    std::vector<std::string> files;
+    if (!mime || !mime->hasUrls())
+        return files;
+    for (const QUrl& url : mime->urls()) {
+        if (url.isLocalFile())
+            files.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
+    }
+    return files;
+}
+
+} // namespace
+
 void DialogWindow::addItem(int id, QWidget* control)
 {
     m_items.emplace_back(id, control);
+    control->installEventFilter(this);
     if (auto* button = qobject_cast<QAbstractButton*>(control)) {
         connect(button, &QAbstractButton::clicked, this, [this, id] { m_owner.SendCommand(id, BN_CLICKED); });
     }
@@ -57,6 +81,78 @@ void DialogWindow::focusFirstTabStop()
             return;
         }
     }
+}
+
+void DialogWindow::setAcceptFiles(bool accept)
+{
+    m_acceptFiles = accept;
+    setAcceptDrops(accept);
+}
+
+int DialogWindow::idOf(QObject* control) const
+{
+    for (const auto& [id, item] : m_items) {
+        if (item.data() == control)
+            return id;
+    }
+    return 0;
+}
+
+bool DialogWindow::takeFileDrag(QWidget* target, QDropEvent* event)
+{
+    if (!m_acceptFiles)
+        return false;
+    std::vector<std::string> files = localFilesOf(event->mimeData());
+    if (files.empty())
+        return false;
+    event->acceptProposedAction();
+    if (event->type() == QEvent::Drop) {
+        const QPoint at = target->mapTo(this, event->position().toPoint());
+        m_owner.SendDropFiles(CDropFiles{CPoint{at.x(), at.y()}, std::move(files)});
+    }
+    return true;
+}
+
+void DialogWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!takeFileDrag(this, event))
+        event->ignore();
+}
+
+void DialogWindow::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!takeFileDrag(this, event))
+        event->ignore();
+}
+
+void DialogWindow::dropEvent(QDropEvent* event)
+{
+    if (!takeFileDrag(this, event))
+        event->ignore();
+}
+
+bool DialogWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::FocusIn:
+    case QEvent::FocusOut:
+        // A context menu of the edit takes the focus only for a moment.
+        if (qobject_cast<QLineEdit*>(watched) && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
+            if (const int id = idOf(watched))
+                m_owner.SendCommand(id, event->type() == QEvent::FocusIn ? EN_SETFOCUS : EN_KILLFOCUS);
+        }
+        break;
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+        // An edit would take a file's address as text; a file goes to the dialog.
+        if (auto* control = qobject_cast<QWidget*>(watched))
+            return takeFileDrag(control, static_cast<QDropEvent*>(event));
+        break;
+    default:
+        break;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void DialogWindow::reject()

@@ -32,6 +32,9 @@ public:
     CMenu* systemMenu() { return m_systemMenu.get(); }
     void focusFirstTabStop();
 
+    // Whether files dropped on the window reach the dialog (WM_DROPFILES).
+    void setAcceptFiles(bool accept);
+
 public slots:
     // Escape, as the command IDCANCEL.
     void reject() override;
@@ -39,10 +42,21 @@ public slots:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    // The controls' focus changes and the drops on them.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    int idOf(QObject* control) const;
+    // Takes a drag of local files over `target` at `pos` (in its
+    // coordinates); a drop is handed to the dialog. False for any other drag.
+    bool takeFileDrag(QWidget* target, QDropEvent* event);
+
     CDialog& m_owner;
     std::vector<std::pair<int, QPointer<QWidget>>> m_items;
     BaseUnits m_baseUnits;
     std::unique_ptr<CMenu> m_systemMenu;
+    bool m_acceptFiles = false;
 };

@@ -4,22 +4,27 @@
 #include <span>
 
 class CDialog;
+struct CDropFiles;
 
 // Messages that a dialog's message map routes.
-enum : unsigned { WM_COMMAND = 0x0111, WM_SYSCOMMAND = 0x0112 };
+enum : unsigned { WM_COMMAND = 0x0111, WM_SYSCOMMAND = 0x0112, WM_DROPFILES = 0x0233 };
 // Notification of a button click (also the code of a command from a menu).
 enum : unsigned { BN_CLICKED = 0 };
+// Notifications of an edit: it got or lost the keyboard focus.
+enum : unsigned { EN_SETFOCUS = 0x0100, EN_KILLFOCUS = 0x0200 };
 // System commands.
 enum : unsigned { SC_CLOSE = 0xF060 };
 
-// One row of a message map: a command (control id and notification) or the
-// system command message, and the member function that handles it.
+// One row of a message map: a command (control id and notification), the
+// system command message or dropped files, and the member function that
+// handles it.
 struct MessageMapEntry {
     unsigned message;
     unsigned code;
     int id;
     void (CDialog::*onCommand)();
     void (CDialog::*onSysCommand)(unsigned id, std::intptr_t lParam);
+    void (CDialog::*onDropFiles)(const CDropFiles& drop) = nullptr;
 };
 
 // A class's own rows and the map of its base class, searched after them.
@@ -45,4 +50,22 @@ template <class Dialog>
 MessageMapEntry OnWmSysCommand(void (Dialog::*handler)(unsigned, std::intptr_t))
 {
     return {WM_SYSCOMMAND, 0, 0, nullptr, static_cast<void (CDialog::*)(unsigned, std::intptr_t)>(handler)};
+}
+
+template <class Dialog>
+MessageMapEntry OnEnSetFocus(int id, void (Dialog::*handler)())
+{
+    return {WM_COMMAND, EN_SETFOCUS, id, static_cast<void (CDialog::*)()>(handler), nullptr};
+}
+
+template <class Dialog>
+MessageMapEntry OnEnKillFocus(int id, void (Dialog::*handler)())
+{
+    return {WM_COMMAND, EN_KILLFOCUS, id, static_cast<void (CDialog::*)()>(handler), nullptr};
+}
+
+template <class Dialog>
+MessageMapEntry OnWmDropFiles(void (Dialog::*handler)(const CDropFiles&))
+{
+    return {WM_DROPFILES, 0, 0, nullptr, nullptr, static_cast<void (CDialog::*)(const CDropFiles&)>(handler)};
 }

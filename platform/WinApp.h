@@ -1,5 +1,9 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
+class CCommandLineInfo;
 class CWnd;
 
 // The application object: one global instance of a class derived from it,
@@ -16,7 +20,15 @@ public:
     virtual bool InitInstance();
     virtual int ExitInstance();
 
+    // Hands the arguments to `info` one by one: "-x" as the option "x", every
+    // argument after "--" as a plain one, a file: address as the path it
+    // names (what a desktop may pass for a file).
+    void ParseCommandLine(CCommandLineInfo& info) const;
+
     CWnd* m_pMainWnd = nullptr;
+    // The program's arguments as the toolkit left them (its own options taken
+    // out), without the program's name: bytes as given.
+    std::vector<std::string> m_arguments;
 };
 
 CWinApp* AfxGetApp();

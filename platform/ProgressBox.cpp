@@ -1,0 +1,131 @@
+#include "platform/ProgressBox.h"
+
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+#include <QApplication>
+#include <QCursor>
+#include <QEventLoop>
+#include <QFile>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QTimer>
+
+#include "platform/AppName.h"
+#include "platform/Dialog.h"
+#include "platform/ProgressWindow.h"
+
+namespace {
+
+// How often the box shows the latest figures.
+constexpr int kRefreshMs = 100;
+
+std::mutex& hookMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+CProgressBox::StepHook& stepHook()
+{
+    static CProgressBox::StepHook hook;
+    return hook;
+}
+
+// The arrow over the box while it waits for the user, even inside an
+// operation that shows the busy cursor.
+class ArrowCursor {
+public:
+    ArrowCursor() { QGuiApplication::setOverrideCursor(Qt::ArrowCursor); }
+    ~ArrowCursor() { QGuiApplication::restoreOverrideCursor(); }
+    ArrowCursor(const ArrowCursor&) = delete;
+    ArrowCursor& operator=(const ArrowCursor&) = delete;
+};
+
+} // namespace
+
+CProgressBox::StepHook CProgressBox::SetStepHook(StepHook hook)
+{
+    std::lock_guard lock(hookMutex());
+    return std::exchange(stepHook(), std::move(hook));
+}
+
+CProgressBox::CProgressBox(std::string fileName, CWnd* owner) : m_fileName(std::move(fileName)), m_pOwner(owner) {}
+
+CProgressBox::~CProgressBox() = default;
+
+void CProgressBox::SetProgress(std::uint64_t done, std::uint64_t total)
+{
+    StepHook hook;
+    {
+        std::lock_guard lock(hookMutex());
+        hook = stepHook();
+    }
+    if (hook)
+        hook(done, total);
+    m_total.store(total);
+    m_done.store(done);
+}
+
+void CProgressBox::Run(const std::function<void()>& work)
+{
+    m_shown = false;
+    m_cancel.store(false);
+    m_done.store(0);
+    m_total.store(0);
+
+    // The worker's end reaches this thread as a posted call, which wakes
+    // whichever loop below is waiting.
+    QObject context;
+    QEventLoop loop;
+    bool finished = false;
+    std::exception_ptr failure;
+    std::thread worker([&] {
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        QMetaObject::invokeMethod(&context, [&] {
+            finished = true;
+            loop.quit();
+        }, Qt::QueuedConnection);
+    });
+
+    // First only what keeps the windows painted: input waits for the box.
+    bool late = false;
+    QTimer delay;
+    delay.setSingleShot(true);
+    QObject::connect(&delay, &QTimer::timeout, &context, [&] { late = true; });
+    delay.start(kShowDelay);
+    while (!finished && !late)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
+
+    if (!finished) {
+        QWidget* owner = m_pOwner ? m_pOwner->GetSafeWidget() : nullptr;
+        if (!owner && CDialog::GetActiveDialog())
+            owner = CDialog::GetActiveDialog()->GetSafeWidget();
+        ProgressWindow window(owner, QFile::decodeName(QByteArray::fromStdString(m_fileName)), [&] {
+            m_cancel.store(true);
+            window.showStopping();
+        });
+        window.setWindowTitle(QFile::decodeName(QByteArray::fromStdString(AfxGetAppName())));
+        QTimer refresh;
+        QObject::connect(&refresh, &QTimer::timeout, &window, [&] {
+            if (!m_cancel.load())
+                window.showProgress(m_done.load(), m_total.load());
+        });
+        window.showProgress(m_done.load(), m_total.load());
+        refresh.start(kRefreshMs);
+        ArrowCursor arrow;
+        window.show();
+        m_shown = true;
+        loop.exec();
+        window.hide();
+    }
+    worker.join();
+    if (failure)
+        std::rethrow_exception(failure);
+}

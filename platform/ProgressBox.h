@@ -1,0 +1,51 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class CWnd;
+
+// Runs a long operation on a worker thread while the windows keep painting,
+// and follows it in a modal box: the file's name, the bytes done of all, and
+// 取消, which asks the operation to stop. The box shows only when the
+// operation takes longer than kShowDelay: a short one shows nothing but the
+// busy cursor. Until the box shows, the user's input waits, as it would while
+// the operation ran on the user-interface thread; it is not lost.
+class CProgressBox {
+public:
+    static constexpr std::chrono::milliseconds kShowDelay{500};
+
+    // `fileName` is a file-system name; `owner` the dialog the box belongs to.
+    explicit CProgressBox(std::string fileName, CWnd* owner = nullptr);
+    ~CProgressBox();
+    CProgressBox(const CProgressBox&) = delete;
+    CProgressBox& operator=(const CProgressBox&) = delete;
+
+    // Runs `work` on a worker thread and returns when it has returned. An
+    // exception that escapes `work` is thrown here.
+    void Run(const std::function<void()>& work);
+
+    // From the worker: how far the operation got.
+    void SetProgress(std::uint64_t done, std::uint64_t total);
+    // From the worker: whether the user asked to stop.
+    bool CancelRequested() const { return m_cancel.load(); }
+    // Whether the box was on the screen during the last Run.
+    bool WasShown() const { return m_shown; }
+
+    // Test seam: while set, the worker calls it at each SetProgress before
+    // anything else, so that a test can hold the operation at a known point.
+    // Returns the previous one.
+    using StepHook = std::function<void(std::uint64_t done, std::uint64_t total)>;
+    static StepHook SetStepHook(StepHook hook);
+
+private:
+    std::string m_fileName;
+    CWnd* m_pOwner;
+    std::atomic<std::uint64_t> m_done{0};
+    std::atomic<std::uint64_t> m_total{0};
+    std::atomic<bool> m_cancel{false};
+    bool m_shown = false;
+};

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <functional>
+
+#include <QDialog>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+// The window of a CProgressBox: the file's name, the bytes done of all, a bar
+// and 取消. Escape, the close button and 取消 all ask to stop; the window
+// stays until its owner hides it, once the work has ended.
+class ProgressWindow : public QDialog {
+public:
+    ProgressWindow(QWidget* parent, const QString& fileName, std::function<void()> onCancel);
+
+    void showProgress(unsigned long long done, unsigned long long total);
+    // 取消 was pressed: the button is spent, and the text says that the
+    // operation is stopping.
+    void showStopping();
+    QPushButton* cancelButton() const { return m_cancel; }
+
+public slots:
+    void reject() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QLabel* m_done;
+    QProgressBar* m_bar;
+    QPushButton* m_cancel;
+    std::function<void()> m_onCancel;
+};
