@@ -65,6 +65,7 @@ HttpSession::HttpSession(const std::string& userAgent)
 
 HttpSession::~HttpSession()
 {
+    wakeOnStop_.reset();
     closeFile();
     curl_multi_cleanup(multi_);
     curl_easy_cleanup(curl_);
@@ -83,6 +84,14 @@ void HttpSession::setConnectAttempts(int attempts)
 void HttpSession::setTimeout(std::chrono::milliseconds timeout)
 {
     setOption(curl_, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
+}
+
+void HttpSession::setStopToken(std::stop_token stop)
+{
+    wakeOnStop_.reset();
+    stop_ = std::move(stop);
+    // curl_multi_wakeup may be called from any thread.
+    wakeOnStop_.emplace(stop_, std::function<void()>([this] { curl_multi_wakeup(multi_); }));
 }
 
 void HttpSession::openUrl(const std::string& url)
@@ -169,6 +178,8 @@ bool HttpSession::pump()
 {
     const std::size_t before = buffer_.size();
     while (!done_) {
+        if (stop_.stop_requested())
+            throw HttpError(CURLE_ABORTED_BY_CALLBACK, "the transfer was stopped");
         int running = 0;
         CURLMcode status = curl_multi_perform(multi_, &running);
         if (status != CURLM_OK)

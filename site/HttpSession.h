@@ -1,7 +1,10 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <cstddef>
+#include <optional>
+#include <stop_token>
 #include <string>
 
 #include <curl/curl.h>
@@ -31,6 +34,9 @@ public:
     // Bound on one whole transfer: connection, request and reading the body.
     // Zero, the default, leaves the transfer unbounded.
     void setTimeout(std::chrono::milliseconds timeout);
+    // A stop asked for through `stop` (from any thread) ends a transfer at
+    // once, as a failure; waiting for the network is cut short.
+    void setStopToken(std::stop_token stop);
 
     // Sends a GET for `url`, following redirections, and waits until the body
     // of the final answer begins or the answer is complete. The body of an
@@ -56,6 +62,9 @@ private:
 
     CURL* curl_ = nullptr;
     CURLM* multi_ = nullptr;
+    std::stop_token stop_;
+    // Wakes a wait in curl_multi_poll when a stop is asked for.
+    std::optional<std::stop_callback<std::function<void()>>> wakeOnStop_;
     int connectAttempts_ = 1;
     bool active_ = false;   // the easy handle is attached to the multi handle
     bool done_ = false;     // the transfer has finished, successfully or not

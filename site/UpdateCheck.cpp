@@ -17,7 +17,8 @@ bool holdsMarkup(std::string_view text, const textops::CodePage& cp)
 
 } // namespace
 
-std::optional<std::string> FetchPublishedVersion(const std::string& siteUrl, const std::string& userAgent)
+std::optional<std::string> FetchPublishedVersion(const std::string& siteUrl, const std::string& userAgent,
+                                                 std::stop_token stop)
 {
     const textops::CodePage& cp = textops::CodePage::gbk();
 
@@ -38,6 +39,7 @@ std::optional<std::string> FetchPublishedVersion(const std::string& siteUrl, con
         session->setConnectTimeout(kUpdateConnectTimeout);
         session->setConnectAttempts(1);
         session->setTimeout(kUpdateCheckTimeout);
+        session->setStopToken(stop);
         session->openUrl(siteUrl + "kivver.txt");
         std::string line;
         while (session->readLine(line)) {
@@ -55,6 +57,8 @@ std::optional<std::string> FetchPublishedVersion(const std::string& siteUrl, con
     } catch (const std::bad_alloc&) {
     }
 
+    if (stop.stop_requested())
+        return std::nullopt;
     // Joining shifts character boundaries: a ">" that its own line hid behind
     // a lead byte can stand alone in the joined text.
     if (joined.empty() || textops::find(joined, ">", cp) >= 0)

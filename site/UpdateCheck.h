@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <optional>
+#include <stop_token>
 #include <string>
 
 // Time allowed for connecting to the vendor site.
@@ -22,4 +23,8 @@ inline constexpr std::chrono::milliseconds kUpdateCheckTimeout{5000};
 // page came back instead of a version), or when the text is empty or holds ">".
 // Comparing the text with the tool's own version is left to the caller: the
 // update check of the dialog (ui/UpdateOffer.h).
-std::optional<std::string> FetchPublishedVersion(const std::string& siteUrl, const std::string& userAgent);
+//
+// Meant to run off the user-interface thread: a stop asked for through `stop`
+// ends the fetch at once, with nothing.
+std::optional<std::string> FetchPublishedVersion(const std::string& siteUrl, const std::string& userAgent,
+                                                 std::stop_token stop = {});

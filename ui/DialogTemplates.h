@@ -3,6 +3,12 @@
 #include <string>
 
 #include "platform/DialogTemplate.h"
+#include "platform/Rect.h"
+
+// The main dialog's two groups, in dialog units: a file dropped on either
+// goes to that group's file field.
+inline constexpr CRect kReplaceGroupBox{7, 7, 7 + 333, 7 + 87};
+inline constexpr CRect kAppendGroupBox{7, 101, 7 + 333, 101 + 81};
 
 // The main dialog IDD_MAIN_DIALOG and the About box IDD_ABOUTBOX.
 const DialogTemplate& MainDialogTemplate();

@@ -4,17 +4,22 @@
 #include <string>
 #include <utility>
 
+#include "platform/AppName.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
+#include "platform/ProgressBox.h"
 #include "platform/Shell.h"
 #include "platform/WaitCursor.h"
 #include "site/SiteGlobals.h"
+#include "site/UpdateCheck.h"
 #include "textops/Messages.h"
 #include "textops/TextFileEditor.h"
 #include "ui/AboutDlg.h"
 #include "ui/DialogTemplates.h"
+#include "ui/HeldMessageSink.h"
 #include "ui/MainIcon.h"
 #include "ui/MessageBoxSink.h"
+#include "ui/OperationProgress.h"
 #include "ui/Resource.h"
 #include "ui/UpdateOffer.h"
 #include "version/Version.h"
@@ -26,8 +31,47 @@ constexpr char kAdPageUrl[] = TARN_AD_URL;
 
 CTarnDlg::UpdateCheck& updateCheck()
 {
-    static CTarnDlg::UpdateCheck check = [] { return CheckForUpdate(); };
+    static CTarnDlg::UpdateCheck check{
+        [](std::stop_token stop) { return FetchPublishedVersion(g_strSiteUrl, AfxGetAppName(), stop); },
+        [](const std::optional<std::string>& published) { return OfferUpdate(published); },
+    };
     return check;
+}
+
+// Runs one file operation of `editor`'s on a worker thread behind the
+// progress box, with the busy cursor, and then shows the engine's messages.
+// The two errors that end an operation at once are thrown here, after the
+// messages that came before them.
+textops::Outcome runOperation(CWnd* owner, const std::string& path, const std::function<void(CTextFileEditor&)>& operation)
+{
+    MessageBoxSink boxes;
+    HeldMessageSink held;
+    CTextFileEditor editor(held);
+    CWaitCursor wait;
+    CProgressBox progress(path, owner);
+    OperationProgress follow(progress);
+    editor.SetProgress(&follow);
+    try {
+        progress.Run([&] { operation(editor); });
+    } catch (...) {
+        held.handOn(boxes);
+        throw;
+    }
+    held.handOn(boxes);
+    return editor.LastOutcome();
+}
+
+// Whether the closing box ("没有找到字符串", "没有追加." and so on) follows an
+// outcome. A failure that the tool has told in a box of its own needs no
+// second box that would contradict it, and a stop the user asked for needs
+// none at all; "Unable to open the file." has always been followed by the
+// closing text, and a file that cannot be opened for appending is told by
+// the closing text alone.
+bool closingBoxFollows(const textops::Outcome& outcome)
+{
+    if (!outcome.failed())
+        return true;
+    return outcome.failure == textops::Failure::CannotOpen || outcome.failure == textops::Failure::AppendOpen;
 }
 
 } // namespace
@@ -66,6 +110,18 @@ const MessageMap* CTarnDlg::GetMessageMap() const
         OnBnClicked(IDC_BROWSE_APPEND, &CTarnDlg::OnBrowseAppendFile),
         OnBnClicked(IDC_APPEND_BUTTON, &CTarnDlg::OnAppend),
         OnBnClicked(IDC_VISIT_SITE, &CTarnDlg::OnVisitSite),
+        // Enter in an edit presses its group's button.
+        OnEnSetFocus(IDC_REPLACE_FILE, &CTarnDlg::OnReplaceEditFocus),
+        OnEnSetFocus(IDC_FIND_TEXT, &CTarnDlg::OnReplaceEditFocus),
+        OnEnSetFocus(IDC_REPLACE_TEXT, &CTarnDlg::OnReplaceEditFocus),
+        OnEnSetFocus(IDC_APPEND_FILE, &CTarnDlg::OnAppendEditFocus),
+        OnEnSetFocus(IDC_APPEND_TEXT, &CTarnDlg::OnAppendEditFocus),
+        OnEnKillFocus(IDC_REPLACE_FILE, &CTarnDlg::OnEditKillFocus),
+        OnEnKillFocus(IDC_FIND_TEXT, &CTarnDlg::OnEditKillFocus),
+        OnEnKillFocus(IDC_REPLACE_TEXT, &CTarnDlg::OnEditKillFocus),
+        OnEnKillFocus(IDC_APPEND_FILE, &CTarnDlg::OnEditKillFocus),
+        OnEnKillFocus(IDC_APPEND_TEXT, &CTarnDlg::OnEditKillFocus),
+        OnWmDropFiles(&CTarnDlg::OnDropFiles),
     };
     static const MessageMap map{CDialog::GetThisMessageMap(), entries};
     return &map;
@@ -88,14 +144,32 @@ bool CTarnDlg::OnInitDialog()
 
     g_strVersion = kTarnVersion;
 
-    // After the user chose to download a new version the panel stays blank and
-    // the focus is left where it is; the dialog works as usual.
-    if (!updateCheck()())
-        return false;
+    // Files come from the desktop too: dropped on a group, or named on the
+    // command line.
+    DragAcceptFiles();
+    if (!m_strStartFile.empty()) {
+        m_editReplaceFile.SetWindowTextFromFileName(m_strStartFile);
+        m_editAppendFile.SetWindowTextFromFileName(m_strStartFile);
+    }
 
+    // The site is asked while the dialog is up and working; the panel starts
+    // once the answer has been dealt with.
+    const UpdateCheck check = updateCheck();
+    m_updateCheck.Start([this, fetch = check.fetch](std::stop_token stop) { m_strPublished = fetch(stop); },
+                        [this, offer = check.offer] {
+                            // After the user chose to download a new version the
+                            // panel stays blank; the dialog works as usual.
+                            if (offer(m_strPublished))
+                                StartPanel();
+                        },
+                        this);
+    return true;
+}
+
+void CTarnDlg::StartPanel()
+{
     m_browser.put_Silent(true);
     m_browser.Navigate(kAdPageUrl, nullptr, nullptr, nullptr, nullptr);
-    return true;
 }
 
 void CTarnDlg::OnSysCommand(unsigned nID, std::intptr_t lParam)
@@ -118,13 +192,10 @@ void CTarnDlg::OnFindReplace()
     m_editFind.GetWindowText(find);
     m_editReplace.GetWindowText(replace);
 
-    MessageBoxSink sink;
-    CTextFileEditor editor(sink);
-    {
-        CWaitCursor wait;
-        editor.ReplaceInFile(path, find, replace, matchCase);
-    }
-    AfxMessageBox(textops::messages::replaceClosingText(editor.LastOutcome()), MB_OK | MB_ICONEXCLAMATION);
+    const textops::Outcome outcome =
+        runOperation(this, path, [&](CTextFileEditor& editor) { editor.ReplaceInFile(path, find, replace, matchCase); });
+    if (closingBoxFollows(outcome))
+        AfxMessageBox(textops::messages::replaceClosingText(outcome), MB_OK | MB_ICONEXCLAMATION);
 }
 
 void CTarnDlg::OnAppend()
@@ -136,13 +207,40 @@ void CTarnDlg::OnAppend()
     m_editAppendFile.GetWindowTextAsFileName(path);
     m_editAppendText.GetWindowText(content);
 
-    MessageBoxSink sink;
-    CTextFileEditor editor(sink);
-    {
-        CWaitCursor wait;
-        editor.AppendLine(path, content, ifAbsent, matchCase);
-    }
-    AfxMessageBox(textops::messages::appendClosingText(editor.LastOutcome()), MB_OK | MB_ICONEXCLAMATION);
+    const textops::Outcome outcome =
+        runOperation(this, path, [&](CTextFileEditor& editor) { editor.AppendLine(path, content, ifAbsent, matchCase); });
+    if (closingBoxFollows(outcome))
+        AfxMessageBox(textops::messages::appendClosingText(outcome), MB_OK | MB_ICONEXCLAMATION);
+}
+
+void CTarnDlg::OnReplaceEditFocus()
+{
+    SetDefID(IDC_FIND_REPLACE);
+}
+
+void CTarnDlg::OnAppendEditFocus()
+{
+    SetDefID(IDC_APPEND_BUTTON);
+}
+
+void CTarnDlg::OnEditKillFocus()
+{
+    SetDefID(IDOK);
+}
+
+void CTarnDlg::OnDropFiles(const CDropFiles& drop)
+{
+    if (drop.files.empty())
+        return;
+    CRect replaceGroup = kReplaceGroupBox;
+    CRect appendGroup = kAppendGroupBox;
+    MapDialogRect(replaceGroup);
+    MapDialogRect(appendGroup);
+    // Of several files, the first is taken: each field holds one file.
+    if (replaceGroup.PtInRect(drop.point))
+        m_editReplaceFile.SetWindowTextFromFileName(drop.files.front());
+    else if (appendGroup.PtInRect(drop.point))
+        m_editAppendFile.SetWindowTextFromFileName(drop.files.front());
 }
 
 void CTarnDlg::OnBrowseReplaceFile()

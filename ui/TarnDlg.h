@@ -2,11 +2,15 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <stop_token>
+#include <string>
 
 #include "platform/Button.h"
 #include "platform/Dialog.h"
 #include "platform/Edit.h"
 #include "platform/Icon.h"
+#include "platform/WorkerThread.h"
 #include "web/WebBrowser2.h"
 
 // The main dialog: find and replace in a file, append a line to a file, and the
@@ -16,11 +20,22 @@ public:
     explicit CTarnDlg(CWnd* pParent = nullptr);
     ~CTarnDlg() override;
 
-    // The start-up update check that OnInitDialog runs: false when the user
-    // chose to download a new version. Tests put their own in its place;
-    // returns the one it replaces.
-    using UpdateCheck = std::function<bool()>;
+    // The file named on the command line: it fills both file fields.
+    void SetStartFile(std::string path) { m_strStartFile = std::move(path); }
+
+    // The start-up update check that OnInitDialog starts. `fetch` runs off the
+    // user-interface thread while the dialog is up and working; `offer` then
+    // runs on it with what `fetch` found, and returns false when the user chose
+    // to download a new version (the panel then stays blank). Tests put their
+    // own in place; returns the one it replaces.
+    struct UpdateCheck {
+        std::function<std::optional<std::string>(std::stop_token)> fetch;
+        std::function<bool(const std::optional<std::string>&)> offer;
+    };
     static UpdateCheck SetUpdateCheck(UpdateCheck check);
+
+    // Whether the update check has yet to come to its end.
+    bool UpdateCheckRunning() const { return m_updateCheck.IsRunning(); }
 
 protected:
     bool OnInitDialog() override;
@@ -33,6 +48,10 @@ protected:
     void OnBrowseAppendFile();
     void OnAppend();
     void OnVisitSite();
+    void OnReplaceEditFocus();
+    void OnAppendEditFocus();
+    void OnEditKillFocus();
+    void OnDropFiles(const CDropFiles& drop);
 
     CButton m_chkAppendIfAbsent;
     CEdit m_editAppendFile;
@@ -47,4 +66,10 @@ protected:
 
 private:
     void browseInto(CEdit& edit);
+    // The advertisement panel's start, once the update check has let it.
+    void StartPanel();
+
+    std::string m_strStartFile;
+    CWorkerThread m_updateCheck;
+    std::optional<std::string> m_strPublished;
 };

@@ -11,6 +11,7 @@
 #include "site/UpdateCheck.h"
 #include "textops/CodePage.h"
 #include "textops/MbText.h"
+#include "ui/VersionComparison.h"
 
 namespace {
 
@@ -51,18 +52,17 @@ std::string replaceAll(std::string_view text, std::string_view from, std::string
 
 } // namespace
 
-bool CheckForUpdate()
+bool CheckForUpdate(const std::string& siteUrl)
 {
-    return CheckForUpdate(g_strSiteUrl);
+    return OfferUpdate(FetchPublishedVersion(siteUrl, AfxGetAppName()), siteUrl);
 }
 
-bool CheckForUpdate(const std::string& siteUrl)
+bool OfferUpdate(const std::optional<std::string>& published, const std::string& siteUrl)
 {
     const textops::CodePage& cp = textops::CodePage::gbk();
 
-    const std::optional<std::string> published = FetchPublishedVersion(siteUrl, AfxGetAppName());
-    // Any text but the tool's own counts as a new version, higher or lower.
-    if (!published || textops::equal(*published, g_strVersion, cp))
+    // Only a newer version is offered: an older one is no update.
+    if (!published || !IsNewerVersion(*published, g_strVersion))
         return true;
 
     std::string prompt = replaceAll(promptTemplate(), "OLDVER", g_strVersion, cp);

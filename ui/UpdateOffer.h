@@ -1,15 +1,20 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
-// The start-up update check: fetches the version text that the vendor site
-// publishes (site/UpdateCheck.h) and, when it differs from g_strVersion,
-// offers to download the new version. Returns false when the user chose to
-// download (the download address has then been opened in the browser), true
-// in every other case, failures included.
-bool CheckForUpdate();
+#include "site/SiteGlobals.h"
 
-// The same check against the site at `siteUrl` (an absolute http URL ending
-// in "/"). CheckForUpdate() runs it with the built-in g_strSiteUrl; the tests
-// run it against a server of their own.
-bool CheckForUpdate(const std::string& siteUrl);
+// The start-up update check, in two steps: the published version is fetched
+// off the user-interface thread (FetchPublishedVersion, site/UpdateCheck.h);
+// then, on that thread, OfferUpdate tells the user about a newer one.
+
+// When `published` names a newer version than g_strVersion (see
+// ui/VersionComparison.h), offers to download it from the site at `siteUrl`
+// (an absolute http URL ending in "/"). Returns false when the user chose to
+// download (the download address has then been opened in the browser), true
+// in every other case: no text, the same or an older version, or No.
+bool OfferUpdate(const std::optional<std::string>& published, const std::string& siteUrl = g_strSiteUrl);
+
+// Both steps at once on the calling thread, against the site at `siteUrl`.
+bool CheckForUpdate(const std::string& siteUrl = g_strSiteUrl);

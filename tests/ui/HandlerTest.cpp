@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "textops/Messages.h"
 #include "site/SiteGlobals.h"
 #include "tests/ui/TarnDlgTest.h"
 #include "ui/Resource.h"
@@ -37,6 +38,13 @@ TEST_F(TarnDlgTest, HandlersRunTheEngineAndReportTheOutcome)
          {ok(expected::kNotFound)}, "abc\r\n"},
         {"missing file", file, std::nullopt, IDC_FIND_REPLACE, QStringLiteral("a"), QStringLiteral("b"), false, false,
          {ok(expected::kUnableToOpen), ok(expected::kNotFound)}, std::nullopt},
+        // A failure that the tool tells in a box of its own has no second box.
+        {"UTF-16 file", file, std::string("\xFF\xFE" "a\0\r\0\n\0", 8), IDC_FIND_REPLACE, QStringLiteral("a"), QStringLiteral("b"), false, false,
+         {ok(textops::messages::kUtf16File)}, std::string("\xFF\xFE" "a\0\r\0\n\0", 8)},
+        {"a replacement that never ends", file, "abc\r\n", IDC_FIND_REPLACE, QStringLiteral("abc"), QStringLiteral("ABC"), false, false,
+         {ok(textops::messages::kNeverEnds)}, "abc\r\n"},
+        {"append to a UTF-16 file", file, std::string("\xFF\xFE" "a\0\r\0\n\0", 8), IDC_APPEND_BUTTON, QStringLiteral("a"), {}, false, true,
+         {ok(textops::messages::kUtf16File)}, std::string("\xFF\xFE" "a\0\r\0\n\0", 8)},
         {"pair that is no character, case ignored", file, "\x81\x20x\r\n", IDC_FIND_REPLACE, QStringLiteral("X"), QStringLiteral("y"), false, false,
          {kImproper}, "\x81\x20x\r\n"},
         // A character outside code page 936 takes its GB18030 form in such a file.

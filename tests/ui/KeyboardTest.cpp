@@ -10,30 +10,43 @@
 
 namespace {
 
-TEST_F(TarnDlgTest, EnterAndEscapeEndTheDialogAsTheFocusDecides)
+TEST_F(TarnDlgTest, EnterPressesTheButtonThatTheFocusMakesTheDefault)
 {
+    const std::vector<Box> replaced{ok(expected::kNotFound)};
+    const std::vector<Box> appended{ok(expected::kNotAppended)};
     const struct {
         const char* name;
+        int before; // the focus was here first (0: nowhere else)
         int focus;
         Qt::Key key;
+        int defaultButton; // the button with the default frame once the focus is there
         std::intptr_t result;
         std::vector<Box> boxes;
     } cases[] = {
-        {"Enter on exit", IDOK, Qt::Key_Return, IDOK, {}},
-        {"space on exit", IDOK, Qt::Key_Space, IDOK, {}},
-        {"Enter in an edit", IDC_FIND_TEXT, Qt::Key_Return, IDOK, {}},
-        {"keypad Enter in an edit", IDC_APPEND_TEXT, Qt::Key_Enter, IDOK, {}},
-        {"Enter on a check box", IDC_REPLACE_MATCHCASE, Qt::Key_Return, IDOK, {}},
-        {"Escape in an edit", IDC_REPLACE_FILE, Qt::Key_Escape, IDCANCEL, {}},
-        {"Escape on a button", IDC_APPEND_BUTTON, Qt::Key_Escape, IDCANCEL, {}},
-        {"Enter on another button presses it", IDC_FIND_REPLACE, Qt::Key_Return, kStillOpen, {ok(expected::kNotFound)}},
+        {"Enter on exit", 0, IDOK, Qt::Key_Return, IDOK, IDOK, {}},
+        {"space on exit", 0, IDOK, Qt::Key_Space, IDOK, IDOK, {}},
+        {"Enter in the file field of find and replace", 0, IDC_REPLACE_FILE, Qt::Key_Return, IDC_FIND_REPLACE, kStillOpen, replaced},
+        {"Enter in the search text", 0, IDC_FIND_TEXT, Qt::Key_Return, IDC_FIND_REPLACE, kStillOpen, replaced},
+        {"keypad Enter in the replacement text", 0, IDC_REPLACE_TEXT, Qt::Key_Enter, IDC_FIND_REPLACE, kStillOpen, replaced},
+        {"Enter in the file field of append", 0, IDC_APPEND_FILE, Qt::Key_Return, IDC_APPEND_BUTTON, kStillOpen, appended},
+        {"keypad Enter in the content", 0, IDC_APPEND_TEXT, Qt::Key_Enter, IDC_APPEND_BUTTON, kStillOpen, appended},
+        {"from one group's edit to the other's", IDC_FIND_TEXT, IDC_APPEND_TEXT, Qt::Key_Return, IDC_APPEND_BUTTON, kStillOpen, appended},
+        {"Enter on a check box", 0, IDC_REPLACE_MATCHCASE, Qt::Key_Return, IDOK, IDOK, {}},
+        {"Enter on a check box after an edit", IDC_FIND_TEXT, IDC_REPLACE_MATCHCASE, Qt::Key_Return, IDOK, IDOK, {}},
+        {"Escape in an edit", 0, IDC_REPLACE_FILE, Qt::Key_Escape, IDC_FIND_REPLACE, IDCANCEL, {}},
+        {"Escape on a button", 0, IDC_APPEND_BUTTON, Qt::Key_Escape, IDC_APPEND_BUTTON, IDCANCEL, {}},
+        {"Enter on another button presses it", 0, IDC_FIND_REPLACE, Qt::Key_Return, IDC_FIND_REPLACE, kStillOpen, replaced},
+        {"Enter on a button after an edit presses that button", IDC_APPEND_TEXT, IDC_FIND_REPLACE, Qt::Key_Return, IDC_FIND_REPLACE, kStillOpen, replaced},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         boxes.clear();
         const std::intptr_t result = runDialog([&](CTarnDlg& dlg, QWidget*) {
+            if (c.before)
+                item(dlg, c.before)->setFocus(Qt::TabFocusReason);
             QWidget* target = item(dlg, c.focus);
-            target->setFocus();
+            target->setFocus(Qt::TabFocusReason);
+            EXPECT_EQ(dlg.GetDefID(), c.defaultButton);
             QTest::keyClick(target, c.key);
         });
         EXPECT_EQ(result, c.result);

@@ -42,7 +42,10 @@ int main(int argc, char* argv[])
     AfxEnableControlContainer();
     CWebBrowser2::RegisterControl();
     // The pictures show the dialog as it opens with no newer version offered.
-    CTarnDlg::SetUpdateCheck([] { return true; });
+    CTarnDlg::SetUpdateCheck({
+        [](std::stop_token) -> std::optional<std::string> { return std::nullopt; },
+        [](const std::optional<std::string>&) { return true; },
+    });
 
     const QDir folder(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::tempPath());
     bool ok = true;

@@ -15,6 +15,7 @@
 #include "site/SiteGlobals.h"
 #include "tests/platform/ModalDriver.h"
 #include "tests/ui/RecordingPanel.h"
+#include "ui/UpdateOffer.h"
 #include "web/WebBrowser2.h"
 
 void PrintTo(const Box& box, std::ostream* os)
@@ -50,16 +51,19 @@ void TarnDlgTest::SetUp()
         const QCursor* cursor = QGuiApplication::overrideCursor();
         boxes.push_back({r.text, r.type, cursor && cursor->shape() == Qt::WaitCursor});
         EXPECT_EQ(r.caption, "tarn");
-        return (r.type & 0x0F) == MB_YESNO ? IDNO : IDOK;
+        return (r.type & 0x0F) == MB_YESNO ? questionAnswer : IDOK;
     });
     m_previousOpener = SetUrlOpenerHook([this](const std::string& url) { opened.push_back(url); });
     m_previousFileDialog = SetFileDialogHook([this](const FileDialogRequest& r) {
         fileDialogs.push_back(r);
         return fileAnswer;
     });
-    m_previousCheck = CTarnDlg::SetUpdateCheck([this] {
-        ++updateChecks;
-        return updateAnswer;
+    m_previousCheck = CTarnDlg::SetUpdateCheck({
+        [this](std::stop_token) {
+            ++updateChecks;
+            return published;
+        },
+        [](const std::optional<std::string>& text) { return OfferUpdate(text); },
     });
     AfxEnableControlContainer();
     m_previousPanel = RegisterControlFactory(kWebBrowserClsid, [this](QWidget* parent) { return new RecordingPanel(parent, panelLog); });
@@ -79,7 +83,9 @@ std::intptr_t TarnDlgTest::runDialog(const std::function<void(CTarnDlg&, QWidget
 {
     CTarnDlg dlg;
     ModalDriver driver;
-    driver.then(ModalDriver::modalTitled(QStringLiteral(u"文件内容替换工具")), [&](QWidget* window) {
+    const ModalDriver::Find dialogUp = ModalDriver::modalTitled(QStringLiteral(u"文件内容替换工具"));
+    driver.then([&]() -> QWidget* { return waitForUpdateCheck && dlg.UpdateCheckRunning() ? nullptr : dialogUp(); },
+                [&](QWidget* window) {
         act(dlg, window);
         if (window->isVisible())
             dlg.EndDialog(kStillOpen);
@@ -121,6 +127,17 @@ QString TarnDlgTest::text(CTarnDlg& dlg, int id)
     if (auto* button = qobject_cast<QAbstractButton*>(item(dlg, id)))
         return button->text();
     return {};
+}
+
+std::string TarnDlgTest::promptFor99()
+{
+    // 当前软件版本 2.0 ,\n\n官方网站发现新版本 9.9 \n\n请访问官方网站 <site> 下载最新版本。\n\n\n要立即下载新版本吗？
+    return "\xB5\xB1\xC7\xB0\xC8\xED\xBC\xFE\xB0\xE6\xB1\xBE 2.0 ,\n\n"
+           "\xB9\xD9\xB7\xBD\xCD\xF8\xD5\xBE\xB7\xA2\xCF\xD6\xD0\xC2\xB0\xE6\xB1\xBE 9.9 \n\n"
+           "\xC7\xEB\xB7\xC3\xCE\xCA\xB9\xD9\xB7\xBD\xCD\xF8\xD5\xBE "
+        + g_strSiteUrl
+        + " \xCF\xC2\xD4\xD8\xD7\xEE\xD0\xC2\xB0\xE6\xB1\xBE\xA1\xA3\n\n\n"
+          "\xD2\xAA\xC1\xA2\xBC\xB4\xCF\xC2\xD4\xD8\xD0\xC2\xB0\xE6\xB1\xBE\xC2\xF0\xA3\xBF";
 }
 
 std::string TarnDlgTest::path(const QString& name) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -76,13 +77,22 @@ protected:
     static void writeFile(const std::string& path, const std::string& bytes);
     static std::optional<std::string> readFile(const std::string& path);
 
+    // The text of the prompt for a published version of 9.9.
+    static std::string promptFor99();
+
     std::vector<Box> boxes;
+    // The answer to a question (Yes or No) in a message box.
+    int questionAnswer = IDNO;
     std::vector<std::string> opened;
     std::vector<FileDialogRequest> fileDialogs;
     FileDialogResult fileAnswer;
     QStringList panelLog;
-    int updateChecks = 0;
-    bool updateAnswer = true;
+    // The update check's fetch answers `published` at once; the real offer
+    // follows (a prompt for a newer version).
+    std::atomic<int> updateChecks{0};
+    std::optional<std::string> published;
+    // runDialog acts once the update check has come to its end.
+    bool waitForUpdateCheck = true;
     QTemporaryDir dir;
 
 private:

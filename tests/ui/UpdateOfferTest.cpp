@@ -69,7 +69,7 @@ private:
 
 } // namespace
 
-TEST_F(UpdateCheckTest, PromptsOnlyForADifferentVersionText)
+TEST_F(UpdateCheckTest, PromptsOnlyForANewerVersion)
 {
     struct Case {
         const char* name;
@@ -84,7 +84,9 @@ TEST_F(UpdateCheckTest, PromptsOnlyForADifferentVersionText)
     const std::vector<Case> cases = {
         {"same version", file("2.0\r\n"), std::nullopt},
         {"newer version", file("2.1\r\n"), "2.1"},
-        {"older version", file("1.9"), "1.9"},
+        {"older version", file("1.9"), std::nullopt},
+        {"the same version written longer", file("2.00\r\n"), std::nullopt},
+        {"newer by a part of its own", file("2.0.1\r\n"), "2.0.1"},
         {"lines are joined", file("2.\r\n1\r\n"), "2.1"},
         {"markup after a version", file("2.1\r\n<html>\r\n"), std::nullopt},
         {"markup split by lead bytes over two lines", file("\x81\n\x81>\n"), std::nullopt},

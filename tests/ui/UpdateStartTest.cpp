@@ -1,11 +1,16 @@
+#include <chrono>
 #include <cstdlib>
 #include <string>
 
+#include <QTest>
+
 #include "platform/MessageBox.h"
 #include "site/SiteGlobals.h"
+#include "tests/platform/ModalDriver.h"
 #include "tests/site/TestHttpServer.h"
 #include "tests/ui/TarnDlgTest.h"
 #include "ui/Resource.h"
+#include "site/UpdateCheck.h"
 #include "ui/UpdateOffer.h"
 
 namespace {
@@ -32,7 +37,10 @@ TEST_F(TarnDlgTest, TheRealUpdateCheckAtStartUp)
         TestHttpServer::Route version;
         version.body = "2.1\r\n";
         server.route("/kivver.txt", version);
-        CTarnDlg::UpdateCheck previousCheck = CTarnDlg::SetUpdateCheck([&] { return CheckForUpdate(server.baseUrl()); });
+        CTarnDlg::UpdateCheck previousCheck = CTarnDlg::SetUpdateCheck({
+            [&](std::stop_token stop) { return FetchPublishedVersion(server.baseUrl(), "tarn", stop); },
+            [&](const std::optional<std::string>& text) { return OfferUpdate(text, server.baseUrl()); },
+        });
         std::vector<MessageBoxRequest> prompts;
         MessageBoxHook previousBox = SetMessageBoxHook([&](const MessageBoxRequest& r) {
             prompts.push_back(r);
@@ -69,6 +77,69 @@ TEST_F(TarnDlgTest, TheRealUpdateCheckAtStartUp)
         SetMessageBoxHook(std::move(previousBox));
         CTarnDlg::SetUpdateCheck(std::move(previousCheck));
     }
+}
+
+// With a site that accepts the connection and never answers, the dialog is
+// up and working at once; the panel starts when the check gives up.
+TEST_F(TarnDlgTest, TheDialogWorksWhileTheSiteNeverAnswers)
+{
+    for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"})
+        ::unsetenv(name);
+    TestHttpServer server;
+    server.route("/kivver.txt", {"200 OK", "", {}, TestHttpServer::Mode::Stall});
+    CTarnDlg::UpdateCheck previousCheck = CTarnDlg::SetUpdateCheck({
+        [&](std::stop_token stop) { return FetchPublishedVersion(server.baseUrl(), "tarn", stop); },
+        [&](const std::optional<std::string>& text) { return OfferUpdate(text, server.baseUrl()); },
+    });
+    waitForUpdateCheck = false;
+    const auto started = std::chrono::steady_clock::now();
+    runDialog([&](CTarnDlg& dlg, QWidget* window) {
+        EXPECT_LT(std::chrono::steady_clock::now() - started, kUpdateConnectTimeout);
+        EXPECT_TRUE(dlg.UpdateCheckRunning());
+        EXPECT_TRUE(window->isVisible());
+        // The operations work meanwhile.
+        type(dlg, IDC_FIND_TEXT, QStringLiteral("a"));
+        click(dlg, IDC_FIND_REPLACE);
+        EXPECT_EQ(boxes, (std::vector<Box>{ok(expected::kUnableToOpen), ok(expected::kNotFound)}));
+        EXPECT_TRUE(panelLog.isEmpty());
+        // The check gives up within its bound, and then the panel starts.
+        const auto deadline = std::chrono::steady_clock::now() + kUpdateCheckTimeout + std::chrono::seconds(10);
+        while (dlg.UpdateCheckRunning() && std::chrono::steady_clock::now() < deadline)
+            QTest::qWait(20);
+        EXPECT_FALSE(dlg.UpdateCheckRunning());
+        EXPECT_EQ(panelLog.size(), 2);
+    });
+    EXPECT_EQ(boxes.size(), 2u);
+    EXPECT_TRUE(server.saw("/kivver.txt"));
+    CTarnDlg::SetUpdateCheck(std::move(previousCheck));
+}
+
+// Closing the dialog while the site has not answered ends the check at once.
+TEST_F(TarnDlgTest, ClosingTheDialogStopsTheCheck)
+{
+    for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"})
+        ::unsetenv(name);
+    TestHttpServer server;
+    server.route("/kivver.txt", {"200 OK", "", {}, TestHttpServer::Mode::Stall});
+    CTarnDlg::UpdateCheck previousCheck = CTarnDlg::SetUpdateCheck({
+        [&](std::stop_token stop) { return FetchPublishedVersion(server.baseUrl(), "tarn", stop); },
+        [&](const std::optional<std::string>& text) { return OfferUpdate(text, server.baseUrl()); },
+    });
+    waitForUpdateCheck = false;
+    std::chrono::steady_clock::time_point closed;
+    {
+        runDialog([&](CTarnDlg& dlg, QWidget*) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return server.saw("/kivver.txt"); }, 5000));
+            EXPECT_TRUE(dlg.UpdateCheckRunning());
+            closed = std::chrono::steady_clock::now();
+            click(dlg, IDOK);
+        });
+    }
+    // runDialog's dialog is gone, and its check with it.
+    EXPECT_LT(std::chrono::steady_clock::now() - closed, std::chrono::seconds(1));
+    EXPECT_TRUE(panelLog.isEmpty());
+    EXPECT_TRUE(boxes.empty());
+    CTarnDlg::SetUpdateCheck(std::move(previousCheck));
 }
 
 } // namespace

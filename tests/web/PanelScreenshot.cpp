@@ -49,7 +49,10 @@ int main(int argc, char* argv[])
     AfxEnableControlContainer();
     CWebBrowser2::RegisterControl();
     // The picture shows the dialog as it opens with no newer version offered.
-    CTarnDlg::SetUpdateCheck([] { return true; });
+    CTarnDlg::SetUpdateCheck({
+        [](std::stop_token) -> std::optional<std::string> { return std::nullopt; },
+        [](const std::optional<std::string>&) { return true; },
+    });
 
     // The built-in advertisement address is served from this machine.
     TestHttpServer server;

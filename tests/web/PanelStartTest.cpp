@@ -17,6 +17,7 @@
 #include "tests/web/LocalOnlyInterceptor.h"
 #include "tests/web/WebTestSupport.h"
 #include "ui/Resource.h"
+#include "site/UpdateCheck.h"
 #include "ui/UpdateOffer.h"
 #include "web/WebBrowser2.h"
 #include "web/WebPanel.h"
@@ -78,7 +79,10 @@ TEST_F(PanelStartTest, NormalStartLoadsAndShowsTheAdPage)
 TEST_F(PanelStartTest, AfterAYesToTheUpdateNothingIsLoaded)
 {
     server.route("/kivver.txt", TestHttpServer::Route("9.9", "text/plain"));
-    CTarnDlg::SetUpdateCheck([&] { return CheckForUpdate(server.baseUrl()); });
+    CTarnDlg::SetUpdateCheck({
+        [&](std::stop_token stop) { return FetchPublishedVersion(server.baseUrl(), "tarn", stop); },
+        [&](const std::optional<std::string>& text) { return OfferUpdate(text, server.baseUrl()); },
+    });
     SetMessageBoxHook([&](const MessageBoxRequest& r) {
         boxes.push_back({r.text, r.type});
         return IDYES;
@@ -99,7 +103,10 @@ TEST_F(PanelStartTest, WithoutNetworkNoBoxShowsAndThePanelIsStillToldToNavigate)
     ClosedPort closed;
     LocalOnlyInterceptor noNetwork(QUrl(kAdUrl), QUrl(QString::fromStdString(closed.baseUrl())));
     WebPanel::SetRequestInterceptor(&noNetwork);
-    CTarnDlg::SetUpdateCheck([&] { return CheckForUpdate(closed.baseUrl()); });
+    CTarnDlg::SetUpdateCheck({
+        [&](std::stop_token stop) { return FetchPublishedVersion(closed.baseUrl(), "tarn", stop); },
+        [&](const std::optional<std::string>& text) { return OfferUpdate(text, closed.baseUrl()); },
+    });
     runDialog([&](CTarnDlg& dlg, QWidget* window) {
         DialogCatcher catcher;
         catcher.allow(window);
