@@ -68,7 +68,7 @@ fi
 title=文件内容替换工具
 declare -A times
 for ((i = 0; i < runs; i++)); do
-    times[minimal]+="$("$timer" -- "$minimal") "
+    times[minimal]+="$("$timer" -- "$minimal" 2>/dev/null) "
     if ((${#nonet[@]})); then
         times[nonet]+="$("${nonet[@]}" "$timer" --title "$title" -- "$build/app/tarn" 2>/dev/null) "
     fi

@@ -1,5 +1,7 @@
 #include "web/PanelPage.h"
 
+#include <utility>
+
 #include <QAuthenticator>
 #include <QCoreApplication>
 #include <QUrl>
@@ -7,7 +9,6 @@
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineSettings>
 
-#include "platform/Shell.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ QString leavePageQuestion()
 
 } // namespace
 
-PanelPage::PanelPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent)
+PanelPage::PanelPage(QWebEngineProfile* profile, QObject* parent, UrlOpener openUrl) : QWebEnginePage(profile, parent)
 {
     QWebEngineSettings* s = settings();
     s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
@@ -38,16 +39,13 @@ PanelPage::PanelPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePa
     // A page that cannot be loaded leaves the panel blank, not showing the
     // engine's own (English) error page.
     s->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
-    // A page that declares no character set is read as a browser on a
-    // Chinese system reads it.
-    s->setDefaultTextEncoding(QStringLiteral("GBK"));
 
     // The request for a new window is answered here; createWindow() gives the
     // engine no page for it, so nothing of it loads in the panel.
-    connect(this, &QWebEnginePage::newWindowRequested, this, [](QWebEngineNewWindowRequest& request) {
+    connect(this, &QWebEnginePage::newWindowRequested, this, [openUrl = std::move(openUrl)](QWebEngineNewWindowRequest& request) {
         const QUrl url = request.requestedUrl();
-        if (isWebAddress(url))
-            ShellOpenUrl(url.toString(QUrl::FullyEncoded).toStdString());
+        if (isWebAddress(url) && openUrl)
+            openUrl(url);
     });
     // A null authenticator cancels the request. One merely left without a user
     // name is not null: the engine would send empty credentials, again and again.

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <functional>
+
 #include <QStringList>
+#include <QUrl>
 #include <QWebEnginePage>
 
 class QWebEngineProfile;
@@ -10,13 +13,15 @@ class QWebEngineProfile;
 // choosers are answered as if dismissed at once. Whether silent or not, it
 // sends a page's request for a new window to the user's browser, gives up on
 // HTTP and proxy authentication and on certificate errors without asking, and
-// never loads a local file. A page that cannot be loaded leaves it blank, and a
-// page without a declared character set is read as GBK.
+// never loads a local file. A page that cannot be loaded leaves it blank.
 class PanelPage : public QWebEnginePage {
     Q_OBJECT
 
 public:
-    PanelPage(QWebEngineProfile* profile, QObject* parent);
+    // Opens a web address in the user's browser.
+    using UrlOpener = std::function<void(const QUrl& url)>;
+
+    PanelPage(QWebEngineProfile* profile, QObject* parent, UrlOpener openUrl);
 
     void setSilent(bool silent) { m_silent = silent; }
     bool isSilent() const { return m_silent; }

@@ -6,7 +6,7 @@
 
 #include "platform/CodePageText.h"
 #include "platform/ControlFactory.h"
-#include "web/WebPanel.h"
+#include "web/PanelHost.h"
 
 namespace {
 
@@ -33,5 +33,5 @@ void CWebBrowser2::Navigate(const std::string& url, const QVariant*, const QVari
 
 void CWebBrowser2::RegisterControl()
 {
-    RegisterControlFactory(kWebBrowserClsid, [](QWidget* parent) -> QWidget* { return new WebPanel(parent); });
+    RegisterControlFactory(kWebBrowserClsid, [](QWidget* parent) -> QWidget* { return new PanelHost(parent); });
 }

@@ -21,7 +21,8 @@ public:
     void Navigate(const std::string& url, const QVariant* flags = nullptr, const QVariant* targetFrameName = nullptr,
                   const QVariant* postData = nullptr, const QVariant* headers = nullptr);
 
-    // Registers the browser control (a WebPanel) for kWebBrowserClsid, so that
-    // a dialog template can create it.
+    // Registers the browser control (a PanelHost, which loads the engine's
+    // WebPanel when it is first told to navigate) for kWebBrowserClsid, so
+    // that a dialog template can create it.
     static void RegisterControl();
 };

@@ -1,9 +1,8 @@
 #include "web/WebEngineRendering.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QLoggingCategory>
-#include <QQuickWindow>
-#include <QSGRendererInterface>
 #include <QtGlobal>
 
 namespace {
@@ -16,18 +15,37 @@ bool& settingIsOurs()
     return ours;
 }
 
+QtMessageHandler& previousHandler()
+{
+    static QtMessageHandler handler = nullptr;
+    return handler;
+}
+
+// Qt says that X gives it no OpenGL, as asked; every other message goes on.
+void withoutOurOwnGlWarning(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("QXcbIntegration: Cannot create platform OpenGL context")))
+        return;
+    if (QtMessageHandler previous = previousHandler())
+        previous(type, context, message);
+    else
+        qt_message_output(type, context, message);
+}
+
 } // namespace
 
 void PrepareWebEngineRendering()
 {
-    // The engine's view is a Qt Quick scene; drawn in software it is no
-    // texture of the window, so the window keeps its surface.
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    // The engine, loaded later, takes the shared context that the
+    // application object makes when asked.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 
-    // Without OpenGL on the X connection, the engine's start-up context
-    // cannot be made and the engine draws in software without asking for it.
-    if (!qEnvironmentVariableIsSet(kXcbGlIntegration) && qputenv(kXcbGlIntegration, QByteArrayLiteral("none")))
+    // Without OpenGL on the X connection that context is made at once, and
+    // without anything behind it.
+    if (!qEnvironmentVariableIsSet(kXcbGlIntegration) && qputenv(kXcbGlIntegration, QByteArrayLiteral("none"))) {
         settingIsOurs() = true;
+        previousHandler() = qInstallMessageHandler(withoutOurOwnGlWarning);
+    }
 
     // The engine describes its graphics set-up on stderr at every start.
     QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
@@ -35,6 +53,8 @@ void PrepareWebEngineRendering()
 
 void ForgetWebEngineRenderingSetting()
 {
-    if (settingIsOurs() && qunsetenv(kXcbGlIntegration))
+    if (settingIsOurs() && qunsetenv(kXcbGlIntegration)) {
         settingIsOurs() = false;
+        qInstallMessageHandler(previousHandler());
+    }
 }

@@ -1,14 +1,12 @@
 #pragma once
 
-// The browser engine draws the panel in software, into the dialog's own
-// window, and no OpenGL is set up when the program starts:
-//  - an engine view drawn with OpenGL makes Qt destroy the dialog's native
-//    window and create a new one of another surface type the moment the
-//    engine starts (the window flickers away and back and loses the focus);
-//  - the engine's start-up hook creates an OpenGL context while the
-//    application object starts, which on a software OpenGL (a remote or
-//    virtual display) costs more than showing the whole dialog.
-// An advertisement needs neither.
+// The browser engine of the panel, loaded once the dialog is on the screen
+// (web/PanelHost.h), draws in software, and no OpenGL is set up when the
+// program starts: on a software OpenGL (a remote or virtual display) setting
+// it up costs more than showing the whole dialog, and an advertisement needs
+// none. The engine still wants the application's shared OpenGL context to
+// exist: it is asked for, and on X it is made without OpenGL, which takes no
+// time; the engine then sees that it has no OpenGL and draws in software.
 //
 // PrepareWebEngineRendering: call before the application object starts Qt.
 // Leaves a choice of the user's (QT_XCB_GL_INTEGRATION) as it is.

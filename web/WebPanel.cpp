@@ -4,9 +4,12 @@
 
 #include <QCoreApplication>
 #include <QPalette>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineProfile>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 
 #include "web/PanelPage.h"
@@ -21,7 +24,7 @@ QWebEngineUrlRequestInterceptor*& requestInterceptor()
 
 } // namespace
 
-WebPanel::WebPanel(QWidget* parent) : QWidget(parent)
+WebPanel::WebPanel(QWidget* parent, UrlOpener openUrl) : QWidget(parent), m_openUrl(std::move(openUrl))
 {
     // White, as an empty browser page, until the engine paints.
     QPalette white = palette();
@@ -83,15 +86,21 @@ void WebPanel::startEngine()
 {
     // The view's drawing would otherwise leave compiled shaders in the user's cache folder.
     QCoreApplication::setAttribute(Qt::AA_DisableShaderDiskCache);
+    // Drawn in software, the view is no texture of the window, which keeps
+    // its native window and surface; this must precede the first view.
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
 
     // A profile without a storage name is off the record: cache, cookies and
     // local storage stay in memory.
     m_profile = new QWebEngineProfile(this);
+    // A page that declares no character set is read as a browser on a
+    // Chinese system reads it (the profile's setting is the one that counts).
+    m_profile->settings()->setDefaultTextEncoding(QStringLiteral("GBK"));
     if (QWebEngineUrlRequestInterceptor* interceptor = requestInterceptor())
         m_profile->setUrlRequestInterceptor(interceptor);
 
     m_view = new QWebEngineView(this);
-    m_page = new PanelPage(m_profile, m_view);
+    m_page = new PanelPage(m_profile, m_view, m_openUrl);
     m_page->setSilent(m_silent);
     m_view->setPage(m_page);
     m_view->setFocusPolicy(focusPolicy());

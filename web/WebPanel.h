@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QString>
 #include <QUrl>
 #include <QWidget>
@@ -17,12 +19,20 @@ class QWebEngineView;
 // it only once it has been painted and has an address to load: the dialog
 // comes up at once with a white panel, and a panel that is never told to
 // navigate never starts the engine at all. Its profile is off the record:
-// nothing of the pages is kept on disk.
+// nothing of the pages is kept on disk. It draws in software, into the
+// window that holds it: an engine view drawn with OpenGL would make Qt
+// replace that window by one of another surface type when the engine starts
+// (the window flickers and loses the focus), and an advertisement needs no
+// OpenGL. A page without a declared character set is read as GBK.
 class WebPanel : public QWidget {
     Q_OBJECT
 
 public:
-    explicit WebPanel(QWidget* parent = nullptr);
+    // `openUrl` takes the web addresses that a page wants in a new window:
+    // they belong in the user's browser.
+    using UrlOpener = std::function<void(const QUrl& url)>;
+
+    explicit WebPanel(QWidget* parent = nullptr, UrlOpener openUrl = {});
     ~WebPanel() override;
 
     Q_INVOKABLE void setSilent(bool silent);
@@ -44,6 +54,7 @@ private:
     void startEngineLater();
     void startEngine();
 
+    UrlOpener m_openUrl;
     bool m_silent = false;
     QUrl m_pendingUrl;
     bool m_painted = false;

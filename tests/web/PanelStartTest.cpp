@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <QApplication>
+#include <QTest>
 #include <QWebEngineView>
 
 #include "site/SiteGlobals.h"
@@ -20,6 +21,7 @@
 #include "site/UpdateCheck.h"
 #include "ui/UpdateOffer.h"
 #include "web/WebBrowser2.h"
+#include "web/PanelHost.h"
 #include "web/WebPanel.h"
 
 namespace {
@@ -44,7 +46,15 @@ protected:
         TarnDlgTest::TearDown();
     }
 
-    static WebPanel* panelOf(CTarnDlg& dlg) { return qobject_cast<WebPanel*>(item(dlg, IDC_AD_BROWSER)); }
+    // The engine's panel inside the dialog's control, once the control has loaded it.
+    static WebPanel* panelOf(CTarnDlg& dlg)
+    {
+        auto* host = qobject_cast<PanelHost*>(item(dlg, IDC_AD_BROWSER));
+        if (!host)
+            return nullptr;
+        waitUntil([&] { return host->panel() != nullptr; });
+        return qobject_cast<WebPanel*>(host->panel());
+    }
 
     TestHttpServer server;
     LocalOnlyInterceptor interceptor{QUrl(kAdUrl), QUrl(QString::fromStdString(server.baseUrl()))};
@@ -76,6 +86,26 @@ TEST_F(PanelStartTest, NormalStartLoadsAndShowsTheAdPage)
     EXPECT_TRUE(interceptor.blocked().isEmpty()) << interceptor.blocked().join(QStringLiteral(", ")).toStdString();
 }
 
+// The engine starts inside the dialog's own native window: the window keeps
+// its id, and what the user typed meanwhile stays where the focus was. On X
+// (the test is run there too, under Xvfb) an engine drawn with OpenGL would
+// make Qt replace the window by one of another surface type.
+TEST_F(PanelStartTest, TheEngineStartsInTheDialogsOwnWindow)
+{
+    runDialog([&](CTarnDlg& dlg, QWidget* window) {
+        const WId before = window->winId();
+        QWidget* edit = item(dlg, IDC_REPLACE_FILE);
+        edit->setFocus(Qt::MouseFocusReason);
+        QTest::keyClicks(edit, QStringLiteral("abc"));
+        WebPanel* panel = panelOf(dlg);
+        ASSERT_TRUE(waitUntil([&] { return pixelsOf(panel, kAdColour) >= 120 * 40 * 9 / 10; })) << "the page never showed";
+        EXPECT_EQ(window->winId(), before);
+        EXPECT_EQ(window->focusWidget(), edit);
+        QTest::keyClicks(window->focusWidget(), QStringLiteral("def"));
+        EXPECT_EQ(text(dlg, IDC_REPLACE_FILE), QStringLiteral("abcdef"));
+    });
+}
+
 TEST_F(PanelStartTest, AfterAYesToTheUpdateNothingIsLoaded)
 {
     server.route("/kivver.txt", TestHttpServer::Route("9.9", "text/plain"));
@@ -89,7 +119,9 @@ TEST_F(PanelStartTest, AfterAYesToTheUpdateNothingIsLoaded)
     });
     runDialog([&](CTarnDlg& dlg, QWidget*) {
         settle(500);
-        EXPECT_EQ(panelOf(dlg)->view(), nullptr);
+        auto* host = qobject_cast<PanelHost*>(item(dlg, IDC_AD_BROWSER));
+        ASSERT_NE(host, nullptr);
+        EXPECT_EQ(host->panel(), nullptr);
     });
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(opened, std::vector<std::string>{server.baseUrl() + "software/kiv.zip"});

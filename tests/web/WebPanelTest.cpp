@@ -1,5 +1,5 @@
-// The panel on its own: created as the dialog template creates it, driven
-// through CWebBrowser2, with pages from the test's server.
+// The engine's panel on its own, driven through CWebBrowser2, with pages from
+// the test's server.
 
 #include <algorithm>
 #include <memory>
@@ -41,13 +41,9 @@ protected:
     void SetUp() override
     {
         m_previousInterceptor = WebPanel::SetRequestInterceptor(&interceptor);
-        m_previousOpener = SetUrlOpenerHook([this](const std::string& url) { opened.push_back(url); });
-        AfxEnableControlContainer();
-        CWebBrowser2::RegisterControl();
 
         window.resize(420, 140);
-        panel = qobject_cast<WebPanel*>(CreateHostedControl(kWebBrowserClsid, &window));
-        ASSERT_NE(panel, nullptr);
+        panel = new WebPanel(&window, [this](const QUrl& url) { opened.push_back(url.toString(QUrl::FullyEncoded).toStdString()); });
         panel->setGeometry(0, 0, 420, 140);
         browser.Attach(panel, IDC_AD_BROWSER);
         window.show();
@@ -56,7 +52,6 @@ protected:
     void TearDown() override
     {
         browser.Detach();
-        SetUrlOpenerHook(std::move(m_previousOpener));
         WebPanel::SetRequestInterceptor(m_previousInterceptor);
     }
 
@@ -95,7 +90,6 @@ protected:
 
 private:
     QWebEngineUrlRequestInterceptor* m_previousInterceptor = nullptr;
-    UrlOpenerHook m_previousOpener;
 };
 
 TEST_F(WebPanelTest, ShowsTheServedPage)
@@ -286,8 +280,12 @@ TEST_F(WebPanelTest, APageThatCannotBeLoadedLeavesThePanelBlank)
 
 TEST_F(WebPanelTest, APageWithoutACharacterSetIsReadAsGbk)
 {
-    // <title>广告</title> in GBK bytes, served without a character set.
-    const std::string gbkPage = "<html><head><title>\xB9\xE3\xB8\xE6</title></head><body>x</body></html>";
+    // <title>广告</title> and a line of Chinese text in GBK bytes, served
+    // without a character set.
+    std::string gbkText;
+    for (int i = 0; i < 20; ++i)
+        gbkText += "\xCE\xC4\xBC\xFE\xC4\xDA\xC8\xDD\xCC\xE6\xBB\xBB\xB9\xA4\xBE\xDF"; // 文件内容替换工具
+    const std::string gbkPage = "<html><head><title>\xB9\xE3\xB8\xE6</title></head><body><p>" + gbkText + "</p></body></html>";
     const struct {
         const char* name;
         std::string contentType;
@@ -295,6 +293,7 @@ TEST_F(WebPanelTest, APageWithoutACharacterSetIsReadAsGbk)
         QString title;
     } cases[] = {
         {"no character set anywhere", "text/html", gbkPage, QStringLiteral(u"广告")},
+        {"no character set, few characters", "text/html", "<title>\xB9\xE3\xB8\xE6</title>x", QStringLiteral(u"广告")},
         {"a declared character set holds", "text/html; charset=utf-8", "<title>\xE5\xB9\xBF\xE5\x91\x8A</title>", QStringLiteral(u"广告")},
     };
     browser.put_Silent(true);

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+class QPaintEvent;
+
+// The advertisement panel's control as the dialog holds it: a white place
+// that, once it has been painted and told to navigate, loads the browser
+// engine's library (web/WebPanelModule.h) and shows the engine's panel
+// (a WebPanel) inside, which it tells what it was told. When the library
+// cannot be loaded, the place stays white and stderr says why, once.
+class PanelHost : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit PanelHost(QWidget* parent = nullptr);
+
+    Q_INVOKABLE void setSilent(bool silent);
+    Q_INVOKABLE void navigate(const QString& url);
+
+    // The engine's panel, or null while it has not been made.
+    QWidget* panel() const { return m_panel; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void startLater();
+    void start();
+
+    QWidget* m_panel = nullptr;
+    bool m_silent = false;
+    QString m_pendingUrl;
+    bool m_painted = false;
+    bool m_startScheduled = false;
+};
