@@ -15,6 +15,7 @@
 
 #include "cli/CommandLine.h"
 #include "cli/ConversionError.h"
+#include "cli/ProgressLine.h"
 #include "cli/TerminalText.h"
 #include "cli/UsageError.h"
 #include "cli/WaitNotice.h"
@@ -95,16 +96,19 @@ int run(const cli::CommandLine& cl, const cli::TerminalText& terminal)
     // cannot be converted leaves the file untouched.
     options.textForm = terminal.passesBytes() ? textops::TextForm::AsBytes : textops::TextForm::Utf8;
     cli::WaitNotice waitNotice(terminal);
-    options.progress = &waitNotice;
+    cli::ProgressLine progress(stderr, cli::ProgressLine::stderrIsTerminal(), cl.file, &waitNotice);
+    options.progress = &progress;
     if (cl.action == cli::CommandLine::Action::Replace) {
         const std::string find = terminal.toUtf8(cl.find, "FIND");
         const std::string replace = terminal.toUtf8(cl.replace, "REPLACE");
-        return finish(terminal, textops::replaceInFile(cl.file, find, replace, cl.matchCase, options),
-                      textops::messages::replaceClosingText);
+        const textops::Outcome outcome = textops::replaceInFile(cl.file, find, replace, cl.matchCase, options);
+        progress.finish();
+        return finish(terminal, outcome, textops::messages::replaceClosingText);
     }
     const std::string content = terminal.toUtf8(cl.content, "CONTENT");
-    return finish(terminal, textops::appendLine(cl.file, content, cl.ifAbsent, cl.matchCase, options),
-                  textops::messages::appendClosingText);
+    const textops::Outcome outcome = textops::appendLine(cl.file, content, cl.ifAbsent, cl.matchCase, options);
+    progress.finish();
+    return finish(terminal, outcome, textops::messages::appendClosingText);
 }
 
 } // namespace
