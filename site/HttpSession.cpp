@@ -51,6 +51,8 @@ HttpSession::HttpSession(const std::string& userAgent)
         setOption(curl_, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
         // The session runs on the user-interface thread: time-outs must not rely on signals.
         setOption(curl_, CURLOPT_NOSIGNAL, 1L);
+        // Every encoding that libcurl can decode is offered, and decoded.
+        setOption(curl_, CURLOPT_ACCEPT_ENCODING, "");
         setOption(curl_, CURLOPT_ERRORBUFFER, errorText_);
         setOption(curl_, CURLOPT_WRITEFUNCTION, &HttpSession::onBody);
         setOption(curl_, CURLOPT_WRITEDATA, this);
@@ -92,6 +94,21 @@ void HttpSession::setStopToken(std::stop_token stop)
     stop_ = std::move(stop);
     // curl_multi_wakeup may be called from any thread.
     wakeOnStop_.emplace(stop_, std::function<void()>([this] { curl_multi_wakeup(multi_); }));
+}
+
+void HttpSession::setMaxBodySize(std::size_t bytes)
+{
+    maxBody_ = bytes;
+    // An answer that announces a longer body is refused before it is read.
+    setOption(curl_, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(bytes));
+}
+
+long HttpSession::statusCode() const
+{
+    long code = 0;
+    if (curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &code) != CURLE_OK)
+        return 0;
+    return code;
 }
 
 void HttpSession::openUrl(const std::string& url)
@@ -166,6 +183,8 @@ void HttpSession::start(const std::string& url)
     done_ = false;
     result_ = CURLE_OK;
     outOfMemory_ = false;
+    received_ = 0;
+    tooLarge_ = false;
     errorText_[0] = '\0';
     setOption(curl_, CURLOPT_URL, url.c_str());
     const CURLMcode added = curl_multi_add_handle(multi_, curl_);
@@ -189,6 +208,8 @@ bool HttpSession::pump()
             if (message->msg == CURLMSG_DONE && message->easy_handle == curl_) {
                 done_ = true;
                 result_ = message->data.result;
+                if (result_ == CURLE_FILESIZE_EXCEEDED)
+                    tooLarge_ = true;
             }
         }
         if (done_)
@@ -214,8 +235,13 @@ void HttpSession::throwIfFailed() const
 std::size_t HttpSession::onBody(char* data, std::size_t size, std::size_t count, void* self)
 {
     auto* session = static_cast<HttpSession*>(self);
-    // No exception may cross libcurl: a short count makes it end the transfer
-    // with a write error, and the reader learns of the exhausted memory.
+    // A short count makes libcurl end the transfer with a write error.
+    session->received_ += size * count;
+    if (session->maxBody_ != 0 && session->received_ > session->maxBody_) {
+        session->tooLarge_ = true;
+        return 0;
+    }
+    // No exception may cross libcurl: the reader learns of the exhausted memory.
     try {
         session->buffer_.append(data, size * count);
     } catch (const std::bad_alloc&) {

@@ -10,6 +10,7 @@
 #include <curl/curl.h>
 
 // A blocking HTTP client session on libcurl, for one response at a time.
+// Compressed answers (gzip, deflate and the like) are decoded.
 //
 // The response body is read line by line as it arrives, so that a reader that
 // stops early (an HTML page where a version text was expected) never waits for
@@ -37,6 +38,11 @@ public:
     // A stop asked for through `stop` (from any thread) ends a transfer at
     // once, as a failure; waiting for the network is cut short.
     void setStopToken(std::stop_token stop);
+    // Bound on the body of an answer (after decoding): a longer one ends the
+    // transfer as a failure, and bodyTooLarge() says why. Zero, the default,
+    // leaves it unbounded.
+    void setMaxBodySize(std::size_t bytes);
+    bool bodyTooLarge() const { return tooLarge_; }
 
     // Sends a GET for `url`, following redirections, and waits until the body
     // of the final answer begins or the answer is complete. The body of an
@@ -48,6 +54,9 @@ public:
     // line without LF is a line. Returns false once nothing at all is left;
     // throws when the transfer broke off (a partly received line is then lost).
     bool readLine(std::string& line);
+
+    // The HTTP status of the answer that openUrl got (after redirections).
+    long statusCode() const;
 
     // Releases the response; the session stays open for another openUrl.
     void closeFile();
@@ -70,6 +79,9 @@ private:
     bool done_ = false;     // the transfer has finished, successfully or not
     int result_ = 0;        // CURLcode of the finished transfer
     bool outOfMemory_ = false;
+    std::size_t maxBody_ = 0;
+    std::size_t received_ = 0; // body bytes of this answer so far
+    bool tooLarge_ = false;
     char errorText_[256] = {};
     std::string buffer_;    // body bytes received; those before consumed_ are handed out
     std::size_t consumed_ = 0;

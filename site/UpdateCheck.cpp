@@ -1,5 +1,6 @@
 #include "site/UpdateCheck.h"
 
+#include <chrono>
 #include <new>
 #include <string_view>
 
@@ -21,6 +22,7 @@ std::optional<std::string> FetchPublishedVersion(const std::string& siteUrl, con
                                                  std::stop_token stop)
 {
     const textops::CodePage& cp = textops::CodePage::gbk();
+    const auto deadline = std::chrono::steady_clock::now() + kUpdateCheckTimeout;
 
     // Without a session there is nothing to check, and nothing worth telling the user.
     std::optional<HttpSession> session;
@@ -40,9 +42,20 @@ std::optional<std::string> FetchPublishedVersion(const std::string& siteUrl, con
         session->setConnectAttempts(1);
         session->setTimeout(kUpdateCheckTimeout);
         session->setStopToken(stop);
+        session->setMaxBodySize(kUpdateMaxVersionFile);
         session->openUrl(siteUrl + "kivver.txt");
+        // Only a successful answer holds the version; an error page's text is none.
+        const long status = session->statusCode();
+        if (status < 200 || status > 299) {
+            session->closeFile();
+            return std::nullopt;
+        }
         std::string line;
         while (session->readLine(line)) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                session->closeFile();
+                return std::nullopt;
+            }
             // A NUL ends the line's text: the bytes after it are dropped.
             const std::string_view text = textops::asText(line);
             // A line with markup means a web page came back instead of a version.
@@ -57,7 +70,9 @@ std::optional<std::string> FetchPublishedVersion(const std::string& siteUrl, con
     } catch (const std::bad_alloc&) {
     }
 
-    if (stop.stop_requested())
+    // An answer too long for a version file is none, whatever came before;
+    // so is one that took too long, or a check that was stopped.
+    if (session->bodyTooLarge() || stop.stop_requested() || std::chrono::steady_clock::now() > deadline)
         return std::nullopt;
     // Joining shifts character boundaries: a ">" that its own line hid behind
     // a lead byte can stand alone in the joined text.

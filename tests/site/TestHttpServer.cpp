@@ -1,6 +1,7 @@
 #include "tests/site/TestHttpServer.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -184,6 +185,34 @@ void TestHttpServer::handle(int client)
                 return;
         }
         return;
+    case Mode::Flood:
+    case Mode::FloodUnannounced:
+    case Mode::EndlessChunks: {
+        constexpr std::size_t kGiB = std::size_t(1) << 30;
+        const bool chunked = route.mode == Mode::EndlessChunks;
+        if (route.mode == Mode::Flood)
+            answer += "Content-Length: " + std::to_string(kGiB) + "\r\n";
+        if (chunked)
+            answer += "Transfer-Encoding: chunked\r\n";
+        answer += "\r\n";
+        const std::string block(64 * 1024, '9');
+        const auto framed = [&](const std::string& bytes) {
+            if (!chunked)
+                return bytes;
+            char size[32];
+            std::snprintf(size, sizeof size, "%zx\r\n", bytes.size());
+            return size + bytes + "\r\n";
+        };
+        if (!sendAll(client, answer) || (!route.body.empty() && !sendAll(client, framed(route.body))))
+            return;
+        // Until the client has had enough (it closes), or the server stops.
+        for (std::size_t sent = route.body.size(); chunked || sent < kGiB; sent += block.size()) {
+            pollfd fds[1] = {{stopPipe_[0], POLLIN, 0}};
+            if (poll(fds, 1, 0) != 0 || !sendAll(client, framed(block)))
+                return;
+        }
+        return;
+    }
     case Mode::Trickle:
         answer += "Content-Length: 100000000\r\n\r\n";
         if (!sendAll(client, answer))

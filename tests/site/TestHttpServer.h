@@ -18,6 +18,9 @@ public:
         Stall,    // the request is read and never answered
         Trickle,  // the headers, then one byte of the body every 50 ms, forever
         BreakOff, // the headers promise more than the body, which is sent before closing
+        Flood,    // the body, then digits as fast as the client takes them: 1 GiB, its length announced
+        FloodUnannounced, // the same without a length: the body ends when the connection closes
+        EndlessChunks,    // the body, then chunks of digits for ever
     };
     struct Route {
         Route() = default;

@@ -114,6 +114,45 @@ TEST_F(TarnDlgTest, TheDialogWorksWhileTheSiteNeverAnswers)
     CTarnDlg::SetUpdateCheck(std::move(previousCheck));
 }
 
+// A hostile or broken site: the dialog is up at once, the check ends within
+// its bound, and nothing is offered.
+TEST_F(TarnDlgTest, AHostileSiteNeitherDelaysTheDialogNorOffersAnything)
+{
+    for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"})
+        ::unsetenv(name);
+    using Mode = TestHttpServer::Mode;
+    const struct {
+        const char* name;
+        TestHttpServer::Route route;
+    } cases[] = {
+        {"a 1 GiB answer", {"200 OK", "9.9\r\n", {}, Mode::Flood}},
+        {"an endless chunked answer", {"200 OK", "9.9\r\n", {}, Mode::EndlessChunks}},
+        {"a 404 with a plain body", {"404 Not Found", "File not found", {}, Mode::Answer}},
+        {"a 503 with a plain body", {"503 Service Unavailable", "9.9", {}, Mode::Answer}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestHttpServer server;
+        server.route("/kivver.txt", c.route);
+        CTarnDlg::UpdateCheck previousCheck = CTarnDlg::SetUpdateCheck({
+            [&](std::stop_token stop) { return FetchPublishedVersion(server.baseUrl(), "tarn", stop); },
+            [&](const std::optional<std::string>& text) { return OfferUpdate(text, server.baseUrl()); },
+        });
+        boxes.clear();
+        panelLog.clear();
+        waitForUpdateCheck = false;
+        const auto started = std::chrono::steady_clock::now();
+        runDialog([&](CTarnDlg& dlg, QWidget*) {
+            EXPECT_LT(std::chrono::steady_clock::now() - started, kUpdateCheckTimeout);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg.UpdateCheckRunning(); }, 20000));
+            EXPECT_LT(std::chrono::steady_clock::now() - started, kUpdateCheckTimeout);
+        });
+        EXPECT_TRUE(boxes.empty());
+        EXPECT_EQ(panelLog.size(), 2);
+        CTarnDlg::SetUpdateCheck(std::move(previousCheck));
+    }
+}
+
 // Closing the dialog while the site has not answered ends the check at once.
 TEST_F(TarnDlgTest, ClosingTheDialogStopsTheCheck)
 {
