@@ -19,6 +19,10 @@ bool isWebAddress(const QUrl& url)
     return url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
 }
 
+// How long a click of the user's lets the page open a window: as long as the
+// engine itself counts a click as the user's.
+constexpr qint64 kWindowAfterActionMs = 5000;
+
 // The engine asks its leave-page question through javaScriptConfirm, with this
 // text of its own.
 QString leavePageQuestion()
@@ -39,10 +43,18 @@ PanelPage::PanelPage(QWebEngineProfile* profile, QObject* parent, UrlOpener open
     // A page that cannot be loaded leaves the panel blank, not showing the
     // engine's own (English) error page.
     s->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
+    // A script may open a window only in answer to the user's click.
+    s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
 
     // The request for a new window is answered here; createWindow() gives the
     // engine no page for it, so nothing of it loads in the panel.
-    connect(this, &QWebEnginePage::newWindowRequested, this, [openUrl = std::move(openUrl)](QWebEngineNewWindowRequest& request) {
+    // A window asked for without the user's click is not opened, and a click
+    // opens one window at most, however many the page asks for.
+    connect(this, &QWebEnginePage::newWindowRequested, this, [this, openUrl = std::move(openUrl)](QWebEngineNewWindowRequest& request) {
+        const bool answersAClick = m_windowAllowed && m_sinceAction.elapsed() <= kWindowAfterActionMs;
+        if (!request.isUserInitiated() || !answersAClick)
+            return;
+        m_windowAllowed = false;
         const QUrl url = request.requestedUrl();
         if (isWebAddress(url) && openUrl)
             openUrl(url);
@@ -57,6 +69,12 @@ PanelPage::PanelPage(QWebEngineProfile* profile, QObject* parent, UrlOpener open
         QWebEngineCertificateError answer = error;
         answer.rejectCertificate();
     });
+}
+
+void PanelPage::userActed()
+{
+    m_windowAllowed = true;
+    m_sinceAction.start();
 }
 
 QWebEnginePage* PanelPage::createWindow(WebWindowType)

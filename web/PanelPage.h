@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include <QElapsedTimer>
 #include <QStringList>
 #include <QUrl>
 #include <QWebEnginePage>
@@ -11,7 +12,8 @@ class QWebEngineProfile;
 // The page of the advertisement panel. Once silent it shows no dialog of its
 // own: script alerts, confirmations and prompts, leave-page questions and file
 // choosers are answered as if dismissed at once. Whether silent or not, it
-// sends a page's request for a new window to the user's browser, gives up on
+// sends a page's request for a new window to the user's browser, but only one
+// for each click of the user's (a page's script alone opens none), gives up on
 // HTTP and proxy authentication and on certificate errors without asking, and
 // never loads a local file. A page that cannot be loaded leaves it blank.
 class PanelPage : public QWebEnginePage {
@@ -26,6 +28,10 @@ public:
     void setSilent(bool silent) { m_silent = silent; }
     bool isSilent() const { return m_silent; }
 
+    // The user clicked in the page, or pressed a key there: the page may
+    // open one window for it, within a few seconds.
+    void userActed();
+
 protected:
     QWebEnginePage* createWindow(WebWindowType type) override;
     QStringList chooseFiles(FileSelectionMode mode, const QStringList& oldFiles, const QStringList& acceptedMimeTypes) override;
@@ -36,4 +42,7 @@ protected:
 
 private:
     bool m_silent = false;
+    // Whether a user's action may still open a window, and when it came.
+    bool m_windowAllowed = false;
+    QElapsedTimer m_sinceAction;
 };

@@ -2,7 +2,9 @@
 
 #include <utility>
 
+#include <QChildEvent>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QPalette>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
@@ -72,6 +74,30 @@ void WebPanel::paintEvent(QPaintEvent* event)
     startEngineLater();
 }
 
+bool WebPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::ChildAdded:
+        if (watched == m_view)
+            static_cast<QChildEvent*>(event)->child()->installEventFilter(this);
+        break;
+    case QEvent::MouseButtonPress:
+        if (m_page)
+            m_page->userActed();
+        break;
+    case QEvent::KeyPress: {
+        // Keys that follow a link or press a button.
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (m_page && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space))
+            m_page->userActed();
+        break;
+    }
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void WebPanel::startEngineLater()
 {
     if (m_page || m_startScheduled || !m_painted || m_pendingUrl.isEmpty())
@@ -110,6 +136,11 @@ void WebPanel::startEngine()
     m_view->setContextMenuPolicy(Qt::PreventContextMenu);
     layout()->addWidget(m_view);
     setFocusProxy(m_view);
+    // The engine draws and takes input in a child of the view, made and
+    // remade as pages load: each one is watched as it comes.
+    m_view->installEventFilter(this);
+    for (QObject* child : m_view->children())
+        child->installEventFilter(this);
 
     m_page->load(std::exchange(m_pendingUrl, QUrl()));
 }

@@ -49,6 +49,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // The user's clicks and keys in the view, which let a page open a window.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void startEngineLater();

@@ -198,7 +198,7 @@ TEST_F(WebPanelTest, LeavingAPageAsksNothing)
     EXPECT_TRUE(catcher.caught().isEmpty()) << catcher.caught().join(QStringLiteral(", ")).toStdString();
 }
 
-TEST_F(WebPanelTest, NewWindowGoesToTheUsersBrowser)
+TEST_F(WebPanelTest, AClickedNewWindowGoesToTheUsersBrowser)
 {
     const QString link = QStringLiteral(
         "<a id=\"link\" href=\"/target.html\" target=\"_blank\" "
@@ -213,8 +213,9 @@ TEST_F(WebPanelTest, NewWindowGoesToTheUsersBrowser)
         bool handedOver;
     } cases[] = {
         {"link clicked", Act::Click, nullptr, true},
-        {"link clicked by script", Act::Script, "document.getElementById('link').click()", true},
-        {"window.open", Act::Script, "window.open('/target.html')", true},
+        // Without the user's click, a page opens nothing.
+        {"link clicked by script", Act::Script, "document.getElementById('link').click()", false},
+        {"window.open", Act::Script, "window.open('/target.html')", false},
         {"not a web address", Act::Script, "window.open('data:text/html,ad')", false},
     };
     browser.put_Silent(true);
@@ -236,6 +237,31 @@ TEST_F(WebPanelTest, NewWindowGoesToTheUsersBrowser)
         EXPECT_FALSE(server.saw("/target.html"));
         EXPECT_EQ(page()->url().toString().toStdString(), url(path));
     }
+}
+
+TEST_F(WebPanelTest, APageOpensNoWindowOfItsOwnAndOneAtMostForEachClick)
+{
+    // Every 50 ms the page asks for a window; each click asks for three more.
+    const QString script = QStringLiteral(
+        "<script>var n = 0;"
+        "setInterval(function () { window.open('/timer' + (n++) + '.html'); }, 50);"
+        "document.addEventListener('click', function () {"
+        "  for (var i = 0; i < 3; ++i) window.open('/click' + (n++) + '.html'); });</script>");
+    browser.put_Silent(true);
+    show("/busy.html", pageWithBlock("ready", kBlockColour, kBlockWidth, kBlockHeight, script), QStringLiteral("ready"));
+    settle(1000);
+    EXPECT_TRUE(opened.empty()) << opened.size() << " windows without a click";
+
+    clickBlock();
+    EXPECT_TRUE(waitUntil([&] { return !opened.empty(); }));
+    settle(1000);
+    EXPECT_EQ(opened.size(), 1u);
+    clickBlock();
+    EXPECT_TRUE(waitUntil([&] { return opened.size() >= 2; }));
+    settle(1000);
+    ASSERT_EQ(opened.size(), 2u);
+    for (const std::string& address : opened)
+        EXPECT_NE(address.find("/click"), std::string::npos) << address;
 }
 
 TEST_F(WebPanelTest, LocalFilesAreNeverLoaded)
