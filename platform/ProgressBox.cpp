@@ -67,6 +67,7 @@ void CProgressBox::SetProgress(std::uint64_t done, std::uint64_t total)
         hook(done, total);
     m_total.store(total);
     m_done.store(done);
+    m_waiting.store(false);
 }
 
 void CProgressBox::Run(const std::function<void()>& work)
@@ -75,6 +76,7 @@ void CProgressBox::Run(const std::function<void()>& work)
     m_cancel.store(false);
     m_done.store(0);
     m_total.store(0);
+    m_waiting.store(false);
 
     // The worker's end reaches this thread as a posted call, which wakes
     // whichever loop below is waiting.
@@ -113,11 +115,16 @@ void CProgressBox::Run(const std::function<void()>& work)
         });
         window.setWindowTitle(QFile::decodeName(QByteArray::fromStdString(AfxGetAppName())));
         QTimer refresh;
-        QObject::connect(&refresh, &QTimer::timeout, &window, [&] {
-            if (!m_cancel.load())
+        const auto show = [&] {
+            if (m_cancel.load())
+                return;
+            if (m_waiting.load())
+                window.showWaiting();
+            else
                 window.showProgress(m_done.load(), m_total.load());
-        });
-        window.showProgress(m_done.load(), m_total.load());
+        };
+        QObject::connect(&refresh, &QTimer::timeout, &window, show);
+        show();
         refresh.start(kRefreshMs);
         ArrowCursor arrow;
         window.show();

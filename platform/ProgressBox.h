@@ -30,6 +30,9 @@ public:
 
     // From the worker: how far the operation got.
     void SetProgress(std::uint64_t done, std::uint64_t total);
+    // From the worker: the operation waits for another program to let go of
+    // the file; the box says so until progress is reported again.
+    void SetWaiting() { m_waiting.store(true); }
     // From the worker: whether the user asked to stop.
     bool CancelRequested() const { return m_cancel.load(); }
     // Whether the box was on the screen during the last Run.
@@ -47,5 +50,6 @@ private:
     std::atomic<std::uint64_t> m_done{0};
     std::atomic<std::uint64_t> m_total{0};
     std::atomic<bool> m_cancel{false};
+    std::atomic<bool> m_waiting{false};
     bool m_shown = false;
 };

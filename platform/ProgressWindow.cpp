@@ -56,6 +56,11 @@ void ProgressWindow::showProgress(unsigned long long done, unsigned long long to
     m_bar->setValue(total == 0 ? 0 : static_cast<int>(std::min<unsigned long long>(done, total) * 1000 / total));
 }
 
+void ProgressWindow::showWaiting()
+{
+    m_done->setText(QStringLiteral(u"正在等待其他程序用完该文件…"));
+}
+
 void ProgressWindow::showStopping()
 {
     m_cancel->setEnabled(false);

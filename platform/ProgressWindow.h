@@ -16,6 +16,8 @@ public:
     ProgressWindow(QWidget* parent, const QString& fileName, std::function<void()> onCancel);
 
     void showProgress(unsigned long long done, unsigned long long total);
+    // The operation waits for another program to let go of the file.
+    void showWaiting();
     // 取消 was pressed: the button is spent, and the text says that the
     // operation is stopping.
     void showStopping();
