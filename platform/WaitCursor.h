@@ -9,6 +9,9 @@ public:
     CWaitCursor(const CWaitCursor&) = delete;
     CWaitCursor& operator=(const CWaitCursor&) = delete;
 
+    // Whether an operation shows the busy cursor now.
+    static bool IsActive();
+
 private:
     bool m_shown;
 };

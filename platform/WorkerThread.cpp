@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include "platform/ExceptionReport.h"
+#include "platform/WaitCursor.h"
 #include "platform/Wnd.h"
 
 namespace {
@@ -66,10 +67,11 @@ void CWorkerThread::deliver()
             m_done = nullptr;
             return;
         }
-        // Not on the screen yet, or under a box of the user's: later.
+        // Not on the screen yet, under a box of the user's, or busy with an
+        // operation: later.
         QWidget* window = widget->window();
         QWidget* modal = QApplication::activeModalWidget();
-        if (!window->isVisible() || (modal && modal != window)) {
+        if (!window->isVisible() || (modal && modal != window) || CWaitCursor::IsActive()) {
             QTimer::singleShot(kRetryMs, m_receiver.get(), [this] { deliver(); });
             return;
         }

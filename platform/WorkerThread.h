@@ -13,11 +13,12 @@ class QObject;
 // event loop.
 //
 // The completion waits while a box of the user's is open over `owner` (a
-// message box, a file dialog, the About box), so that what it shows never
-// stacks on a box the user is dealing with, and until `owner` is on the
-// screen; it is dropped when `owner` no longer has a window. Stop(), or
-// destroying the object, asks the work to stop through its stop token and
-// waits for it; the completion then never runs.
+// message box, a file dialog, the About box, a progress box) or an operation
+// runs (CWaitCursor), so that what it shows never stacks on what the user is
+// dealing with, and until `owner` is on the screen; it is dropped when
+// `owner` no longer has a window. Stop(), or destroying the object, asks the
+// work to stop through its stop token and waits for it; the completion then
+// never runs.
 class CWorkerThread {
 public:
     CWorkerThread();
