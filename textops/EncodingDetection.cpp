@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "textops/CodePage.h"
+#include "textops/FileOpening.h"
 #include "textops/FileSystem.h"
 #include "textops/IoError.h"
+#include "textops/MbText.h"
 #include "textops/Utf8.h"
 
 namespace textops {
@@ -17,38 +19,6 @@ namespace {
 constexpr std::size_t kBlock = std::size_t{1} << 20;
 // How much text from the first byte beyond ASCII on decides for UTF-8.
 constexpr std::size_t kWindow = std::size_t{1} << 20;
-
-// Reads up to `n` bytes at `offset`; fewer only at the end of the file.
-std::size_t readAt(int fd, char* buf, std::size_t n, off_t offset)
-{
-    std::size_t got = 0;
-    while (got < n) {
-        const ssize_t r = FileSystem::current().pread(fd, buf + got, n - got, offset + static_cast<off_t>(got));
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r < 0)
-            throw IoError("read", errno);
-        if (r == 0)
-            break;
-        got += static_cast<std::size_t>(r);
-    }
-    return got;
-}
-
-std::size_t firstBeyondAscii(const char* p, std::size_t n)
-{
-    std::size_t i = 0;
-    while (n - i >= 8) {
-        std::uint64_t word;
-        std::memcpy(&word, p + i, 8);
-        if (word & 0x8080808080808080ULL)
-            break;
-        i += 8;
-    }
-    while (i < n && static_cast<unsigned char>(p[i]) < 0x80)
-        ++i;
-    return i;
-}
 
 } // namespace
 
@@ -70,7 +40,7 @@ DetectedEncoding detectEncoding(int fd)
     // Find the first byte beyond ASCII.
     off_t offset = 0;
     for (;;) {
-        const std::size_t at = firstBeyondAscii(buf.data(), got);
+        const std::size_t at = asciiPrefixLength(std::string_view(buf.data(), got));
         if (at < got) {
             // Take the window from there (reading on as far as it reaches) and
             // see whether it is UTF-8.

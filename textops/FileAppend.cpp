@@ -182,18 +182,7 @@ void lastLineEnd(int fd, off_t size, std::size_t bomLength, bool& endsWithLineEn
         // One byte more than needed before, to tell CR LF from LF.
         const off_t readFrom = from > 0 ? from - 1 : 0;
         const std::size_t want = static_cast<std::size_t>(end - readFrom);
-        std::size_t got = 0;
-        while (got < want) {
-            const ssize_t r = FileSystem::current().pread(fd, buf + got, want - got, readFrom + static_cast<off_t>(got));
-            if (r < 0 && errno == EINTR)
-                continue;
-            if (r < 0)
-                throw IoError("read", errno);
-            if (r == 0)
-                break;
-            got += static_cast<std::size_t>(r);
-        }
-        if (got < want)
+        if (readAt(fd, buf, want, readFrom) < want)
             return; // the file got shorter meanwhile; what was found stands
         const std::size_t skip = static_cast<std::size_t>(from - readFrom);
         if (last) {
@@ -300,7 +289,7 @@ Outcome appendOnce(TargetFile& target, bool resolved, int resolveError, std::str
     } else if (readable) {
         // Nothing is appended to a file that is not what its start says.
         try {
-            checkRest(target.fd(), fileEncoding.bomLength, fileEncoding);
+            checkWhole(target.fd(), fileEncoding);
         } catch (const IoError& e) {
             return Outcome::failedWith(Failure::Read, e.what(), e.error());
         }

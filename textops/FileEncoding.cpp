@@ -1,8 +1,6 @@
 #include "textops/FileEncoding.h"
 
-#include <cerrno>
-#include <cstring>
-#include <vector>
+#include <algorithm>
 
 #include "textops/CodePage.h"
 #include "textops/EncodingDetection.h"
@@ -10,6 +8,7 @@
 #include "textops/FileSystem.h"
 #include "textops/IoError.h"
 #include "textops/MbText.h"
+#include "textops/RawLineReader.h"
 #include "textops/Utf8.h"
 
 namespace textops {
@@ -64,37 +63,21 @@ void checkBlock(std::string_view block, const FileEncoding& fileEncoding)
     }
 }
 
-void checkRest(int fd, std::size_t offset, const FileEncoding& fileEncoding)
+void checkWhole(int fd, const FileEncoding& fileEncoding)
 {
     if (fileEncoding.check == FileEncoding::Check::None)
         return;
-    // Blocks are cut after a line end, so that no character is ever cut in two.
-    std::vector<char> buf(std::size_t{1} << 20);
-    std::size_t have = 0;
+    // Blocks of whole lines, so that no character is ever cut in two.
+    RawLineReader reader(fd);
+    bool first = true;
     for (;;) {
-        ssize_t got;
-        do {
-            got = FileSystem::current().pread(fd, buf.data() + have, buf.size() - have, static_cast<off_t>(offset));
-        } while (got < 0 && errno == EINTR);
-        if (got < 0)
-            throw IoError("read", errno);
-        offset += static_cast<std::size_t>(got);
-        have += static_cast<std::size_t>(got);
-        if (got == 0) {
-            checkBlock(std::string_view(buf.data(), have), fileEncoding);
+        std::string_view block = reader.next();
+        if (block.empty())
             return;
-        }
-        std::size_t cut = have;
-        while (cut > 0 && buf[cut - 1] != '\n' && buf[cut - 1] != '\r')
-            --cut;
-        if (cut == 0) {
-            if (have == buf.size())
-                buf.resize(buf.size() * 2); // one line longer than the buffer
-            continue;
-        }
-        checkBlock(std::string_view(buf.data(), cut), fileEncoding);
-        std::memmove(buf.data(), buf.data() + cut, have - cut);
-        have -= cut;
+        if (first)
+            block.remove_prefix(std::min(fileEncoding.bomLength, block.size()));
+        first = false;
+        checkBlock(block, fileEncoding);
     }
 }
 

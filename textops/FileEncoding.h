@@ -30,9 +30,9 @@ bool chooseEncoding(int fd, const FileOptions& options, FileEncoding& chosen, Fa
 // FileError (Failure::EncodingContradiction or Failure::NotValidInEncoding).
 void checkBlock(std::string_view block, const FileEncoding& fileEncoding);
 
-// Reads the file from `offset` to its end and checks it as checkBlock does.
-// Throws IoError and FileError.
-void checkRest(int fd, std::size_t offset, const FileEncoding& fileEncoding);
+// Reads the file from where its offset stands (its start) to its end and
+// checks it as checkBlock does. Throws IoError and FileError.
+void checkWhole(int fd, const FileEncoding& fileEncoding);
 
 // A text handed to an operation, in the file's encoding. Returns false with
 // the outcome's failure (Failure::TextNotRepresentable, Failure::TextInvalid)

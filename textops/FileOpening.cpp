@@ -7,6 +7,22 @@
 
 namespace textops {
 
+std::size_t readAt(int fd, char* buf, std::size_t n, off_t offset)
+{
+    std::size_t got = 0;
+    while (got < n) {
+        const ssize_t r = FileSystem::current().pread(fd, buf + got, n - got, offset + static_cast<off_t>(got));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r < 0)
+            throw IoError("read", errno);
+        if (r == 0)
+            break;
+        got += static_cast<std::size_t>(r);
+    }
+    return got;
+}
+
 bool startsWithUtf16Mark(int fd)
 {
     unsigned char head[2];

@@ -2,9 +2,14 @@
 
 #include <sys/stat.h>
 
+#include <cstddef>
 #include <string>
 
 namespace textops {
+
+// Reads up to `n` bytes at `offset` without moving the file's offset; fewer
+// only at the end of the file. Throws IoError.
+std::size_t readAt(int fd, char* buf, std::size_t n, off_t offset);
 
 // True when the file starts with a UTF-16 byte-order mark. Throws IoError when
 // it cannot be read.

@@ -73,58 +73,48 @@ bool equal(std::string_view a, std::string_view b, const Encoding& enc)
     return a.substr(0, lengthWithoutLoneLead(a, enc)) == b.substr(0, lengthWithoutLoneLead(b, enc));
 }
 
+namespace {
+
+// Upper-cases the character that starts at `p` (n bytes remain): writes its
+// upper case to `u` and returns that length; `len` is the character's own.
+// Throws std::invalid_argument when it is no character of the encoding.
+std::size_t upperAt(const unsigned char* p, std::size_t n, const Encoding& enc, std::size_t& len, unsigned char* u)
+{
+    len = enc.charLength(p, n);
+    if (len > 1)
+        return enc.upperChar(p, len, u);
+    if (p[0] >= 0x80 && !enc.isCharacter(p, 1))
+        throw std::invalid_argument("no character of the encoding");
+    u[0] = enc.upperByte(p[0]); // a lone lead byte at the end is left as it is
+    return 1;
+}
+
+} // namespace
+
 void upper(std::string& text, const Encoding& enc)
 {
     const std::size_t n = text.size();
     const unsigned char* s = bytesOf(text);
-    if (enc.upperKeepsLength()) {
+    // Where lengths are kept the text changes in place.
+    const bool inPlace = enc.upperKeepsLength();
+    std::string out;
+    try {
         for (std::size_t i = 0; i < n;) {
-            const std::size_t len = enc.charLength(s + i, n - i);
-            if (len == 1) {
-                if (s[i] >= 0x80 && !enc.isCharacter(s + i, 1)) {
-                    text.clear();
-                    throw std::invalid_argument("no character of the encoding");
-                }
-                // A lone lead byte at the end is left as it is.
-                text[i] = static_cast<char>(enc.upperByte(s[i]));
-            } else {
-                unsigned char u[4];
-                try {
-                    enc.upperChar(s + i, len, u);
-                } catch (...) {
-                    text.clear();
-                    throw;
-                }
-                std::memcpy(text.data() + i, u, len);
-            }
+            std::size_t len = 0;
+            unsigned char u[4];
+            const std::size_t ulen = upperAt(s + i, n - i, enc, len, u);
+            if (inPlace)
+                std::memcpy(text.data() + i, u, ulen);
+            else
+                out.append(reinterpret_cast<const char*>(u), ulen);
             i += len;
         }
-        return;
+    } catch (...) {
+        text.clear();
+        throw;
     }
-    std::string out;
-    out.reserve(n);
-    for (std::size_t i = 0; i < n;) {
-        const std::size_t len = enc.charLength(s + i, n - i);
-        if (len == 1) {
-            if (s[i] >= 0x80 && !enc.isCharacter(s + i, 1)) {
-                text.clear();
-                throw std::invalid_argument("no character of the encoding");
-            }
-            out.push_back(static_cast<char>(enc.upperByte(s[i])));
-        } else {
-            unsigned char u[4];
-            std::size_t ulen;
-            try {
-                ulen = enc.upperChar(s + i, len, u);
-            } catch (...) {
-                text.clear();
-                throw;
-            }
-            out.append(reinterpret_cast<const char*>(u), ulen);
-        }
-        i += len;
-    }
-    text.swap(out);
+    if (!inPlace)
+        text.swap(out);
 }
 
 namespace {
@@ -140,13 +130,7 @@ bool hasInvalidFrom(const unsigned char* p, const unsigned char* end, const Enco
 {
     while (p < end) {
         // Bytes below 0x80 are never lead bytes: step over them eight at a time.
-        while (end - p >= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, p, 8);
-            if (word & 0x8080808080808080ULL)
-                break;
-            p += 8;
-        }
+        p += asciiPrefixLength(std::string_view(reinterpret_cast<const char*>(p), static_cast<std::size_t>(end - p)));
         // Then a run of characters up to the next ASCII byte.
         while (p < end) {
             const unsigned char c = *p;
@@ -346,6 +330,23 @@ std::size_t trimmedLength(std::string_view text, const Encoding& enc)
 void trimRightSpace(std::string& text, const Encoding& enc)
 {
     text.resize(trimmedLength(text, enc));
+}
+
+std::size_t asciiPrefixLength(std::string_view text)
+{
+    const char* p = text.data();
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    while (n - i >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        if (word & 0x8080808080808080ULL)
+            break;
+        i += 8;
+    }
+    while (i < n && static_cast<unsigned char>(p[i]) < 0x80)
+        ++i;
+    return i;
 }
 
 std::string decimal(std::uint64_t n)

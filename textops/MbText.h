@@ -46,6 +46,9 @@ void trimRightSpace(std::string& text, const Encoding& enc);
 // The length that trimRightSpace would leave.
 std::size_t trimmedLength(std::string_view text, const Encoding& enc);
 
+// The number of ASCII bytes (below 0x80) that `text` starts with.
+std::size_t asciiPrefixLength(std::string_view text);
+
 // Decimal digits of a count, no sign, no leading zeros, no grouping.
 std::string decimal(std::uint64_t n);
 

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "textops/Iconv.h"
+#include "textops/MbText.h"
 #include "textops/UnicodeUpper.h"
 
 namespace textops {
@@ -99,24 +100,12 @@ std::string Utf8::fromUtf8(std::string_view utf8) const
 
 std::size_t validUtf8Prefix(std::string_view text)
 {
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t n = text.size();
     std::size_t i = 0;
     while (i < n) {
-        // ASCII eight bytes at a time.
-        while (n - i >= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, p + i, 8);
-            if (word & 0x8080808080808080ULL)
-                break;
-            i += 8;
-        }
+        i += asciiPrefixLength(text.substr(i));
         if (i == n)
             break;
-        if (p[i] < 0x80) {
-            ++i;
-            continue;
-        }
         const std::size_t len = wellFormedUtf8Length(text.substr(i));
         if (len == 0)
             return i;
