@@ -221,6 +221,20 @@ std::string ownLineEndAppend(std::string_view text, bool endsWithLineEnd, const 
     return bytes;
 }
 
+// The bytes that the append adds to the file of `size` bytes that `target`
+// holds open (read when `readable`). Throws IoError.
+std::string appendedBytes(const TargetFile& target, bool readable, off_t size, std::string_view text,
+                          const FileEncoding& fileEncoding)
+{
+    if (fileEncoding.encoding->fastPath() != Encoding::FastPath::Utf8)
+        return textModeAppend(text);
+    bool endsWithLineEnd = true;
+    std::string lineEnd = "\n";
+    if (readable)
+        lastLineEnd(target.fd(), size, fileEncoding.bomLength, endsWithLineEnd, lineEnd);
+    return ownLineEndAppend(text, endsWithLineEnd, lineEnd);
+}
+
 // The append, once: `target` is resolved (when `resolved`) and not open. Sets
 // `raced` and returns nothing when a missing file, to be created for an
 // append only if absent, was created by another program first.
@@ -299,6 +313,18 @@ Outcome appendOnce(TargetFile& target, bool resolved, int resolveError, std::str
         o.notice = notice;
         return o;
     };
+    // A dry run: what would be appended, without opening the file for writing
+    // or creating it.
+    if (options.preview != nullptr) {
+        if (!resolved)
+            return withNotice(Outcome::failedWith(Failure::AppendOpen, "open", resolveError)); // no folder to create it in
+        try {
+            options.preview->appended(appendedBytes(target, readable, target.stat().st_size, text, fileEncoding));
+        } catch (const IoError& e) {
+            return withNotice(Outcome::failedWith(Failure::Read, e.what(), e.error()));
+        }
+        return withNotice(Outcome::made(1));
+    }
     // The file that was read, unchanged since, or else the file by its name,
     // created (only created, when its absence was what the check found) and
     // locked now.
@@ -334,17 +360,7 @@ Outcome appendOnce(TargetFile& target, bool resolved, int resolveError, std::str
             if (again.valid() && target.isSameFile(again.get()) && startsWithUtf16Mark(again.get()))
                 return withNotice(Outcome::failedWith(Failure::Utf16File));
         }
-        if (enc.fastPath() == Encoding::FastPath::Utf8) {
-            bool endsWithLineEnd = true;
-            std::string lineEnd;
-            if (readable)
-                lastLineEnd(target.fd(), out.sizeBefore(), fileEncoding.bomLength, endsWithLineEnd, lineEnd);
-            else
-                lineEnd = "\n";
-            bytes = ownLineEndAppend(text, endsWithLineEnd, lineEnd);
-        } else {
-            bytes = textModeAppend(text);
-        }
+        bytes = appendedBytes(target, readable, out.sizeBefore(), text, fileEncoding);
     } catch (const IoError& e) {
         return withNotice(Outcome::failedWith(Failure::Read, e.what(), e.error()));
     }

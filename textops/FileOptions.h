@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+
+#include "textops/ChangeObserver.h"
 #include "textops/Encoding.h"
 #include "textops/Progress.h"
 
@@ -28,6 +31,13 @@ struct FileOptions {
     const Encoding* fixedEncoding = nullptr;
     // Follows the reading of the file and can stop it.
     Progress* progress = nullptr;
+    // A dry run when set: the operation reads the file and decides everything
+    // as it would, with the same outcome and count, but creates, writes and
+    // changes nothing (no work file either); the observer hears each change.
+    ChangeObserver* preview = nullptr;
+    // A replace that rewrites the file keeps its old content beside it, as
+    // its name plus this suffix (textops/SafeRewrite.h); none when empty.
+    std::string backupSuffix;
 };
 
 } // namespace textops

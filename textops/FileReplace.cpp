@@ -14,6 +14,7 @@
 #include "textops/LineReplacer.h"
 #include "textops/LineScanner.h"
 #include "textops/MbText.h"
+#include "textops/ReplacePreview.h"
 #include "textops/SafeRewrite.h"
 #include "textops/TargetFile.h"
 #include "textops/TextWriter.h"
@@ -145,7 +146,13 @@ Outcome replaceInFile(const std::string& path, std::string_view find, std::strin
             !textForFile(replaceText, options, *encoding, fileReplace, unconvertible))
             return unconvertible;
 
+        // A dry run: the same pass without a work file (textops/ReplacePreview.h).
+        if (options.preview != nullptr)
+            return finish(Outcome::made(previewReplace(target.fd(), fileFind, fileReplace, matchCase, fileEncoding,
+                                                       options, static_cast<std::uint64_t>(st.st_size))));
+
         SafeRewrite rewrite(target);
+        rewrite.keepOldAs(options.backupSuffix);
         rewrite.open();
         workFile = rewrite.workFileName();
 

@@ -43,6 +43,10 @@ int FileSystem::renameat(int fromDir, const char* from, int toDir, const char* t
     return ::renameat(fromDir, from, toDir, to);
 }
 int FileSystem::unlinkat(int dirfd, const char* name, int flags) { return ::unlinkat(dirfd, name, flags); }
+int FileSystem::linkat(int fromDir, const char* from, int toDir, const char* to, int flags)
+{
+    return ::linkat(fromDir, from, toDir, to, flags);
+}
 ssize_t FileSystem::readlinkat(int dirfd, const char* name, char* buf, size_t size)
 {
     return ::readlinkat(dirfd, name, buf, size);

@@ -28,6 +28,7 @@ public:
     virtual int ftruncate(int fd, off_t length);
     virtual int renameat(int fromDir, const char* from, int toDir, const char* to);
     virtual int unlinkat(int dirfd, const char* name, int flags);
+    virtual int linkat(int fromDir, const char* from, int toDir, const char* to, int flags);
     virtual ssize_t readlinkat(int dirfd, const char* name, char* buf, size_t size);
     // An advisory lock on the whole file (flock(2)): LOCK_EX, LOCK_NB, LOCK_UN.
     virtual int flock(int fd, int operation);

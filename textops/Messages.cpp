@@ -49,6 +49,8 @@ std::string failureText(Failure failure, const Outcome& outcome)
         return kTextInvalidHead + encoding + kTextInvalidTail;
     case Failure::AppendUndo:
         return kAppendUndoFailed;
+    case Failure::Backup:
+        return kBackupFailed;
     case Failure::Changed:
         return kChanged;
     case Failure::Locked:

@@ -207,9 +207,60 @@ private:
     InterruptCleanup onSignal_;
 };
 
+// A copy of the old content under a new hidden name in the file's folder,
+// with the old file's owner, permissions, attributes and modification time,
+// flushed to the disk. Sets `name`, and `removeCopy` to remove it unless released.
+void copyForBackup(const TargetFile& target, std::string& name, std::unique_ptr<RemoveOnExit>& removeCopy)
+{
+    FileSystem& fs = FileSystem::current();
+    const int folder = target.folder();
+    UniqueFd copy;
+    {
+        SignalsHeldBack held;
+        std::random_device rd;
+        for (int attempt = 0; attempt < 100 && !copy.valid(); ++attempt) {
+            name = ".tempKiv-" + std::to_string(rd()) + ".bak";
+            copy.reset(fs.openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY, 0600));
+            if (!copy.valid() && errno != EEXIST)
+                break;
+        }
+        if (!copy.valid())
+            fail(Failure::Backup, "open", errno);
+        removeCopy = std::make_unique<RemoveOnExit>(folder, name);
+    }
+    std::vector<char> buf(1 << 20);
+    off_t offset = 0;
+    for (;;) {
+        const ssize_t got = fs.pread(target.fd(), buf.data(), buf.size(), offset);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            fail(Failure::Backup, "read", errno);
+        if (got == 0)
+            break;
+        try {
+            writeAll(copy.get(), buf.data(), static_cast<std::size_t>(got));
+        } catch (const IoError& e) {
+            fail(Failure::Backup, e.what(), e.error());
+        }
+        offset += got;
+    }
+    try {
+        copyOwnerAndMode(copy.get(), target);
+    } catch (const FileError& e) {
+        fail(Failure::Backup, e.what(), e.error());
+    }
+    const struct timespec times[2] = {target.stat().st_atim, target.stat().st_mtim};
+    ::futimens(copy.get(), times); // best effort: the content is what the backup is for
+    if (fs.fsync(copy.get()) != 0)
+        fail(Failure::Backup, "fsync", errno);
+    if (!copy.closeChecked())
+        fail(Failure::Backup, "close", errno);
+}
+
 } // namespace
 
-SafeRewrite::SafeRewrite(const TargetFile& target) : target_(target), workName_(kWorkFileName), workFileName_(kWorkFileName)
+SafeRewrite::SafeRewrite(TargetFile& target) : target_(target), workName_(kWorkFileName), workFileName_(kWorkFileName)
 {
 }
 
@@ -314,6 +365,8 @@ void SafeRewrite::commit()
     if (!work_.closeChecked())
         fail(Failure::Commit, "close", errno);
 
+    makeBackup();
+
     bool renamed = false;
     if (workSt.st_dev == target_.stat().st_dev) {
         checkUnchanged();
@@ -381,6 +434,61 @@ void SafeRewrite::commitByCopy()
     if (fs.renameat(target_.folder(), copyName.c_str(), target_.folder(), target_.name().c_str()) != 0)
         fail(Failure::Commit, "rename", errno);
     removeCopy->release();
+}
+
+// Gives the old file the backup's name too, before the new content takes the
+// file's: a hard link to the very file that was read (by its descriptor, so
+// never to another file that took its name meanwhile), made under a hidden
+// temporary name and renamed onto the backup's name, which replaces an older
+// backup in one step. Where the file system has no hard links, a flushed copy
+// of the old content takes the link's place. The folder is flushed after the
+// rename, so that no crash can keep the new content's rename without it.
+void SafeRewrite::makeBackup()
+{
+    if (backupSuffix_.empty())
+        return;
+    FileSystem& fs = FileSystem::current();
+    const int folder = target_.folder();
+    const std::string backupName = target_.name() + backupSuffix_;
+    // Linking a descriptor directly needs a privilege; through /proc it needs none.
+    const std::string self = "/proc/self/fd/" + std::to_string(target_.fd());
+    auto linkOld = [&](const std::string& name) {
+        if (fs.linkat(target_.fd(), "", folder, name.c_str(), AT_EMPTY_PATH) == 0)
+            return true;
+        if (errno == EEXIST)
+            return false;
+        return fs.linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    };
+
+    // Nothing is made of a file that another program changed meanwhile.
+    checkUnchanged();
+    std::string tempName;
+    std::unique_ptr<RemoveOnExit> removeTemp;
+    bool linked = false;
+    {
+        SignalsHeldBack held;
+        std::random_device rd;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            tempName = ".tempKiv-" + std::to_string(rd()) + ".bak";
+            if (linkOld(tempName)) {
+                removeTemp = std::make_unique<RemoveOnExit>(folder, tempName);
+                linked = true;
+                break;
+            }
+            if (errno != EEXIST)
+                break; // no hard links here (or none to this file): a copy serves
+        }
+    }
+    if (!removeTemp)
+        copyForBackup(target_, tempName, removeTemp);
+    if (fs.renameat(folder, tempName.c_str(), folder, backupName.c_str()) != 0)
+        fail(Failure::Backup, "rename", errno);
+    removeTemp->release();
+    syncFolder(folder);
+    // The link changed the file's status-change time, which the check before
+    // the rename would take for another program's change.
+    if (linked && !target_.acceptOwnLink())
+        fail(Failure::Changed, "fstatat", 0);
 }
 
 } // namespace textops

@@ -32,17 +32,30 @@ namespace textops {
 // when a signal ends the process. When it lies on another file system than
 // the file, it is copied beside the file first, as ".tempKiv-N.tmp".
 //
+// With keepOldAs(suffix), the old content stays beside the file as its name
+// plus the suffix: the old file itself takes that name too (a hard link made
+// under a temporary name and renamed onto the backup's, which replaces an
+// older backup in one step), or, where the file system has no hard links, a
+// flushed copy of it. The backup's name is made durable before the new
+// content takes the file's name, so that after a crash either the file is
+// old, or the file is new and the backup old.
+//
 // Every failure throws FileError: Failure::WorkFile for creating, writing or
 // flushing the work file, Failure::NotWritable when the file may not be
 // written, Failure::Changed when another program changed it meanwhile,
-// Failure::Commit for everything else after that.
+// Failure::Backup when the backup cannot be made, Failure::Commit for
+// everything else after that.
 class SafeRewrite final : public ByteSink {
 public:
     // `target` is open (and locked) for reading, and outlives the unit.
-    explicit SafeRewrite(const TargetFile& target);
+    explicit SafeRewrite(TargetFile& target);
     ~SafeRewrite() override;
     SafeRewrite(const SafeRewrite&) = delete;
     SafeRewrite& operator=(const SafeRewrite&) = delete;
+
+    // Keeps the old content as the file's name plus `suffix` on commit();
+    // none when it is empty. The suffix holds no '/'.
+    void keepOldAs(std::string suffix) { backupSuffix_ = std::move(suffix); }
 
     // Creates the work file.
     void open();
@@ -61,8 +74,9 @@ private:
     void startWriteback();
     void checkUnchanged() const;
     void commitByCopy();
+    void makeBackup();
 
-    const TargetFile& target_;
+    TargetFile& target_;
     UniqueFd currentFolder_;
     int workFolder_ = -1; // the current folder or the file's
     std::string workName_;
@@ -72,6 +86,7 @@ private:
     InterruptCleanup onSignal_;
     std::uint64_t written_ = 0;
     std::uint64_t writebackFrom_ = 0;
+    std::string backupSuffix_;
 };
 
 } // namespace textops

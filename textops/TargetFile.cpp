@@ -198,6 +198,18 @@ bool TargetFile::unchanged() const
            sameTime(now.st_ctim, st_.st_ctim);
 }
 
+bool TargetFile::acceptOwnLink()
+{
+    struct stat now {};
+    if (FileSystem::current().fstatat(folder_.get(), name_.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    if (!sameInode(now, st_) || now.st_size != st_.st_size || !sameTime(now.st_mtim, st_.st_mtim))
+        return false;
+    st_.st_nlink = now.st_nlink;
+    st_.st_ctim = now.st_ctim;
+    return true;
+}
+
 milliseconds TargetFile::lockWaitLimit()
 {
     return milliseconds(lockWaitMs.load());

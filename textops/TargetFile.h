@@ -59,6 +59,11 @@ public:
     // moved away or put in its place all make it false.
     bool unchanged() const;
 
+    // A hard link that the operation itself made to the file (a backup)
+    // changes its link count and status-change time: takes those as the
+    // file's. False when anything else changed since it was opened.
+    bool acceptOwnLink();
+
     const std::string& path() const { return path_; }
     int folder() const { return folder_.get(); }
     const std::string& folderPath() const { return folderPath_; }

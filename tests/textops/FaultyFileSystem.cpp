@@ -108,3 +108,10 @@ int FaultyFileSystem::fremovexattr(int fd, const char* name)
         return failed();
     return FileSystem::fremovexattr(fd, name);
 }
+
+int FaultyFileSystem::linkat(int fromDir, const char* from, int toDir, const char* to, int flags)
+{
+    if (trip(Call::Link))
+        return failed();
+    return FileSystem::linkat(fromDir, from, toDir, to, flags);
+}

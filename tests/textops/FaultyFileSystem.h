@@ -21,6 +21,7 @@ public:
         Fchown,
         SetAttribute, // fsetxattr
         RemoveAttribute, // fremovexattr
+        Link,         // linkat
     };
 
     // Calls `nth` to `nth + times - 1` of kind `call` fail.
@@ -43,6 +44,7 @@ public:
     int renameat(int fromDir, const char* from, int toDir, const char* to) override;
     int fsetxattr(int fd, const char* name, const void* value, size_t size, int flags) override;
     int fremovexattr(int fd, const char* name) override;
+    int linkat(int fromDir, const char* from, int toDir, const char* to, int flags) override;
 
 private:
     // Counts a call of kind `c`; true when this one is to fail.
