@@ -1,6 +1,9 @@
 #include "cli/CommandLine.h"
 
+#include <unistd.h>
+
 #include <cstddef>
+#include <cstdlib>
 
 #include "cli/UsageError.h"
 
@@ -12,6 +15,8 @@ const char kUsage[] =
     "Usage:\n"
     "  tarn-cli replace [--match-case] [--encoding=E] [--] FILE FIND REPLACE\n"
     "  tarn-cli append  [--match-case] [--if-absent] [--encoding=E] [--] FILE CONTENT\n"
+    "  tarn-cli replace -r [OPTIONS] [--] FIND REPLACE [PATH...]\n"
+    "  tarn-cli append  -r [OPTIONS] [--] CONTENT [PATH...]\n"
     "  tarn-cli --help | --version\n"
     "\n"
     "replace  rewrites FILE with every occurrence of FIND replaced by REPLACE,\n"
@@ -19,11 +24,37 @@ const char kUsage[] =
     "append   appends CONTENT as a new line at the end of FILE (created when\n"
     "         missing); with --if-absent, only when no line of FILE equals it.\n"
     "\n"
-    "  --match-case  letter case must match (otherwise it is ignored)\n"
-    "  --if-absent   append only when CONTENT is not yet a line of FILE\n"
-    "  --encoding=E  read and write FILE in E: auto (the default), gbk, gb18030\n"
-    "                or utf-8; a file whose bytes are not valid in E is refused\n"
-    "  --            ends the options (for a text that starts with '-')\n"
+    "  --match-case     letter case must match (otherwise it is ignored)\n"
+    "  --if-absent      append only when CONTENT is not yet a line of FILE\n"
+    "  --encoding=E     read and write FILE in E: auto (the default), gbk, gb18030\n"
+    "                   or utf-8; a file whose bytes are not valid in E is refused\n"
+    "  -n, --dry-run    change nothing; show what would change as a unified diff\n"
+    "                   (with the same counts as a real run)\n"
+    "  --backup[=SUFFIX]  keep the old content of each rewritten file beside it as\n"
+    "                   FILE plus SUFFIX (default \"~\"); replace only\n"
+    "  --color=WHEN     colour the diff: auto (when stdout is a terminal), always\n"
+    "                   or never\n"
+    "  --               ends the options (for a text that starts with '-')\n"
+    "\n"
+    "Many files (-r): FIND and REPLACE (or CONTENT) come first, then any number\n"
+    "of files and folders (the current folder when none is named). Folders are\n"
+    "searched through; each file is its own operation, as in the one-file form.\n"
+    "  -r, --recursive  the many-file form\n"
+    "  --include=GLOB   only files whose name matches GLOB (may be repeated)\n"
+    "  --exclude=GLOB   leave out files and folders whose name matches GLOB (may\n"
+    "                   be repeated); a GLOB with a '/' is matched against the\n"
+    "                   path below the folder named\n"
+    "  --hidden         also files and folders whose name starts with '.'\n"
+    "  --no-ignore      also what the ignore rules of a git work tree ignore\n"
+    "  -L, --follow     follow symbolic links found in folders\n"
+    "  -a, --text       also files that look binary (a NUL byte in the first\n"
+    "                   32 KiB)\n"
+    "  -j, --jobs=N     N files at once (default: one per core)\n"
+    "  -v, --verbose    also name the files left alone, skipped, or without a match\n"
+    "Paths named on the command line are always taken (links followed); inside\n"
+    "folders, links are not followed, and .git, binary, UTF-16, unreadable and\n"
+    "special files are skipped and counted by reason, as are hidden files and\n"
+    "what git ignores. Output is in path order; a summary line closes it.\n"
     "\n"
     "FILE is named as it stands and read and written in its own encoding. With\n"
     "auto: UTF-8 when it starts with a UTF-8 byte-order mark or its text is\n"
@@ -34,8 +65,9 @@ const char kUsage[] =
     "file's encoding; in the C or POSIX locale they are taken as bytes as they\n"
     "stand.\n"
     "\n"
-    "Exit status: 0 replaced or appended, 1 nothing found or not appended,\n"
-    "2 a failure (the file is then unchanged).\n";
+    "Exit status: 0 replaced or appended (in every file, for many: something was\n"
+    "and nothing failed), 1 nothing found or not appended, 2 a failure (that file\n"
+    "is then unchanged; for many files: any file failed).\n";
 
 textops::EncodingChoice parseEncoding(const std::string& name)
 {
@@ -53,9 +85,57 @@ textops::EncodingChoice parseEncoding(const std::string& name)
     throw UsageError("unknown encoding '" + name + "' (auto, gbk, gb18030 or utf-8)");
 }
 
+CommandLine::Color parseColor(const std::string& when)
+{
+    if (when == "auto")
+        return CommandLine::Color::Auto;
+    if (when == "always")
+        return CommandLine::Color::Always;
+    if (when == "never")
+        return CommandLine::Color::Never;
+    throw UsageError("unknown --color '" + when + "' (auto, always or never)");
+}
+
+unsigned parseJobs(const std::string& n)
+{
+    char* end = nullptr;
+    const unsigned long v = n.empty() ? 0 : std::strtoul(n.c_str(), &end, 10);
+    if (n.empty() || *end != '\0' || v < 1 || v > 1024 || n[0] == '-')
+        throw UsageError("--jobs takes a number from 1 to 1024, not '" + n + "'");
+    return static_cast<unsigned>(v);
+}
+
 bool isOption(const std::string& arg)
 {
     return arg.size() > 1 && arg[0] == '-';
+}
+
+// Short options may be bundled ("-rnv"); -j takes the rest as its number, or
+// the next argument. Returns the long forms, one for each.
+std::vector<std::string> expandShort(const std::string& arg, const std::vector<std::string>& args, std::size_t& i)
+{
+    std::vector<std::string> longForms;
+    for (std::size_t k = 1; k < arg.size(); ++k) {
+        switch (arg[k]) {
+        case 'r': longForms.push_back("--recursive"); break;
+        case 'n': longForms.push_back("--dry-run"); break;
+        case 'L': longForms.push_back("--follow"); break;
+        case 'a': longForms.push_back("--text"); break;
+        case 'v': longForms.push_back("--verbose"); break;
+        case 'h': longForms.push_back("--help"); break;
+        case 'j':
+            if (k + 1 < arg.size())
+                longForms.push_back("--jobs=" + arg.substr(k + 1));
+            else if (i + 1 < args.size())
+                longForms.push_back("--jobs=" + args[++i]);
+            else
+                throw UsageError("-j takes a number");
+            return longForms;
+        default:
+            throw UsageError("unknown option '-" + std::string(1, arg[k]) + "'");
+        }
+    }
+    return longForms;
 }
 
 } // namespace
@@ -63,6 +143,16 @@ bool isOption(const std::string& arg)
 const char* usageText()
 {
     return kUsage;
+}
+
+bool colorWanted(CommandLine::Color color)
+{
+    if (color != CommandLine::Color::Auto)
+        return color == CommandLine::Color::Always;
+    const char* noColor = std::getenv("NO_COLOR");
+    const char* term = std::getenv("TERM");
+    return ::isatty(STDOUT_FILENO) == 1 && (noColor == nullptr || *noColor == '\0') &&
+           (term == nullptr || std::string(term) != "dumb");
 }
 
 CommandLine CommandLine::parse(const std::vector<std::string>& args)
@@ -87,31 +177,112 @@ CommandLine CommandLine::parse(const std::vector<std::string>& args)
     else
         throw UsageError("unknown command '" + command + "'");
 
+    // Options that only the many-file form knows, for the message when -r is missing.
+    std::string manyFileOption;
     std::size_t i = 1;
     for (; i < args.size() && isOption(args[i]); ++i) {
-        const std::string& opt = args[i];
-        if (opt == "--") {
+        const std::string& arg = args[i];
+        if (arg == "--") {
             ++i;
             break;
         }
-        if (opt == "--help" || opt == "-h") {
-            cl.action = Action::Help;
-            return cl;
+        std::vector<std::string> opts;
+        if (arg[1] != '-') {
+            try {
+                opts = expandShort(arg, args, i);
+            } catch (const UsageError&) {
+                throw UsageError("unknown option '" + arg + "' for " + command);
+            }
+        } else {
+            opts.push_back(arg);
         }
-        if (opt == "--match-case")
-            cl.matchCase = true;
-        else if (opt.rfind("--encoding=", 0) == 0)
-            cl.encoding = parseEncoding(opt.substr(11));
-        else if (opt == "--encoding" && i + 1 < args.size())
-            cl.encoding = parseEncoding(args[++i]);
-        else if (opt == "--if-absent" && cl.action == Action::Append)
-            cl.ifAbsent = true;
-        else
-            throw UsageError("unknown option '" + opt + "' for " + command);
+        for (const std::string& opt : opts) {
+            auto value = [&](const char* name) -> std::optional<std::string> {
+                const std::string prefix = std::string(name) + "=";
+                if (opt.rfind(prefix, 0) == 0)
+                    return opt.substr(prefix.size());
+                if (opt == name) {
+                    if (i + 1 >= args.size())
+                        throw UsageError(std::string(name) + " takes a value");
+                    return args[++i];
+                }
+                return std::nullopt;
+            };
+            auto manyFile = [&]() { manyFileOption = manyFileOption.empty() ? opt : manyFileOption; };
+            if (opt == "--help") {
+                cl.action = Action::Help;
+                return cl;
+            }
+            if (opt == "--match-case") {
+                cl.matchCase = true;
+            } else if (opt == "--if-absent" && cl.action == Action::Append) {
+                cl.ifAbsent = true;
+            } else if (opt == "--dry-run") {
+                cl.dryRun = true;
+            } else if (opt == "--backup" && cl.action == Action::Replace) {
+                cl.backupSuffix = "~";
+            } else if (opt.rfind("--backup=", 0) == 0 && cl.action == Action::Replace) {
+                cl.backupSuffix = opt.substr(9);
+                // The backup goes beside the file: a suffix that names another
+                // folder, or none, would put it elsewhere or over the file.
+                if (cl.backupSuffix->empty() || cl.backupSuffix->find('/') != std::string::npos)
+                    throw UsageError("--backup takes a suffix without '/', not '" + *cl.backupSuffix + "'");
+            } else if (opt == "--recursive") {
+                cl.recursive = true;
+            } else if (opt == "--hidden") {
+                cl.hidden = true;
+                manyFile();
+            } else if (opt == "--no-ignore") {
+                cl.noIgnore = true;
+                manyFile();
+            } else if (opt == "--follow") {
+                cl.follow = true;
+                manyFile();
+            } else if (opt == "--text") {
+                cl.binaryAsText = true;
+                manyFile();
+            } else if (opt == "--verbose") {
+                cl.verbose = true;
+                manyFile();
+            } else if (auto v = value("--encoding")) {
+                cl.encoding = parseEncoding(*v);
+            } else if (auto v = value("--color")) {
+                cl.color = parseColor(*v);
+            } else if (auto v = value("--include")) {
+                cl.includes.push_back(*v);
+                manyFile();
+            } else if (auto v = value("--exclude")) {
+                cl.excludes.push_back(*v);
+                manyFile();
+            } else if (auto v = value("--jobs")) {
+                cl.jobs = parseJobs(*v);
+                manyFile();
+            } else {
+                throw UsageError("unknown option '" + opt + "' for " + command);
+            }
+        }
+    }
+    if (!cl.recursive && !manyFileOption.empty())
+        throw UsageError(manyFileOption + " is for the many-file form (-r)");
+
+    const std::size_t given = args.size() - i;
+    if (cl.recursive) {
+        const std::size_t texts = cl.action == Action::Replace ? 2 : 1;
+        if (given < texts)
+            throw UsageError(command + " -r takes " + std::to_string(texts) + " text" + (texts > 1 ? "s" : "") +
+                             " and then paths, " + std::to_string(given) + " operand" + (given == 1 ? "" : "s") +
+                             " given");
+        if (cl.action == Action::Replace) {
+            cl.find = args[i];
+            cl.replace = args[i + 1];
+        } else {
+            cl.content = args[i];
+        }
+        cl.paths.assign(args.begin() + static_cast<std::ptrdiff_t>(i + texts), args.end());
+        return cl;
     }
 
     const std::size_t wanted = cl.action == Action::Replace ? 3 : 2;
-    const std::size_t given = args.size() - i;
     if (given != wanted)
         throw UsageError(command + " takes " + std::to_string(wanted) + " operands, " + std::to_string(given) + " given");
 

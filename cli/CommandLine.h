@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -8,21 +9,43 @@
 namespace cli {
 
 // What the command line asks for:
-//     tarn-cli replace [--match-case] [--encoding=E] [--] FILE FIND REPLACE
-//     tarn-cli append  [--match-case] [--if-absent] [--encoding=E] [--] FILE CONTENT
+//     tarn-cli replace [OPTIONS] [--] FILE FIND REPLACE
+//     tarn-cli replace -r [OPTIONS] [--] FIND REPLACE [PATH...]
+//     tarn-cli append  [OPTIONS] [--] FILE CONTENT
+//     tarn-cli append  -r [OPTIONS] [--] CONTENT [PATH...]
 //     tarn-cli --help | --version
 // Options stand between the command and the first operand; "--" ends them, so
-// that a text starting with '-' can be passed.
+// that a text starting with '-' can be passed. -r chooses the many-file form,
+// whose texts come first as in grep and sed; without it the one-file form
+// stands as it always has.
 struct CommandLine {
     enum class Action { Help, Version, Replace, Append };
+    enum class Color { Auto, Always, Never };
 
     Action action = Action::Help;
     bool matchCase = false;
     bool ifAbsent = false;
     textops::EncodingChoice encoding = textops::EncodingChoice::Auto;
-    // Operands exactly as given: the file name is used as it stands, the texts
+    bool dryRun = false;
+    Color color = Color::Auto;
+    // Set: keep the old content as FILE plus this suffix.
+    std::optional<std::string> backupSuffix;
+
+    // The many-file form.
+    bool recursive = false;
+    std::vector<std::string> includes; // globs
+    std::vector<std::string> excludes; // globs
+    bool hidden = false;
+    bool noIgnore = false;
+    bool follow = false;
+    bool binaryAsText = false;
+    unsigned jobs = 0; // 0: one per core
+    bool verbose = false;
+
+    // Operands exactly as given: file names are used as they stand, the texts
     // are still in the locale's character set.
-    std::string file;
+    std::string file;               // the one-file form
+    std::vector<std::string> paths; // the many-file form (none: the current folder)
     std::string find;    // replace
     std::string replace; // replace
     std::string content; // append
@@ -33,5 +56,9 @@ struct CommandLine {
 
 // The help text, in ASCII.
 const char* usageText();
+
+// Whether the diff is coloured: always, never, or with auto when stdout is a
+// terminal (and NO_COLOR is not set, and TERM is not "dumb").
+bool colorWanted(CommandLine::Color color);
 
 } // namespace cli

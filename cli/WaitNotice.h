@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "cli/TerminalText.h"
 #include "textops/Progress.h"
@@ -13,7 +14,11 @@ namespace cli {
 // user hears so on stderr instead of facing a silent terminal.
 class WaitNotice : public textops::Progress {
 public:
-    explicit WaitNotice(const TerminalText& terminal) : terminal_(terminal) {}
+    // `prefix` goes before the notice (a file's name when many are edited).
+    explicit WaitNotice(const TerminalText& terminal, std::string prefix = {})
+        : terminal_(terminal), prefix_(std::move(prefix))
+    {
+    }
 
     void advanced(std::uint64_t, std::uint64_t) override {}
     bool cancelRequested() override { return false; }
@@ -21,6 +26,7 @@ public:
 
 private:
     const TerminalText& terminal_;
+    std::string prefix_;
 };
 
 } // namespace cli

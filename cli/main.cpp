@@ -1,5 +1,5 @@
-// tarn-cli: find-and-replace and append-unless-present on a code-page 936 text
-// file from the command line, with the engine the dialog uses.
+// tarn-cli: find-and-replace and append-unless-present on GBK and UTF-8 text
+// files from the command line, one file or many, with the engine the dialog uses.
 
 #include <cerrno>
 #include <clocale>
@@ -13,10 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "cli/Batch.h"
 #include "cli/CommandLine.h"
 #include "cli/ConversionError.h"
 #include "cli/ProgressLine.h"
 #include "cli/TerminalText.h"
+#include "cli/UnifiedDiff.h"
 #include "cli/UsageError.h"
 #include "cli/WaitNotice.h"
 #include "textops/CodePage.h"
@@ -88,6 +90,9 @@ int finish(const cli::TerminalText& terminal, const textops::Outcome& outcome, s
 
 int run(const cli::CommandLine& cl, const cli::TerminalText& terminal)
 {
+    if (cl.recursive)
+        return cli::runBatch(cl, terminal);
+
     textops::FileOptions options;
     options.encoding = cl.encoding;
     // Texts go to the engine in UTF-8, which it converts into each file's
@@ -98,17 +103,26 @@ int run(const cli::CommandLine& cl, const cli::TerminalText& terminal)
     cli::WaitNotice waitNotice(terminal);
     cli::ProgressLine progress(stderr, cli::ProgressLine::stderrIsTerminal(), cl.file, &waitNotice);
     options.progress = &progress;
+    options.backupSuffix = cl.backupSuffix.value_or("");
+    // A dry run shows its diff before the closing text.
+    cli::UnifiedDiff diff(cl.file, terminal, cli::colorWanted(cl.color));
+    if (cl.dryRun)
+        options.preview = &diff;
+    auto closeWith = [&](const textops::Outcome& outcome, std::string (*closingText)(const textops::Outcome&)) {
+        progress.finish();
+        if (cl.dryRun && !writeAll(stdout, diff.finish()))
+            reportError(std::string("cannot write the outcome to standard output: ") + std::strerror(errno));
+        return finish(terminal, outcome, closingText);
+    };
     if (cl.action == cli::CommandLine::Action::Replace) {
         const std::string find = terminal.toUtf8(cl.find, "FIND");
         const std::string replace = terminal.toUtf8(cl.replace, "REPLACE");
-        const textops::Outcome outcome = textops::replaceInFile(cl.file, find, replace, cl.matchCase, options);
-        progress.finish();
-        return finish(terminal, outcome, textops::messages::replaceClosingText);
+        return closeWith(textops::replaceInFile(cl.file, find, replace, cl.matchCase, options),
+                         textops::messages::replaceClosingText);
     }
     const std::string content = terminal.toUtf8(cl.content, "CONTENT");
-    const textops::Outcome outcome = textops::appendLine(cl.file, content, cl.ifAbsent, cl.matchCase, options);
-    progress.finish();
-    return finish(terminal, outcome, textops::messages::appendClosingText);
+    return closeWith(textops::appendLine(cl.file, content, cl.ifAbsent, cl.matchCase, options),
+                     textops::messages::appendClosingText);
 }
 
 } // namespace

@@ -1,0 +1,58 @@
+#include "cli/FileCheck.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace cli {
+
+std::optional<SkipReason> checkFile(const std::string& path, bool followLink, bool binaryAsText, int& error)
+{
+    error = 0;
+    // Non-blocking, so that a FIFO with no writer does not hold the run up.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
+    if (fd < 0) {
+        error = errno;
+        return error == ELOOP && !followLink ? SkipReason::Link : SkipReason::Unreadable;
+    }
+    struct stat st {};
+    std::optional<SkipReason> reason;
+    if (::fstat(fd, &st) != 0) {
+        error = errno;
+        reason = SkipReason::Unreadable;
+    } else if (!S_ISREG(st.st_mode)) {
+        reason = SkipReason::Special;
+    } else {
+        std::vector<char> head(kBinaryCheckBytes);
+        std::size_t got = 0;
+        while (got < head.size()) {
+            const ssize_t r = ::read(fd, head.data() + got, head.size() - got);
+            if (r < 0 && errno == EINTR)
+                continue;
+            if (r < 0) {
+                error = errno;
+                reason = SkipReason::Unreadable;
+                break;
+            }
+            if (r == 0)
+                break;
+            got += static_cast<std::size_t>(r);
+        }
+        const auto* b = reinterpret_cast<const unsigned char*>(head.data());
+        if (reason) {
+            // unreadable
+        } else if (got >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF))) {
+            reason = SkipReason::Utf16;
+        } else if (!binaryAsText && std::memchr(head.data(), '\0', got) != nullptr) {
+            reason = SkipReason::Binary;
+        }
+    }
+    ::close(fd); // only read
+    return reason;
+}
+
+} // namespace cli

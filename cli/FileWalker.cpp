@@ -1,0 +1,285 @@
+#include "cli/FileWalker.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include "cli/GitIgnore.h"
+
+namespace cli {
+
+namespace {
+
+std::string joined(const std::string& folder, const std::string& name)
+{
+    if (folder.empty())
+        return name;
+    return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+bool realPathOf(const std::string& path, std::string& real)
+{
+    char* r = ::realpath(path.c_str(), nullptr);
+    if (r == nullptr)
+        return false;
+    real = r;
+    std::free(r);
+    return true;
+}
+
+// The names the engine gives its work files: "tempKiv.txt", "tempKivN.txt",
+// and the hidden ".tempKiv-N.tmp" and ".tempKiv-N.bak" beside a file.
+bool isWorkFileName(const std::string& name)
+{
+    if (name.rfind(".tempKiv-", 0) == 0)
+        return true;
+    if (name.rfind("tempKiv", 0) != 0 || name.size() < 11 || name.compare(name.size() - 4, 4, ".txt") != 0)
+        return false;
+    return std::all_of(name.begin() + 7, name.end() - 4, [](char c) { return c >= '0' && c <= '9'; });
+}
+
+unsigned char typeOf(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return DT_DIR;
+    if (S_ISREG(mode))
+        return DT_REG;
+    if (S_ISLNK(mode))
+        return DT_LNK;
+    return DT_UNKNOWN + 100; // anything else: special
+}
+
+bool isSpecial(unsigned char type)
+{
+    return type != DT_DIR && type != DT_REG && type != DT_LNK;
+}
+
+} // namespace
+
+bool FileWalker::excluded(const std::string& name, const std::string& below, bool isFolder) const
+{
+    auto matches = [&](const std::string& glob) {
+        const bool byPath = glob.find('/') != std::string::npos;
+        return ::fnmatch(glob.c_str(), byPath ? below.c_str() : name.c_str(), byPath ? FNM_PATHNAME : 0) == 0;
+    };
+    if (std::any_of(settings_.excludes.begin(), settings_.excludes.end(), matches))
+        return true;
+    if (!isFolder && !settings_.includes.empty())
+        return std::none_of(settings_.includes.begin(), settings_.includes.end(), matches);
+    return false;
+}
+
+bool FileWalker::readFolder(Frame& frame, bool followLink, int& error)
+{
+    const int fd = ::open(frame.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
+    if (fd < 0) {
+        error = errno;
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        error = errno;
+        ::close(fd);
+        return false;
+    }
+    frame.dev = st.st_dev;
+    frame.ino = st.st_ino;
+    DIR* dir = ::fdopendir(fd);
+    if (dir == nullptr) {
+        error = errno;
+        ::close(fd);
+        return false;
+    }
+    frame.items.clear();
+    for (;;) {
+        errno = 0;
+        const struct dirent* e = ::readdir(dir);
+        if (e == nullptr) {
+            error = errno;
+            break;
+        }
+        const std::string name = e->d_name;
+        if (name == "." || name == "..")
+            continue;
+        frame.items.push_back({name, e->d_type});
+    }
+    ::closedir(dir); // only read
+    if (error != 0)
+        return false;
+    std::sort(frame.items.begin(), frame.items.end(), [](const Item& a, const Item& b) { return a.name < b.name; });
+    return true;
+}
+
+void FileWalker::walk(const std::string& path, const std::string& shown, const std::function<void(Entry)>& visit)
+{
+    Entry entry;
+    entry.path = shown.empty() ? path : shown;
+    entry.named = true;
+    struct stat st {};
+    // Named paths are followed through links.
+    if (::stat(path.c_str(), &st) != 0) {
+        entry.kind = Entry::Kind::Failed;
+        entry.error = errno;
+        visit(entry);
+        return;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        visit(entry); // a file, or something checkFile() tells apart
+        return;
+    }
+    Frame root;
+    root.path = path;
+    root.shown = shown;
+    if (!realPathOf(path, root.real)) {
+        entry.kind = Entry::Kind::Failed;
+        entry.error = errno;
+        visit(entry);
+        return;
+    }
+    if (git_ != nullptr) {
+        std::string problem;
+        root.repo = git_->repositoryOf(root.real, false, problem);
+        if (!problem.empty()) {
+            Entry notice;
+            notice.kind = Entry::Kind::Notice;
+            notice.path = entry.path;
+            notice.message = "git ignore rules not applied: " + problem;
+            visit(notice);
+        }
+        // Named, so taken: and below it git would ignore everything.
+        if (root.repo != nullptr && git_->ignored(root.repo, root.real, true))
+            root.repo = nullptr;
+    }
+    int error = 0;
+    if (!readFolder(root, true, error)) {
+        entry.kind = Entry::Kind::Failed;
+        entry.error = error;
+        visit(entry);
+        return;
+    }
+    walkFolder(std::move(root), visit);
+}
+
+void FileWalker::walkFolder(Frame root, const std::function<void(Entry)>& visit)
+{
+    std::vector<Frame> stack;
+    stack.push_back(std::move(root));
+    while (!stack.empty()) {
+        Frame& frame = stack.back();
+        if (frame.next == frame.items.size()) {
+            stack.pop_back();
+            continue;
+        }
+        const Item item = frame.items[frame.next++];
+        Entry entry;
+        entry.path = joined(frame.shown, item.name);
+        const std::string path = joined(frame.path, item.name);
+        const std::string real = joined(frame.real, item.name);
+        const std::string below = joined(frame.below, item.name);
+        auto skip = [&](SkipReason reason, int error = 0) {
+            entry.kind = Entry::Kind::Skipped;
+            entry.reason = reason;
+            entry.error = error;
+            visit(entry);
+        };
+
+        if (item.name == ".git") {
+            skip(SkipReason::Git);
+            continue;
+        }
+        if (!settings_.hidden && item.name[0] == '.') {
+            skip(SkipReason::Hidden);
+            continue;
+        }
+        unsigned char type = item.type;
+        if (type == DT_UNKNOWN) {
+            struct stat st {};
+            if (::lstat(path.c_str(), &st) != 0) {
+                skip(SkipReason::Unreadable, errno);
+                continue;
+            }
+            type = typeOf(st.st_mode);
+        }
+        bool viaLink = false;
+        struct stat target {};
+        if (type == DT_LNK) {
+            if (!settings_.follow) {
+                skip(SkipReason::Link);
+                continue;
+            }
+            if (::stat(path.c_str(), &target) != 0) {
+                skip(SkipReason::Unreadable, errno); // a link to nothing
+                continue;
+            }
+            type = typeOf(target.st_mode);
+            viaLink = true;
+        }
+        const bool isFolder = type == DT_DIR;
+        if (excluded(item.name, below, isFolder))
+            continue;
+        if (!isFolder && isWorkFileName(item.name)) {
+            skip(SkipReason::WorkFile);
+            continue;
+        }
+        if (!isFolder && settings_.backupSuffix && item.name.size() > settings_.backupSuffix->size() &&
+            item.name.compare(item.name.size() - settings_.backupSuffix->size(), std::string::npos,
+                              *settings_.backupSuffix) == 0) {
+            skip(SkipReason::Backup);
+            continue;
+        }
+        if (git_ != nullptr && frame.repo != nullptr && git_->ignored(frame.repo, real, isFolder)) {
+            skip(SkipReason::Ignored);
+            continue;
+        }
+        if (isSpecial(type)) {
+            skip(SkipReason::Special);
+            continue;
+        }
+        if (!isFolder) {
+            entry.kind = Entry::Kind::File;
+            visit(entry);
+            continue;
+        }
+
+        if (viaLink) {
+            const bool loop = std::any_of(stack.begin(), stack.end(), [&](const Frame& f) {
+                return f.dev == target.st_dev && f.ino == target.st_ino;
+            });
+            if (loop) {
+                skip(SkipReason::Link);
+                continue;
+            }
+        }
+        Frame child;
+        child.path = path;
+        child.shown = entry.path;
+        child.real = real;
+        child.below = below;
+        child.repo = frame.repo;
+        int error = 0;
+        if (!readFolder(child, viaLink, error)) {
+            skip(SkipReason::Unreadable, error);
+            continue;
+        }
+        if (git_ != nullptr) {
+            // A work tree of its own (a nested repository, a submodule) has its own rules.
+            const bool ownTree = std::any_of(child.items.begin(), child.items.end(),
+                                             [](const Item& i) { return i.name == ".git"; });
+            if (ownTree) {
+                std::string problem;
+                if (git_repository* nested = git_->repositoryOf(child.real, true, problem))
+                    child.repo = nested;
+            }
+        }
+        stack.push_back(std::move(child)); // `frame` is not used after this
+    }
+}
+
+} // namespace cli

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/SkipReason.h"
+
+struct git_repository;
+
+namespace cli {
+
+class GitIgnore;
+
+// Walks the paths named to the many-file form, in order, each folder's
+// entries sorted by name (bytewise) and each folder's content right after
+// it, so that the output follows a fixed path order. Only one folder's names
+// are held at a time for each level of depth.
+//
+// A path named on the command line is always taken, through a symbolic link
+// too. Inside a folder:
+//  - ".git" is left alone, and so are names of the engine's work files
+//    ("tempKiv.txt", "tempKivN.txt", ".tempKiv-...") and, with a backup
+//    suffix, names that end in it: other runs' leftovers, never text to edit;
+//  - names that start with '.' are left alone unless `hidden`;
+//  - --exclude globs leave out files and folders, --include globs keep only
+//    the files that match one, neither counted (the user's own choice);
+//  - in a git work tree, what its ignore rules ignore is left alone unless
+//    `noIgnore` (below a named folder that git ignores itself, nothing more is);
+//  - symbolic links are not followed unless `follow` (then a link back to a
+//    folder being walked is left alone); FIFOs, sockets and devices are
+//    left alone.
+// Whatever is left alone is told, with its reason; the files to edit are
+// checked further by checkFile() (cli/FileCheck.h).
+class FileWalker {
+public:
+    struct Settings {
+        std::vector<std::string> includes;
+        std::vector<std::string> excludes;
+        bool hidden = false;
+        bool follow = false;
+        std::optional<std::string> backupSuffix;
+    };
+
+    struct Entry {
+        enum class Kind {
+            File,    // to be edited (after checkFile())
+            Skipped, // left alone for `reason`
+            Failed,  // a named path that is not there, or a named folder that cannot be read
+            Notice,  // something to tell on stderr: `message`
+        };
+        Kind kind = Kind::File;
+        std::string path;  // as it is shown: the path named, then names below it
+        bool named = false; // named on the command line
+        SkipReason reason = SkipReason::Unreadable;
+        int error = 0;      // errno, for Unreadable and Failed
+        std::string message;
+    };
+
+    // `git` is null when ignore rules are not applied.
+    FileWalker(Settings settings, GitIgnore* git) : settings_(std::move(settings)), git_(git) {}
+
+    // Walks one path named on the command line. `shown` is how the path is
+    // shown (empty for the current folder when no path was named: its
+    // entries are then shown by their names alone).
+    void walk(const std::string& path, const std::string& shown, const std::function<void(Entry)>& visit);
+
+private:
+    struct Item {
+        std::string name;
+        unsigned char type;
+    };
+    struct Frame {
+        std::string path;  // to open
+        std::string shown; // to show ("" or ending before the name)
+        std::string real;  // absolute, for the ignore rules
+        std::string below; // the path below the named folder, for globs
+        std::vector<Item> items;
+        std::size_t next = 0;
+        git_repository* repo = nullptr;
+        dev_t dev = 0;
+        ino_t ino = 0;
+    };
+
+    bool readFolder(Frame& frame, bool followLink, int& error);
+    bool excluded(const std::string& name, const std::string& below, bool isFolder) const;
+    void walkFolder(Frame root, const std::function<void(Entry)>& visit);
+
+    Settings settings_;
+    GitIgnore* git_;
+};
+
+} // namespace cli
