@@ -21,6 +21,7 @@
 #include "cli/WaitNotice.h"
 #include "textops/FileAppend.h"
 #include "textops/FileReplace.h"
+#include "textops/FlushGroup.h"
 #include "textops/Messages.h"
 
 namespace cli {
@@ -132,6 +133,12 @@ public:
             throw;
         }
         stopWorkers();
+        // The renames on the disk before the summary says they were made.
+        if (flushGroup_.finish() != 0) {
+            const std::string msg = std::string("tarn-cli: cannot flush the rewritten files' folders to the disk: ") +
+                                    std::strerror(errno) + "\n";
+            std::fwrite(msg.data(), 1, msg.size(), stderr);
+        }
 
         const std::string line = summary_.line() + "\n";
         if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() || std::fflush(stdout) != 0 ||
@@ -210,6 +217,7 @@ private:
         WaitNotice waitNotice(terminal_, "tarn-cli: " + job.path + ": ");
         options.progress = &waitNotice;
         options.backupSuffix = cl_.backupSuffix.value_or("");
+        options.flushGroup = &flushGroup_;
         // A large diff goes out early, once this file's turn has come.
         std::unique_ptr<UnifiedDiff> diff;
         if (cl_.dryRun) {
@@ -256,6 +264,7 @@ private:
     std::string find_;
     std::string replacement_;
     std::string content_;
+    textops::FlushGroup flushGroup_{jobs_};
     OrderedOutput output_;
     Summary summary_;
     JobQueue queue_;

@@ -27,7 +27,8 @@ std::optional<SkipReason> checkFile(const std::string& path, bool followLink, bo
     } else if (!S_ISREG(st.st_mode)) {
         reason = SkipReason::Special;
     } else {
-        std::vector<char> head(kBinaryCheckBytes);
+        // One buffer a thread: allocated and cleared once, not for every file.
+        thread_local std::vector<char> head(kBinaryCheckBytes);
         std::size_t got = 0;
         while (got < head.size()) {
             const ssize_t r = ::read(fd, head.data() + got, head.size() - got);

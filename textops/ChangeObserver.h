@@ -3,11 +3,13 @@
 #include <cstdint>
 #include <string_view>
 
+#include "textops/Encoding.h"
+
 namespace textops {
 
 // Hears the changes that a dry run finds (FileOptions::preview). Every text is
-// in the file's own encoding (Outcome::encoding). Called on the thread that
-// runs the operation, in the order of the file.
+// in the file's own encoding, `enc`. Called on the thread that runs the
+// operation, in the order of the file.
 class ChangeObserver {
 public:
     virtual ~ChangeObserver() = default;
@@ -16,11 +18,12 @@ public:
     // is 1), its text as it is and as it would be, line end included. In a
     // code-page-936 file, which is read as text, CR LF is given as LF in both.
     // `after` can hold more than one line when the replacement brings line ends.
-    virtual void lineChanged(std::uint64_t number, std::string_view before, std::string_view after) = 0;
+    virtual void lineChanged(const Encoding& enc, std::uint64_t number, std::string_view before,
+                             std::string_view after) = 0;
 
     // The bytes that an append would add at the end of the file, as they
     // would be written.
-    virtual void appended(std::string_view bytes) = 0;
+    virtual void appended(const Encoding& enc, std::string_view bytes) = 0;
 };
 
 } // namespace textops

@@ -10,6 +10,7 @@
 #include "textops/FileSystem.h"
 #include "textops/IoError.h"
 #include "textops/MbText.h"
+#include "textops/UninitializedAllocator.h"
 #include "textops/Utf8.h"
 
 namespace textops {
@@ -25,7 +26,7 @@ constexpr std::size_t kWindow = std::size_t{1} << 20;
 DetectedEncoding detectEncoding(int fd)
 {
     DetectedEncoding result;
-    std::vector<char> buf(kBlock + kWindow);
+    std::vector<char, UninitializedAllocator<char>> buf(kBlock + kWindow); // only what is read is looked at
     std::size_t got = readAt(fd, buf.data(), kBlock, 0);
     const auto* head = reinterpret_cast<const unsigned char*>(buf.data());
     if (got >= 2 && ((head[0] == 0xFF && head[1] == 0xFE) || (head[0] == 0xFE && head[1] == 0xFF)))

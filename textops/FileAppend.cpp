@@ -319,7 +319,7 @@ Outcome appendOnce(TargetFile& target, bool resolved, int resolveError, std::str
         if (!resolved)
             return withNotice(Outcome::failedWith(Failure::AppendOpen, "open", resolveError)); // no folder to create it in
         try {
-            options.preview->appended(appendedBytes(target, readable, target.stat().st_size, text, fileEncoding));
+            options.preview->appended(enc, appendedBytes(target, readable, target.stat().st_size, text, fileEncoding));
         } catch (const IoError& e) {
             return withNotice(Outcome::failedWith(Failure::Read, e.what(), e.error()));
         }

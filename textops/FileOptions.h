@@ -4,6 +4,7 @@
 
 #include "textops/ChangeObserver.h"
 #include "textops/Encoding.h"
+#include "textops/FlushGroup.h"
 #include "textops/Progress.h"
 
 namespace textops {
@@ -38,6 +39,10 @@ struct FileOptions {
     // A replace that rewrites the file keeps its old content beside it, as
     // its name plus this suffix (textops/SafeRewrite.h); none when empty.
     std::string backupSuffix;
+    // Rewrites of many files share their flushes to the disk through this
+    // group (textops/FlushGroup.h), which then makes the renames durable at
+    // its end; each rewrite flushes on its own when null.
+    FlushGroup* flushGroup = nullptr;
 };
 
 } // namespace textops

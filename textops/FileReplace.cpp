@@ -151,8 +151,7 @@ Outcome replaceInFile(const std::string& path, std::string_view find, std::strin
             return finish(Outcome::made(previewReplace(target.fd(), fileFind, fileReplace, matchCase, fileEncoding,
                                                        options, static_cast<std::uint64_t>(st.st_size))));
 
-        SafeRewrite rewrite(target);
-        rewrite.keepOldAs(options.backupSuffix);
+        SafeRewrite rewrite(target, options);
         rewrite.open();
         workFile = rewrite.workFileName();
 

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "textops/UninitializedAllocator.h"
+
 namespace textops {
 
 // Reads a file in large blocks of whole lines, as they are on disk: every block
@@ -29,7 +31,7 @@ public:
 private:
     int fd_;
     std::size_t blockSize_;
-    std::vector<char> buf_;
+    std::vector<char, UninitializedAllocator<char>> buf_;
     std::size_t used_ = 0;     // bytes in buf_
     std::size_t consumed_ = 0; // bytes handed out by the last next()
     bool eof_ = false;

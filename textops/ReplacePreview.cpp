@@ -52,7 +52,7 @@ std::int64_t previewReplace(int fd, std::string_view find, std::string_view repl
         }
         if (inLine > 0) {
             count += inLine;
-            observer.lineChanged(lineNumber, before, after);
+            observer.lineChanged(enc, lineNumber, before, after);
         }
     };
 

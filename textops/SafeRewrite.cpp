@@ -260,8 +260,25 @@ void copyForBackup(const TargetFile& target, std::string& name, std::unique_ptr<
 
 } // namespace
 
-SafeRewrite::SafeRewrite(TargetFile& target) : target_(target), workName_(kWorkFileName), workFileName_(kWorkFileName)
+SafeRewrite::SafeRewrite(TargetFile& target, const FileOptions& options)
+    : target_(target), workName_(kWorkFileName), workFileName_(kWorkFileName), backupSuffix_(options.backupSuffix),
+      flushGroup_(options.flushGroup)
 {
+}
+
+// The work file's content on the disk, before it takes the file's name.
+int SafeRewrite::flushWork()
+{
+    return flushGroup_ != nullptr ? flushGroup_->flush(work_.get()) : FileSystem::current().fsync(work_.get());
+}
+
+// A rename in `folder` made durable: now, or by the flush group at its end.
+void SafeRewrite::folderChanged(int folder)
+{
+    if (flushGroup_ != nullptr)
+        flushGroup_->later(folder);
+    else
+        syncFolder(folder);
 }
 
 SafeRewrite::~SafeRewrite()
@@ -341,7 +358,7 @@ void SafeRewrite::checkUnchanged() const
 void SafeRewrite::commit()
 {
     FileSystem& fs = FileSystem::current();
-    if (fs.fsync(work_.get()) != 0)
+    if (flushWork() != 0)
         fail(Failure::WorkFile, "fsync", errno);
 
     // The file is replaced by renaming, which only asks for a writable
@@ -381,7 +398,7 @@ void SafeRewrite::commit()
     }
     if (!renamed)
         commitByCopy();
-    syncFolder(target_.folder());
+    folderChanged(target_.folder());
 }
 
 // Another file system: a rename cannot cross it, so the work file is copied
@@ -484,7 +501,15 @@ void SafeRewrite::makeBackup()
     if (fs.renameat(folder, tempName.c_str(), folder, backupName.c_str()) != 0)
         fail(Failure::Backup, "rename", errno);
     removeTemp->release();
-    syncFolder(folder);
+    // The backup's name must be on the disk before the new content takes the
+    // file's: flushed now, with others' flushes where there is a group.
+    if (flushGroup_ != nullptr) {
+        UniqueFd dir(fs.openat(folder, ".", O_RDONLY | O_DIRECTORY, 0));
+        if (dir.valid())
+            flushGroup_->flush(dir.get()); // as syncFolder(): a folder that refuses it is no error
+    } else {
+        syncFolder(folder);
+    }
     // The link changed the file's status-change time, which the check before
     // the rename would take for another program's change.
     if (linked && !target_.acceptOwnLink())

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "textops/ByteSink.h"
+#include "textops/FileOptions.h"
 #include "textops/InterruptCleanup.h"
 #include "textops/TargetFile.h"
 #include "textops/UniqueFd.h"
@@ -47,8 +48,9 @@ namespace textops {
 // everything else after that.
 class SafeRewrite final : public ByteSink {
 public:
-    // `target` is open (and locked) for reading, and outlives the unit.
-    explicit SafeRewrite(TargetFile& target);
+    // `target` is open (and locked) for reading, and outlives the unit. Of
+    // the options, the backup suffix (keepOldAs()) and the flush group count.
+    explicit SafeRewrite(TargetFile& target, const FileOptions& options = {});
     ~SafeRewrite() override;
     SafeRewrite(const SafeRewrite&) = delete;
     SafeRewrite& operator=(const SafeRewrite&) = delete;
@@ -75,6 +77,8 @@ private:
     void checkUnchanged() const;
     void commitByCopy();
     void makeBackup();
+    int flushWork();
+    void folderChanged(int folder);
 
     TargetFile& target_;
     UniqueFd currentFolder_;
@@ -87,6 +91,7 @@ private:
     std::uint64_t written_ = 0;
     std::uint64_t writebackFrom_ = 0;
     std::string backupSuffix_;
+    FlushGroup* flushGroup_ = nullptr;
 };
 
 } // namespace textops

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "textops/ByteSink.h"
+#include "textops/UninitializedAllocator.h"
 
 namespace textops {
 
@@ -49,7 +50,7 @@ private:
 
     FdSink fdSink_;
     ByteSink& sink_;
-    std::vector<char> buf_;
+    std::vector<char, UninitializedAllocator<char>> buf_;
     std::size_t used_ = 0;
     std::uint64_t written_ = 0;
 };

@@ -34,11 +34,11 @@ struct Change {
 struct Recorder : textops::ChangeObserver {
     std::vector<Change> lines;
     std::vector<std::string> appends;
-    void lineChanged(std::uint64_t number, std::string_view before, std::string_view after) override
+    void lineChanged(const textops::Encoding&, std::uint64_t number, std::string_view before, std::string_view after) override
     {
         lines.push_back({number, std::string(before), std::string(after)});
     }
-    void appended(std::string_view bytes) override { appends.emplace_back(bytes); }
+    void appended(const textops::Encoding&, std::string_view bytes) override { appends.emplace_back(bytes); }
 };
 
 void PrintTo(const Change& c, std::ostream* os)

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <mutex>
+
+#include "textops/UniqueFd.h"
+
+namespace textops {
+
+// Makes many rewritten files durable at a fraction of the cost of flushing
+// each on its own, for the many-file form: threads that ask at about the same
+// time share one flush of their file system (syncfs(2)), the way a database
+// commits a group of transactions with one write of its log. Each file is
+// then checked with fdatasync(2), which costs little once the data is on the
+// disk and reports a failed write of that very file. The order that makes a
+// rewrite safe stays: a file's new content is durable before it takes the
+// file's name.
+//
+// The renames themselves need not be durable one by one (a file is whole, old
+// or new, either way): their folders are flushed once, by finish().
+class FlushGroup {
+public:
+    // `threads`: how many threads share the group; a flush waits briefly
+    // for half of them to ask, so that it serves many files, while the other
+    // half go on working.
+    explicit FlushGroup(unsigned threads = 1) : gather_(threads / 2 > 0 ? threads / 2 : 1) {}
+    FlushGroup(const FlushGroup&) = delete;
+    FlushGroup& operator=(const FlushGroup&) = delete;
+
+    // Makes the data of the file (or the entries of the folder) open at `fd`
+    // durable. 0, or -1 with errno set.
+    int flush(int fd);
+
+    // Notes a folder (open at `folder`, O_PATH will do) whose entries changed,
+    // for finish().
+    void later(int folder);
+
+    // Flushes the file systems of every folder noted. 0, or -1 with errno set
+    // (every one is flushed all the same).
+    int finish();
+
+private:
+    struct Group {
+        std::uint64_t asked = 0;  // tickets handed out
+        std::uint64_t done = 0;   // tickets covered by a finished flush
+        bool gathering = false; // a thread waits for others to join before it flushes
+        bool running = false;
+    };
+
+    const std::uint64_t gather_;
+    std::mutex mutex_;
+    std::condition_variable joined_;
+    std::condition_variable flushed_;
+    std::map<dev_t, Group> groups_;
+    std::map<dev_t, UniqueFd> folders_; // one open folder for each file system to flush at the end
+};
+
+} // namespace textops
