@@ -43,6 +43,11 @@ struct FileOptions {
     // group (textops/FlushGroup.h), which then makes the renames durable at
     // its end; each rewrite flushes on its own when null.
     FlushGroup* flushGroup = nullptr;
+    // The work file goes into the file's own folder first, the current folder
+    // only when that refuses it: for the many-file form, whose workers would
+    // otherwise all create and remove files in one folder, and rename them
+    // across folders.
+    bool workFileBesideFile = false;
 };
 
 } // namespace textops

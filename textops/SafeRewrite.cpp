@@ -262,7 +262,7 @@ void copyForBackup(const TargetFile& target, std::string& name, std::unique_ptr<
 
 SafeRewrite::SafeRewrite(TargetFile& target, const FileOptions& options)
     : target_(target), workName_(kWorkFileName), workFileName_(kWorkFileName), backupSuffix_(options.backupSuffix),
-      flushGroup_(options.flushGroup)
+      flushGroup_(options.flushGroup), besideFile_(options.workFileBesideFile)
 {
 }
 
@@ -292,18 +292,29 @@ void SafeRewrite::open()
     // A signal between creating the work file and registering it for removal
     // would leave it behind: hold such signals back meanwhile.
     SignalsHeldBack held;
-    currentFolder_.reset(fs.open(".", O_PATH | O_DIRECTORY, 0));
-    if (currentFolder_.valid()) {
-        work_.reset(createWorkFile(currentFolder_.get(), workName_));
-        workFolder_ = currentFolder_.get();
-        workFileName_ = workName_;
-    }
-    if (!work_.valid()) {
-        // The current folder may be one we cannot write ("/", a launcher's):
-        // the file's own folder serves as well.
+    auto inCurrentFolder = [&] {
+        currentFolder_.reset(fs.open(".", O_PATH | O_DIRECTORY, 0));
+        if (currentFolder_.valid()) {
+            work_.reset(createWorkFile(currentFolder_.get(), workName_));
+            workFolder_ = currentFolder_.get();
+            workFileName_ = workName_;
+        }
+    };
+    auto inFilesFolder = [&] {
         work_.reset(createWorkFile(target_.folder(), workName_));
         workFolder_ = target_.folder();
         workFileName_ = (target_.folderPath() == "/" ? "" : target_.folderPath()) + "/" + workName_;
+    };
+    if (besideFile_) {
+        inFilesFolder();
+        if (!work_.valid())
+            inCurrentFolder();
+    } else {
+        inCurrentFolder();
+        // The current folder may be one we cannot write ("/", a launcher's):
+        // the file's own folder serves as well.
+        if (!work_.valid())
+            inFilesFolder();
     }
     if (!work_.valid())
         fail(Failure::WorkFile, "open", errno);

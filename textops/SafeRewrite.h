@@ -28,7 +28,8 @@ namespace textops {
 //
 // The work file is "tempKiv.txt" in the current folder, or the first free
 // "tempKivN.txt"; when none can be created there (a folder we may not write,
-// such as "/"), the same names in the file's own folder. Created exclusively,
+// such as "/"), the same names in the file's own folder. With
+// FileOptions::workFileBesideFile the file's folder comes first. Created exclusively,
 // so that no existing file is ever opened, emptied or removed. It is removed
 // when a signal ends the process. When it lies on another file system than
 // the file, it is copied beside the file first, as ".tempKiv-N.tmp".
@@ -49,7 +50,8 @@ namespace textops {
 class SafeRewrite final : public ByteSink {
 public:
     // `target` is open (and locked) for reading, and outlives the unit. Of
-    // the options, the backup suffix (keepOldAs()) and the flush group count.
+    // the options, the backup suffix (keepOldAs()), the flush group and where
+    // the work file goes first count.
     explicit SafeRewrite(TargetFile& target, const FileOptions& options = {});
     ~SafeRewrite() override;
     SafeRewrite(const SafeRewrite&) = delete;
@@ -92,6 +94,7 @@ private:
     std::uint64_t writebackFrom_ = 0;
     std::string backupSuffix_;
     FlushGroup* flushGroup_ = nullptr;
+    bool besideFile_ = false;
 };
 
 } // namespace textops
