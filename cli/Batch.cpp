@@ -214,7 +214,7 @@ private:
     OrderedOutput::Piece handle(const Job& job)
     {
         int error = 0;
-        if (const auto reason = checkFile(job.path, job.named, cl_.binaryAsText, error))
+        if (const auto reason = checkFile(job.path, job.named || cl_.follow, cl_.binaryAsText, error))
             return skipped(job.path, *reason, error);
 
         textops::FileOptions options;

@@ -194,10 +194,6 @@ void FileWalker::walkFolder(Frame root, const std::function<void(Entry)>& visit)
             skip(SkipReason::Git);
             continue;
         }
-        if (!settings_.hidden && item.name[0] == '.') {
-            skip(SkipReason::Hidden);
-            continue;
-        }
         unsigned char type = item.type;
         if (type == DT_UNKNOWN) {
             struct stat st {};
@@ -207,13 +203,10 @@ void FileWalker::walkFolder(Frame root, const std::function<void(Entry)>& visit)
             }
             type = typeOf(st.st_mode);
         }
+        const bool isLink = type == DT_LNK;
         bool viaLink = false;
         struct stat target {};
-        if (type == DT_LNK) {
-            if (!settings_.follow) {
-                skip(SkipReason::Link);
-                continue;
-            }
+        if (isLink && settings_.follow) {
             if (::stat(path.c_str(), &target) != 0) {
                 skip(SkipReason::Unreadable, errno); // a link to nothing
                 continue;
@@ -224,6 +217,14 @@ void FileWalker::walkFolder(Frame root, const std::function<void(Entry)>& visit)
         const bool isFolder = type == DT_DIR;
         if (excluded(item.name, below, isFolder))
             continue;
+        if (!settings_.hidden && item.name[0] == '.') {
+            skip(SkipReason::Hidden);
+            continue;
+        }
+        if (isLink && !viaLink) {
+            skip(SkipReason::Link);
+            continue;
+        }
         if (!isFolder && isWorkFileName(item.name)) {
             skip(SkipReason::WorkFile);
             continue;

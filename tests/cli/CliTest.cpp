@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/cli/CliRunner.h"
 #include "textops/Messages.h"
 
 namespace fs = std::filesystem;
@@ -39,107 +40,6 @@ constexpr const char kGbkReplaced2[] = "2 \xB4\xA6\xB1\xBB\xCC\xE6\xBB\xBB.\n"; 
 constexpr const char kGbkReplaced1[] = "1 \xB4\xA6\xB1\xBB\xCC\xE6\xBB\xBB.\n";                  // 1 处被替换.
 constexpr const char kGbkNotFound[] = "\xC3\xBB\xD3\xD0\xD5\xD2\xB5\xBD\xD7\xD6\xB7\xFB\xB4\xAE\n"; // 没有找到字符串
 constexpr const char kGbkAppended[] = "\xD7\xB7\xBC\xD3\xCD\xEA\xB3\xC9\n";                       // 追加完成
-
-std::string readFile(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeFile(const fs::path& p, const std::string& bytes)
-{
-    std::ofstream out(p, std::ios::binary);
-    out << bytes;
-    ASSERT_TRUE(out.good()) << p;
-}
-
-// Code-page 936 bytes in UTF-8, for the engine's messages as a UTF-8 terminal shows them.
-std::string utf8FromGbk(const std::string& gbk)
-{
-    iconv_t cd = iconv_open("UTF-8", "CP936");
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        return "<iconv_open failed>";
-    std::string out(gbk.size() * 2, '\0');
-    char* in = const_cast<char*>(gbk.data());
-    std::size_t inLeft = gbk.size();
-    char* dst = out.data();
-    std::size_t dstLeft = out.size();
-    const std::size_t r = iconv(cd, &in, &inLeft, &dst, &dstLeft);
-    iconv_close(cd);
-    if (r == static_cast<std::size_t>(-1))
-        return "<iconv failed>";
-    out.resize(out.size() - dstLeft);
-    return out;
-}
-
-struct RunResult {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-// Starts tarn-cli in `cwd` under the locale `locale` (nothing else of the
-// environment is passed on); `inChild` runs in the new process just before.
-// stdout goes to `stdoutPath` when given, else to outDir/stdout; stderr to
-// outDir/stderr. Returns the process id (-1 when fork failed).
-pid_t startCli(const fs::path& cwd, const fs::path& outDir, const char* locale, const std::vector<std::string>& args,
-               const char* stdoutPath = nullptr, const std::function<void()>& inChild = {})
-{
-    const fs::path outFile = outDir / "stdout";
-    const fs::path errFile = outDir / "stderr";
-    std::vector<std::string> argStore{TARN_CLI_PATH};
-    argStore.insert(argStore.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : argStore)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::string lcAll = std::string("LC_ALL=") + locale;
-    std::string path = "PATH=/usr/bin:/bin";
-    char* envp[] = {lcAll.data(), path.data(), nullptr};
-    const std::string outName = stdoutPath ? stdoutPath : outFile.string();
-    const std::string errName = errFile.string();
-
-    const pid_t pid = fork();
-    if (pid < 0) {
-        ADD_FAILURE() << "fork: " << std::strerror(errno);
-        return pid;
-    }
-    if (pid == 0) {
-        const int o = open(outName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int e = open(errName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0 || chdir(cwd.c_str()) != 0)
-            _exit(127);
-        if (inChild)
-            inChild();
-        execve(argv[0], argv.data(), envp);
-        _exit(127);
-    }
-    return pid;
-}
-
-// Waits for a tarn-cli started by startCli() and collects what it said.
-RunResult finishCli(pid_t pid, const fs::path& outDir, bool readStdout = true)
-{
-    RunResult r;
-    if (pid < 0)
-        return r;
-    int ws = 0;
-    if (waitpid(pid, &ws, 0) != pid) {
-        ADD_FAILURE() << "waitpid: " << std::strerror(errno);
-        return r;
-    }
-    r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
-    if (readStdout)
-        r.out = readFile(outDir / "stdout");
-    r.err = readFile(outDir / "stderr");
-    return r;
-}
-
-RunResult runCli(const fs::path& cwd, const fs::path& outDir, const char* locale, const std::vector<std::string>& args,
-                 const char* stdoutPath = nullptr, const std::function<void()>& inChild = {})
-{
-    return finishCli(startCli(cwd, outDir, locale, args, stdoutPath, inChild), outDir, stdoutPath == nullptr);
-}
 
 // A temporary folder per test: `work` is the current directory of the run
 // (where a work file would appear), the program's output goes beside it.

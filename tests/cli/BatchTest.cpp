@@ -1,0 +1,315 @@
+// The many-file form (tarn-cli replace -r / append -r) on real folder trees:
+// what is taken and what is skipped, the output in path order, the summary,
+// the exit status, a dry run that changes nothing, backups.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/cli/CliRunner.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char kUtf8[] = "C.UTF-8";
+
+// A tree of every kind of entry the walk meets.
+const std::map<std::string, std::string> kTree = {
+    {"a.txt", "hello\r\n"},
+    {"b.md", "hello\n"},
+    {"sub/c.txt", "say hello\r\n"},
+    {"sub/deep/d.txt", "no match\r\n"},
+    {"utf8.txt", "hello \xE4\xB8\xAD\n"},
+    {".hidden.txt", "hello\r\n"},
+    {".hdir/e.txt", "hello\r\n"},
+    {"bin.dat", std::string("hel\0lo hello", 12)},
+    {"u16.txt", std::string("\xFF\xFEh\0", 4)},
+};
+
+const char kDefaultSkips[] = "skipped: 2 hidden, 1 symbolic link, 1 special, 1 binary, 1 UTF-16";
+
+class BatchTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string tmpl = (fs::temp_directory_path() / "tarn-batch-test-XXXXXX").string();
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr) << std::strerror(errno);
+        root_ = tmpl;
+        work_ = root_ / "work";
+        tree_ = work_ / "tree";
+        for (const auto& [name, bytes] : kTree) {
+            fs::create_directories((tree_ / name).parent_path());
+            writeFile(tree_ / name, bytes);
+        }
+        fs::create_symlink("a.txt", tree_ / "link.txt");
+        ASSERT_EQ(mkfifo((tree_ / "fifo").c_str(), 0644), 0);
+    }
+    void TearDown() override
+    {
+        std::error_code ec;
+        fs::remove_all(root_, ec);
+    }
+    RunResult run(const std::vector<std::string>& args, const fs::path& cwd = {})
+    {
+        return runCli(cwd.empty() ? work_ : cwd, root_, kUtf8, args);
+    }
+    // Every file of the tree with its bytes, links as "-> target".
+    std::map<std::string, std::string> contents() const
+    {
+        std::map<std::string, std::string> all;
+        for (const auto& e : fs::recursive_directory_iterator(tree_)) {
+            const std::string rel = fs::relative(e.path(), tree_).string();
+            if (e.is_symlink())
+                all[rel] = "-> " + fs::read_symlink(e.path()).string();
+            else if (e.is_regular_file())
+                all[rel] = readFile(e.path());
+        }
+        return all;
+    }
+    // Bytes, modification and status-change times of every entry, and the folders' entries.
+    std::map<std::string, std::string> snapshot() const
+    {
+        std::map<std::string, std::string> all;
+        for (const auto& e : fs::recursive_directory_iterator(tree_)) {
+            struct stat st {};
+            EXPECT_EQ(lstat(e.path().c_str(), &st), 0);
+            const std::string times = std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + " " +
+                                      std::to_string(st.st_ctim.tv_sec) + "." + std::to_string(st.st_ctim.tv_nsec);
+            all[e.path().string()] = times + (e.is_regular_file() && !e.is_symlink() ? " " + readFile(e.path()) : "");
+        }
+        for (const auto& e : fs::directory_iterator(work_))
+            all["work entry " + e.path().filename().string()] = "";
+        return all;
+    }
+
+    fs::path root_;
+    fs::path work_;
+    fs::path tree_;
+};
+
+struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+    // Files whose bytes change (the rest stay as they were).
+    std::map<std::string, std::string> changed;
+    std::string errHas = "";
+};
+
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const std::vector<Case>& cases()
+{
+    static const std::vector<Case> all = {
+        {"Recursion with the default skips", {"replace", "-r", "hello", "bye", "tree"}, 0,
+         "tree/a.txt: 1 处被替换.\ntree/b.md: 1 处被替换.\ntree/sub/c.txt: 1 处被替换.\ntree/utf8.txt: 1 处被替换.\n"
+         "4 files changed, 4 replacements; 1 without a match; " + std::string(kDefaultSkips) + "\n",
+         {{"a.txt", "bye\r\n"}, {"b.md", "bye\r\n"}, {"sub/c.txt", "say bye\r\n"}, {"utf8.txt", "bye \xE4\xB8\xAD\n"}}},
+        {"Globs", {"replace", "-r", "--include=*.txt", "--exclude", "deep", "hello", "bye", "tree"}, 0,
+         "tree/a.txt: 1 处被替换.\ntree/sub/c.txt: 1 处被替换.\ntree/utf8.txt: 1 处被替换.\n"
+         "3 files changed, 3 replacements; skipped: 2 hidden, 1 symbolic link, 1 UTF-16\n",
+         {{"a.txt", "bye\r\n"}, {"sub/c.txt", "say bye\r\n"}, {"utf8.txt", "bye \xE4\xB8\xAD\n"}}},
+        {"A glob with a slash is matched against the path", {"replace", "-r", "--exclude=sub/*.txt", "--include=*.txt", "hello", "bye", "tree"}, 0,
+         "tree/a.txt: 1 处被替换.\ntree/utf8.txt: 1 处被替换.\n"
+         "2 files changed, 2 replacements; 1 without a match; skipped: 2 hidden, 1 symbolic link, 1 UTF-16\n",
+         {{"a.txt", "bye\r\n"}, {"utf8.txt", "bye \xE4\xB8\xAD\n"}}},
+        {"Hidden files", {"replace", "-r", "--hidden", "--include=*.txt", "hello", "bye", "tree"}, 0,
+         "tree/.hdir/e.txt: 1 处被替换.\ntree/.hidden.txt: 1 处被替换.\ntree/a.txt: 1 处被替换.\ntree/sub/c.txt: 1 处被替换.\n"
+         "tree/utf8.txt: 1 处被替换.\n5 files changed, 5 replacements; 1 without a match; skipped: 1 symbolic link, 1 UTF-16\n",
+         {{".hdir/e.txt", "bye\r\n"}, {".hidden.txt", "bye\r\n"}, {"a.txt", "bye\r\n"}, {"sub/c.txt", "say bye\r\n"}, {"utf8.txt", "bye \xE4\xB8\xAD\n"}}},
+        {"Links followed on request: the target is edited once, the link finds nothing more",
+         {"replace", "-r", "-L", "--include=*.txt", "hello", "bye", "tree"}, 0,
+         "tree/a.txt: 1 处被替换.\ntree/sub/c.txt: 1 处被替换.\ntree/utf8.txt: 1 处被替换.\n"
+         "3 files changed, 3 replacements; 2 without a match; skipped: 2 hidden, 1 UTF-16\n",
+         {{"a.txt", "bye\r\n"}, {"sub/c.txt", "say bye\r\n"}, {"utf8.txt", "bye \xE4\xB8\xAD\n"}}},
+        {"Binary files as text", {"replace", "-r", "-a", "--include=*.dat", "hello", "bye", "tree"}, 0,
+         "tree/bin.dat: 1 处被替换.\n1 file changed, 1 replacement; skipped: 1 hidden\n",
+         {{"bin.dat", std::string("hel\0lo bye", 10)}}},
+        {"Paths named are taken: a link followed, a hidden file, never a binary one",
+         {"replace", "-r", "hello", "bye", "tree/link.txt", "tree/.hidden.txt", "tree/bin.dat"}, 0,
+         "tree/link.txt: 1 处被替换.\ntree/.hidden.txt: 1 处被替换.\n2 files changed, 2 replacements; skipped: 1 binary\n",
+         {{"a.txt", "bye\r\n"}, {".hidden.txt", "bye\r\n"}}},
+        {"A path that is not there fails, the others are done", {"replace", "-r", "hello", "bye", "tree/a.txt", "tree/nothere", "tree/b.md"}, 2,
+         "tree/a.txt: 1 处被替换.\ntree/b.md: 1 处被替换.\n2 files changed, 2 replacements; 1 failed: tree/nothere\n",
+         {{"a.txt", "bye\r\n"}, {"b.md", "bye\r\n"}}, "tarn-cli: tree/nothere: No such file or directory\n"},
+        {"A file that fails among many: exit 2, the rest done", {"replace", "-r", "--encoding=utf-8", "--include=*.txt", "hello", "bye", "tree", "other/gbk.txt"}, 2,
+         "tree/a.txt: 1 处被替换.\ntree/sub/c.txt: 1 处被替换.\ntree/utf8.txt: 1 处被替换.\n"
+         "3 files changed, 3 replacements; 1 without a match; skipped: 2 hidden, 1 symbolic link, 1 UTF-16; 1 failed: other/gbk.txt\n",
+         {{"a.txt", "bye\r\n"}, {"sub/c.txt", "say bye\r\n"}, {"utf8.txt", "bye \xE4\xB8\xAD\n"}}, "tarn-cli: other/gbk.txt: 文件的内容不是有效的 UTF-8 文本。"},
+        {"Nothing found", {"replace", "-r", "zzz", "y", "tree"}, 1,
+         "0 files changed, 0 replacements; 5 without a match; " + std::string(kDefaultSkips) + "\n", {}},
+        {"Verbose names what is left alone", {"replace", "-r", "-v", "--exclude=.hdir", "hello", "bye", "tree"}, 0,
+         "tree/.hidden.txt: skipped (hidden)\ntree/a.txt: 1 处被替换.\ntree/b.md: 1 处被替换.\ntree/bin.dat: skipped (binary)\n"
+         "tree/fifo: skipped (special)\ntree/link.txt: skipped (symbolic link)\ntree/sub/c.txt: 1 处被替换.\n"
+         "tree/sub/deep/d.txt: 没有找到字符串\ntree/u16.txt: skipped (UTF-16)\ntree/utf8.txt: 1 处被替换.\n"
+         "4 files changed, 4 replacements; 1 without a match; skipped: 1 hidden, 1 symbolic link, 1 special, 1 binary, 1 UTF-16\n",
+         {{"a.txt", "bye\r\n"}, {"b.md", "bye\r\n"}, {"sub/c.txt", "say bye\r\n"}, {"utf8.txt", "bye \xE4\xB8\xAD\n"}}},
+        {"Append to many files, only where absent", {"append", "-r", "--if-absent", "say hello", "tree/sub", "tree/a.txt"}, 0,
+         "tree/sub/deep/d.txt: 追加完成\ntree/a.txt: 追加完成\n2 files appended to; 1 had the line already\n",
+         {{"sub/deep/d.txt", "no match\r\n\r\nsay hello\r\n"}, {"a.txt", "hello\r\n\r\nsay hello\r\n"}}},
+        {"Usage: a many-file option without -r", {"replace", "--include=*.txt", "a", "b", "c"}, 2, "", {},
+         "tarn-cli: --include=*.txt is for the many-file form (-r)\n"},
+        {"Usage: -r without its texts", {"replace", "-r", "a"}, 2, "", {},
+         "tarn-cli: replace -r takes 2 texts and then paths, 1 operand given\n"},
+        {"Usage: a backup suffix that names a folder", {"replace", "-r", "--backup=/x", "a", "b"}, 2, "", {},
+         "tarn-cli: --backup takes a suffix without '/', not '/x'\n"},
+    };
+    return all;
+}
+
+class BatchCaseTest : public BatchTest, public ::testing::WithParamInterface<Case> {};
+
+TEST_P(BatchCaseTest, OutputStatusAndFiles)
+{
+    const Case& c = GetParam();
+    fs::create_directory(work_ / "other");
+    writeFile(work_ / "other/gbk.txt", "hello \xD6\xD0\r\n");
+    std::map<std::string, std::string> expected = contents();
+    for (const auto& [name, bytes] : c.changed)
+        expected[name] = bytes;
+
+    const RunResult r = run(c.args);
+
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out);
+    if (c.errHas.empty())
+        EXPECT_EQ(r.err, "");
+    else
+        EXPECT_NE(r.err.find(c.errHas), std::string::npos) << r.err;
+    EXPECT_EQ(contents(), expected);
+    // No work file or other leftover anywhere.
+    EXPECT_EQ(std::distance(fs::directory_iterator(work_), fs::directory_iterator{}), 2);
+    EXPECT_EQ(readFile(work_ / "other/gbk.txt"), "hello \xD6\xD0\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BatchCaseTest, ::testing::ValuesIn(cases()),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                             std::string name;
+                             for (const char* p = info.param.name; *p; ++p)
+                                 if (std::isalnum(static_cast<unsigned char>(*p)))
+                                     name += *p;
+                             return name;
+                         });
+
+// With no path the current folder is walked, its entries named as they are.
+TEST_F(BatchTest, CurrentFolderByDefault)
+{
+    const RunResult r = run({"replace", "-r", "--include=*.md", "hello", "bye"}, tree_);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "b.md: 1 处被替换.\n1 file changed, 1 replacement; skipped: 1 hidden\n");
+}
+
+// A dry run changes no byte, time or folder and counts as the real run does;
+// its diff is in the terminal's character set, coloured only when asked.
+TEST_F(BatchTest, DryRunChangesNothingAndCountsAsTheRealRun)
+{
+    writeFile(tree_ / "sub/gbk.txt", "x\r\nhello \xD6\xD0\r\nhello\r\n");
+    const auto before = snapshot();
+    const RunResult dry = run({"replace", "-r", "-n", "--include=*.txt", "hello", "bye", "tree"});
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(dry.status, 0);
+    EXPECT_NE(dry.out.find("--- tree/sub/gbk.txt\n+++ tree/sub/gbk.txt\n@@ -2,2 +2,2 @@\n-hello 中\n-hello\n+bye 中\n+bye\n"
+                           "tree/sub/gbk.txt: 2 处被替换.\n"),
+              std::string::npos)
+        << dry.out;
+    EXPECT_EQ(dry.out.find('\033'), std::string::npos);
+    const std::string dryLine = dry.out.substr(dry.out.rfind("\n", dry.out.size() - 2) + 1);
+    EXPECT_EQ(dryLine, "4 files would change, 5 replacements; 1 without a match; skipped: 2 hidden, 1 symbolic link, 1 UTF-16\n");
+
+    const RunResult colored = run({"replace", "-r", "-n", "--color=always", "hello", "bye", "tree/a.txt"});
+    EXPECT_NE(colored.out.find("\033[31m-hello\033[0m\n\033[32m+bye\033[0m\n"), std::string::npos) << colored.out;
+    EXPECT_EQ(snapshot(), before);
+
+    const RunResult real = run({"replace", "-r", "--include=*.txt", "hello", "bye", "tree"});
+    EXPECT_EQ(real.out.substr(real.out.rfind("\n", real.out.size() - 2) + 1),
+              "4 files changed, 5 replacements; 1 without a match; skipped: 2 hidden, 1 symbolic link, 1 UTF-16\n");
+}
+
+// The one-file form shows the diff before its closing text, and changes nothing.
+TEST_F(BatchTest, OneFileDryRun)
+{
+    const auto before = snapshot();
+    const RunResult r = run({"replace", "--dry-run", "tree/b.md", "hello", "bye"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "--- tree/b.md\n+++ tree/b.md\n@@ -1 +1 @@\n-hello\n+bye\n1 处被替换.\n");
+    const RunResult a = run({"append", "-n", "tree/a.txt", "more"});
+    EXPECT_EQ(a.out, "--- tree/a.txt\n+++ tree/a.txt\n@@ -1,0 +2,2 @@\n+\n+more\n追加完成\n");
+    EXPECT_EQ(snapshot(), before);
+}
+
+// Backups beside each rewritten file; a second run leaves them alone.
+TEST_F(BatchTest, Backups)
+{
+    RunResult r = run({"replace", "-r", "--backup", "--include=*.txt", "hello", "bye", "tree"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(readFile(tree_ / "a.txt~"), "hello\r\n");
+    EXPECT_EQ(readFile(tree_ / "sub/c.txt~"), "say hello\r\n");
+    EXPECT_FALSE(fs::exists(tree_ / "sub/deep/d.txt~")); // nothing replaced, no backup
+    r = run({"replace", "-r", "--backup", "--include=*", "bye", "ciao", "tree"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("skipped: 3 backup, 2 hidden"), std::string::npos) << r.out;
+    EXPECT_EQ(readFile(tree_ / "a.txt~"), "bye\r\n");
+    r = run({"replace", "-r", "--backup=.orig", "ciao", "hi", "tree/a.txt"});
+    EXPECT_EQ(readFile(tree_ / "a.txt.orig"), "ciao\r\n");
+}
+
+// In a git work tree its ignore rules count (a nested work tree its own),
+// unless --no-ignore; a folder named on the command line is taken.
+TEST_F(BatchTest, GitIgnoreRules)
+{
+    if (std::system("git --version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "git is not installed (scripts/install-deps.sh installs it)";
+    const std::string git = "cd '" + tree_.string() + "' && git init -q . && printf '*.md\\nsub/deep/\\n' > .gitignore";
+    ASSERT_EQ(std::system(git.c_str()), 0);
+    fs::create_directories(tree_ / "nested");
+    writeFile(tree_ / "nested/n.md", "hello\n");
+    const std::string nested = "cd '" + (tree_ / "nested").string() + "' && git init -q .";
+    ASSERT_EQ(std::system(nested.c_str()), 0);
+
+    RunResult r = run({"replace", "-r", "-n", "--exclude=*.txt", "--exclude=*.dat", "hello", "bye", "tree"});
+    EXPECT_EQ(r.out, "--- tree/nested/n.md\n+++ tree/nested/n.md\n@@ -1 +1 @@\n-hello\n+bye\n"
+                     "tree/nested/n.md: 1 处被替换.\n"
+                     "1 file would change, 1 replacement; skipped: 2 .git, 2 hidden, 2 ignored, 1 special\n");
+    r = run({"replace", "-r", "-n", "--no-ignore", "--include=*.md", "hello", "bye", "tree"});
+    EXPECT_NE(r.out.find("2 files would change"), std::string::npos) << r.out;
+    r = run({"replace", "-r", "-n", "hello", "bye", "tree/sub/deep"});
+    EXPECT_NE(r.out.find("0 files would change, 0 replacements; 1 without a match\n"), std::string::npos) << r.out;
+}
+
+// Many files at once: the output is whole lines in path order, whatever the
+// number of workers.
+TEST_F(BatchTest, ManyFilesInPathOrder)
+{
+    std::string expected;
+    for (int d = 0; d < 12; ++d)
+        for (int f = 0; f < 25; ++f) {
+            const std::string name = "many/d" + std::to_string(d / 10) + std::to_string(d % 10) + "/f" +
+                                     std::to_string(f / 10) + std::to_string(f % 10) + ".txt";
+            fs::create_directories((work_ / name).parent_path());
+            writeFile(work_ / name, std::string(static_cast<std::size_t>(f * 37), 'x') + "\r\nhello hello\r\n");
+            expected += name + ": 2 处被替换.\n";
+        }
+    for (const char* jobs : {"1", "7", "32"}) {
+        SCOPED_TRACE(jobs);
+        const RunResult r = run({"replace", "-r", "-j", jobs, "hello", "bye", "many"});
+        EXPECT_EQ(r.out, expected + "300 files changed, 600 replacements\n");
+        EXPECT_EQ(run({"replace", "-r", "-j", jobs, "bye", "hello", "many"}).status, 0);
+    }
+}
+
+} // namespace

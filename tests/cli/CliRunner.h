@@ -1,0 +1,37 @@
+#pragma once
+
+// Runs the real tarn-cli in a child process and collects what it said.
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+std::string readFile(const std::filesystem::path& p);
+void writeFile(const std::filesystem::path& p, const std::string& bytes);
+
+// Code-page 936 bytes in UTF-8, for the engine's messages as a UTF-8 terminal shows them.
+std::string utf8FromGbk(const std::string& gbk);
+
+struct RunResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Starts tarn-cli in `cwd` under the locale `locale` (nothing else of the
+// environment is passed on); `inChild` runs in the new process just before.
+// stdout goes to `stdoutPath` when given, else to outDir/stdout; stderr to
+// outDir/stderr. Returns the process id (-1 when fork failed).
+pid_t startCli(const std::filesystem::path& cwd, const std::filesystem::path& outDir, const char* locale,
+               const std::vector<std::string>& args, const char* stdoutPath = nullptr,
+               const std::function<void()>& inChild = {});
+
+// Waits for a tarn-cli started by startCli() and collects what it said.
+RunResult finishCli(pid_t pid, const std::filesystem::path& outDir, bool readStdout = true);
+
+RunResult runCli(const std::filesystem::path& cwd, const std::filesystem::path& outDir, const char* locale,
+                 const std::vector<std::string>& args, const char* stdoutPath = nullptr,
+                 const std::function<void()>& inChild = {});
