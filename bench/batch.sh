@@ -54,7 +54,7 @@ if [[ ! -d $small ]]; then
         dir=$small.tmp/d$(printf %02d $d)
         mkdir -p "$dir"
         # 400 KB of whole lines cut into files of at most 4,000 bytes.
-        tail -c +$((d * 409600 + 1)) "$work/small.txt" | head -c 409600 | sed '1d;$d' | split -C 4000 -a 3 -d - "$dir/f"
+        dd if="$work/small.txt" bs=4096 skip=$((d * 100)) count=100 status=none | sed '1d;$d' | split -C 4000 -a 3 -d - "$dir/f"
     done
     find "$small.tmp" -type f -name 'f*' -exec sh -c 'for f; do mv "$f" "$f.txt"; done' sh {} +
     mv "$small.tmp" "$small"
