@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <pthread.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -24,6 +25,18 @@ struct CleanupNode {
 namespace {
 
 std::atomic<CleanupNode*> head{nullptr};
+
+// Threads between creating a file and registering it (SignalsHeldBack), and
+// whether a signal is ending the process. A signal held back in one thread can
+// still come to another: the handler then waits for the first to register.
+std::atomic<int> creating{0};
+std::atomic<bool> stopping{false};
+
+void pauseBriefly()
+{
+    struct timespec ms = {0, 1000000};
+    ::nanosleep(&ms, nullptr);
+}
 
 // Signals raised by a fault of the program itself: never held back (a fault
 // while it is blocked kills the process at once, with no clean-up).
@@ -64,6 +77,13 @@ bool isFault(int sig)
 // one cannot cut the clean-up short.
 extern "C" void removePendingFiles(int sig)
 {
+    // Another thread may have just created a file it has not registered yet:
+    // let it (a fault is the program's own and waits for nothing).
+    stopping.store(true);
+    if (!isFault(sig)) {
+        for (int waited = 0; creating.load() > 0 && waited < 2000; ++waited)
+            pauseBriefly();
+    }
     for (CleanupNode* n = head.load(); n != nullptr; n = n->next)
         if (n->state.load() == 1)
             ::unlinkat(n->dir, n->path, 0);
@@ -151,10 +171,20 @@ SignalsHeldBack::SignalsHeldBack()
             sigaddset(&held, sig);
     // Cannot fail with a valid set and `how`.
     ::pthread_sigmask(SIG_BLOCK, &held, &previous_);
+    // Told apart from the handler in another thread by the two flags: either
+    // it sees this thread at work and waits, or this thread sees it and makes
+    // nothing more, waiting for the end it is bringing.
+    creating.fetch_add(1);
+    while (stopping.load()) {
+        creating.fetch_sub(1);
+        for (;;)
+            pauseBriefly();
+    }
 }
 
 SignalsHeldBack::~SignalsHeldBack()
 {
+    creating.fetch_sub(1);
     ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
 }
 

@@ -39,8 +39,10 @@ private:
 };
 
 // Holds back the signals that end the process while a scope runs, so that a
-// file created in it is registered for removal before any of them can come.
-// Faults (SIGSEGV and the like) are never held back.
+// file created in it is registered for removal before any of them can come:
+// in this thread by its signal mask, and in every other thread because the
+// handler waits for the scope to end before it removes the files. Faults
+// (SIGSEGV and the like) are never held back.
 class SignalsHeldBack {
 public:
     SignalsHeldBack();

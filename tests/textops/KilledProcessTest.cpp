@@ -1,5 +1,6 @@
 // A rewrite killed at any moment leaves the named file with exactly its old
 // bytes or exactly its new bytes, never a mixture or a cut.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -235,6 +236,51 @@ TEST(KilledProcess, EveryRegisteredFileIsRemovedOnASignal)
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), SIGTERM);
     EXPECT_EQ(entriesOf("."), std::set<std::string>{"kept"});
+}
+
+// A signal comes to whichever thread does not hold it back: while one thread
+// is between creating a work file and registering it, another takes the
+// signal. The file is removed all the same.
+TEST(KilledProcess, ASignalInAnotherThreadStillRemovesEveryFile)
+{
+    TempFolder folder;
+    std::mt19937 rng(std::random_device{}());
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            textops::installInterruptCleanup();
+            std::vector<std::thread> workers;
+            for (int t = 0; t < 4; ++t) {
+                workers.emplace_back([t] {
+                    for (long k = 0;; ++k) {
+                        const std::string name = "w" + std::to_string(t) + "-" + std::to_string(k);
+                        textops::InterruptCleanup cleanup;
+                        {
+                            textops::SignalsHeldBack held;
+                            const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+                            if (fd < 0)
+                                ::_exit(4);
+                            ::close(fd);
+                            cleanup.set(name);
+                        }
+                        ::unlink(name.c_str());
+                    }
+                });
+            }
+            for (std::thread& w : workers)
+                w.join();
+            ::_exit(3);
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(2000, 20000)(rng)));
+        ::kill(pid, SIGTERM);
+        const int status = waitFor(pid);
+        ASSERT_TRUE(WIFSIGNALED(status)) << status;
+        EXPECT_EQ(entriesOf("."), std::set<std::string>{});
+        for (const std::string& name : entriesOf("."))
+            ::unlink(name.c_str());
+    }
 }
 
 } // namespace
