@@ -139,12 +139,6 @@ public:
             throw;
         }
         stopWorkers();
-        // The renames on the disk before the summary says they were made.
-        if (flushGroup_.finish() != 0) {
-            const std::string msg = std::string("tarn-cli: cannot flush the rewritten files' folders to the disk: ") +
-                                    std::strerror(errno) + "\n";
-            std::fwrite(msg.data(), 1, msg.size(), stderr);
-        }
 
         const std::string line = summary_.line() + "\n";
         if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() || std::fflush(stdout) != 0 ||

@@ -53,36 +53,4 @@ int FlushGroup::flush(int fd)
     return r;
 }
 
-void FlushGroup::later(int folder)
-{
-    FileSystem& fs = FileSystem::current();
-    struct stat st {};
-    if (fs.fstat(folder, &st) != 0)
-        return; // not worth failing a file whose rename is done: only its durability waits for the next flush of the system
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (folders_.count(st.st_dev) > 0)
-        return;
-    UniqueFd open(fs.openat(folder, ".", O_RDONLY | O_DIRECTORY, 0));
-    if (open.valid())
-        folders_.emplace(st.st_dev, open.release());
-    // A folder we may only pass through cannot be opened: as with a single
-    // rewrite, its rename is left to the system's own flush.
-}
-
-int FlushGroup::finish()
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    int result = 0;
-    int error = 0;
-    for (auto& [dev, folder] : folders_) {
-        if (::syncfs(folder.get()) != 0 && result == 0) {
-            result = -1;
-            error = errno;
-        }
-    }
-    folders_.clear();
-    errno = error;
-    return result;
-}
-
 } // namespace textops

@@ -8,8 +8,6 @@
 #include <map>
 #include <mutex>
 
-#include "textops/UniqueFd.h"
-
 namespace textops {
 
 // Makes many rewritten files durable at a fraction of the cost of flushing
@@ -21,8 +19,8 @@ namespace textops {
 // rewrite safe stays: a file's new content is durable before it takes the
 // file's name.
 //
-// The renames themselves need not be durable one by one (a file is whole, old
-// or new, either way): their folders are flushed once, by finish().
+// A folder's entries are flushed the same way after each rename, so that a
+// file reported done keeps its new content after a power cut.
 class FlushGroup {
 public:
     // `threads`: how many threads share the group; a flush waits briefly
@@ -35,14 +33,6 @@ public:
     // Makes the data of the file (or the entries of the folder) open at `fd`
     // durable. 0, or -1 with errno set.
     int flush(int fd);
-
-    // Notes a folder (open at `folder`, O_PATH will do) whose entries changed,
-    // for finish().
-    void later(int folder);
-
-    // Flushes the file systems of every folder noted. 0, or -1 with errno set
-    // (every one is flushed all the same).
-    int finish();
 
 private:
     struct Group {
@@ -57,7 +47,6 @@ private:
     std::condition_variable joined_;
     std::condition_variable flushed_;
     std::map<dev_t, Group> groups_;
-    std::map<dev_t, UniqueFd> folders_; // one open folder for each file system to flush at the end
 };
 
 } // namespace textops

@@ -272,11 +272,12 @@ int SafeRewrite::flushWork()
     return flushGroup_ != nullptr ? flushGroup_->flush(work_.get()) : FileSystem::current().fsync(work_.get());
 }
 
-// A rename in `folder` made durable: now, or by the flush group at its end.
+// A rename in `folder` made durable before the rewrite is reported done, as
+// for one file on its own; many files share the flush through their group.
 void SafeRewrite::folderChanged(int folder)
 {
     if (flushGroup_ != nullptr)
-        flushGroup_->later(folder);
+        flushGroup_->flush(folder); // as syncFolder(): a folder that refuses it is no error
     else
         syncFolder(folder);
 }
