@@ -248,6 +248,8 @@ private:
             piece.tally = [this, path = job.path] { summary_.failed(path); };
         } else if (outcome.done()) {
             piece.out += job.path + ": " + terminal_.toTerminal(closing) + "\n";
+            // Reported once its rename is on the disk too.
+            piece.before = [this, ticket = outcome.flushTicket] { flushGroup_.waitFor(ticket); };
             piece.tally = [this, count = outcome.count] { summary_.changed(count); };
         } else {
             if (cl_.verbose)

@@ -29,18 +29,27 @@ void OrderedOutput::finish(std::uint64_t n, Piece piece)
 {
     std::unique_lock<std::mutex> lock(mutex_);
     waiting_.emplace(n, std::move(piece));
-    bool wrote = false;
+    if (writing_)
+        return; // the thread that writes takes it when its turn comes
+    writing_ = true;
     for (auto it = waiting_.find(nextOut_); it != waiting_.end(); it = waiting_.find(nextOut_)) {
-        write(stdout, it->second.out);
-        write(stderr, it->second.err);
-        if (it->second.tally)
-            it->second.tally();
+        Piece next = std::move(it->second);
         waiting_.erase(it);
+        // Waiting and writing go on without the lock, so that the other
+        // threads can hand in their pieces meanwhile; only this thread
+        // writes until the pieces in turn are out.
+        lock.unlock();
+        if (next.before)
+            next.before();
+        write(stdout, next.out);
+        write(stderr, next.err);
+        lock.lock();
+        if (next.tally)
+            next.tally();
         ++nextOut_;
-        wrote = true;
-    }
-    if (wrote)
         turn_.notify_all();
+    }
+    writing_ = false;
 }
 
 void OrderedOutput::writeEarly(std::uint64_t n, const std::string& out)

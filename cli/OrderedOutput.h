@@ -22,6 +22,9 @@ public:
         std::string out;
         std::string err;
         std::function<void()> tally;
+        // Run before the text is written, without holding the others back
+        // (a file's rename made durable before it is reported).
+        std::function<void()> before;
     };
 
     // `window`: how many numbers may be handed out ahead of the oldest not yet written.
@@ -52,6 +55,7 @@ private:
     std::uint64_t nextTaken_ = 0;
     std::uint64_t nextOut_ = 0;
     std::map<std::uint64_t, Piece> waiting_;
+    bool writing_ = false; // a thread writes the pieces whose turn has come
     bool stdoutOk_ = true;
     int stdoutError_ = 0;
 };

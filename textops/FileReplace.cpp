@@ -168,7 +168,9 @@ Outcome replaceInFile(const std::string& path, std::string_view find, std::strin
 
         writer.flush();
         rewrite.commit();
-        return finish(Outcome::made(count));
+        Outcome made = Outcome::made(count);
+        made.flushTicket = rewrite.flushTicket();
+        return finish(made);
     } catch (const CancelledError&) {
         return finish(Outcome::failedWith(Failure::Cancelled));
     } catch (const ReplaceLimitError&) {

@@ -8,6 +8,9 @@
 #include <map>
 #include <mutex>
 
+#include "textops/Outcome.h"
+#include "textops/UniqueFd.h"
+
 namespace textops {
 
 // Makes many rewritten files durable at a fraction of the cost of flushing
@@ -19,7 +22,9 @@ namespace textops {
 // rewrite safe stays: a file's new content is durable before it takes the
 // file's name.
 //
-// A folder's entries are flushed the same way after each rename, so that a
+// A rename is made durable by the next flush of its file system, which
+// another file's flush often brings anyway: note() takes a ticket for it, and
+// waitFor() returns once a flush that started after it has ended, so that a
 // file reported done keeps its new content after a power cut.
 class FlushGroup {
 public:
@@ -34,6 +39,13 @@ public:
     // durable. 0, or -1 with errno set.
     int flush(int fd);
 
+    // A ticket for a change just made through `fd` (a folder whose entry was
+    // renamed): durable once waitFor() returns for it.
+    FlushTicket note(int fd);
+    // Waits until a flush that started after the ticket was taken has ended,
+    // running one when none is under way.
+    void waitFor(const FlushTicket& ticket);
+
 private:
     struct Group {
         std::uint64_t asked = 0;  // tickets handed out
@@ -46,7 +58,12 @@ private:
     std::mutex mutex_;
     std::condition_variable joined_;
     std::condition_variable flushed_;
+    // Runs or waits for flushes of `group` until `ticket` is covered; `fd` is
+    // on its file system. The lock is held on entry and on return.
+    void cover(std::unique_lock<std::mutex>& lock, Group& group, std::uint64_t ticket, int fd);
+
     std::map<dev_t, Group> groups_;
+    std::map<dev_t, UniqueFd> folders_; // one open folder on each file system a ticket names
 };
 
 } // namespace textops

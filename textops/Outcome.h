@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
 
@@ -7,6 +9,13 @@
 #include "textops/Failure.h"
 
 namespace textops {
+
+// A change that a FlushGroup makes durable later: the rename of a rewrite in
+// the many-file form. Empty (number 0) when there is nothing to wait for.
+struct FlushTicket {
+    dev_t device = 0;
+    std::uint64_t number = 0;
+};
 
 // What one file operation came to. Every operation returns one; the dialog and
 // tarn-cli pick their texts from it (textops/Messages.h).
@@ -34,6 +43,9 @@ struct Outcome {
     const Encoding* encoding = nullptr;
     // The character that a typed text holds and the file's encoding cannot.
     char32_t character = 0;
+    // With a FlushGroup: the rename is durable once FlushGroup::waitFor()
+    // returns for this ticket; the file is to be reported done only then.
+    FlushTicket flushTicket;
 
     bool done() const { return status == Status::Done; }
     bool failed() const { return status == Status::Failed; }

@@ -272,12 +272,13 @@ int SafeRewrite::flushWork()
     return flushGroup_ != nullptr ? flushGroup_->flush(work_.get()) : FileSystem::current().fsync(work_.get());
 }
 
-// A rename in `folder` made durable before the rewrite is reported done, as
-// for one file on its own; many files share the flush through their group.
+// A rename in `folder` made durable: now, for one file on its own; with a
+// flush group, by a shared flush that the caller waits for (flushTicket())
+// before it reports the file done.
 void SafeRewrite::folderChanged(int folder)
 {
     if (flushGroup_ != nullptr)
-        flushGroup_->flush(folder); // as syncFolder(): a folder that refuses it is no error
+        flushTicket_ = flushGroup_->note(folder);
     else
         syncFolder(folder);
 }

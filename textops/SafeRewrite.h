@@ -70,6 +70,8 @@ public:
 
     // Makes the bytes written the file's content.
     void commit();
+    // With a flush group: what to wait for before the rewrite is reported done.
+    const FlushTicket& flushTicket() const { return flushTicket_; }
 
     // Removes the work file; the file stays as it was.
     void discard();
@@ -94,6 +96,7 @@ private:
     std::uint64_t writebackFrom_ = 0;
     std::string backupSuffix_;
     FlushGroup* flushGroup_ = nullptr;
+    FlushTicket flushTicket_;
     bool besideFile_ = false;
 };
 

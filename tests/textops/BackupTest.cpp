@@ -136,6 +136,10 @@ TEST(Backup, KilledAtAnyMomentFileOldOrNewWithOldBackup)
         return pid;
     };
     auto prepare = [&] {
+        // A kill between the backup's link and the rename leaves both names on
+        // one file: new files, so that writing one does not write the other.
+        ::unlink("big.txt");
+        ::unlink("big.txt~");
         writeBytes("big.txt", oldBytes);
         writeBytes("big.txt~", older);
     };
