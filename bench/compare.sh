@@ -1,21 +1,27 @@
 #!/usr/bin/env bash
-# Times tarn-cli against its peers on the same generated GBK corpus, in the
-# same run:
-#   replace:  tarn-cli replace   vs  sed -i (C locale)  and  cp (the floor: one read, one write)
+# Times tarn-cli against its peers on the same generated corpus, in the same
+# run, once with the corpus in GBK (as bench-corpus writes it) and once
+# converted to UTF-8:
+#   replace:  tarn-cli replace   vs  sed -i (C locale), cp and cp followed by a
+#             sync of the copy (the floor for any tool that promises the new
+#             content is on the disk)
 #   presence: tarn-cli append --if-absent  vs  grep -qxF / grep -qixF (a line not in the file,
 #             so that the whole file is read)
-# for each corpus size, and prints wall times (best of RUNS), ratios and peak
-# memory (maximum resident set size).
+# for each corpus size, and prints wall times (best of RUNS), CPU times (user +
+# system, best of RUNS), ratios, peak memory (maximum resident set size) and
+# the goals with the figures.
 # tarn-cli flushes the new file to the disk before it replaces the old one;
-# sed and cp do not. Two rows show what that costs: sed followed by a flush of
-# its file, and (when eatmydata is installed) tarn-cli with its flushes skipped.
+# sed and cp do not. Rows show what that costs: sed followed by a flush of its
+# file, cp followed by a flush of the copy, and (when eatmydata is installed)
+# tarn-cli with its flushes skipped.
 #
 # The replace runs check that tarn-cli and sed leave the same bytes.
 #
 # usage: bench/compare.sh [BUILD_DIR]
 #   BUILD_DIR   a build with tarn-cli and bench-corpus (default: ./build)
 #   SIZES       corpus sizes in MiB (default: "50 200")
-#   RUNS        runs of each command; the best wall time counts (default: 3)
+#   RUNS        runs of each command; the best wall and CPU times count (default: 3)
+#   ENCODINGS   corpus encodings (default: "gbk utf-8")
 #   CORPUS_DIR  where corpora and work copies go (default: bench/corpus, git-ignored)
 set -euo pipefail
 
@@ -24,6 +30,7 @@ root=$(cd "$here/.." && pwd)
 build=$(cd "${1:-${TARN_BUILD:-$root/build}}" && pwd)
 sizes=${SIZES:-"50 200"}
 runs=${RUNS:-3}
+encodings=${ENCODINGS:-"gbk utf-8"}
 corpus_dir=${CORPUS_DIR:-$here/corpus}
 
 tarn=$build/cli/tarn-cli
@@ -32,29 +39,36 @@ for exe in "$tarn" "$gen"; do
     [[ -x $exe ]] || { echo "compare.sh: $exe is missing; build the targets tarn-cli and bench-corpus" >&2; exit 2; }
 done
 [[ -x /usr/bin/time ]] || { echo "compare.sh: /usr/bin/time is missing (apt-get install time)" >&2; exit 2; }
+command -v iconv >/dev/null || { echo "compare.sh: iconv is missing" >&2; exit 2; }
 
-export LC_ALL=C # texts are GBK bytes as they stand, and sed and grep compare bytes
+export LC_ALL=C # texts are bytes as they stand, and sed and grep compare bytes
 mkdir -p "$corpus_dir"
 work=$(mktemp -d "$corpus_dir/run.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 find_text=needle
 replace_text=pin
-# A line that is not in the corpus: "tarn absent line 不存在的行" in GBK.
-absent_line=$(printf 'tarn absent line \xb2\xbb\xb4\xe6\xd4\xda\xb5\xc4\xd0\xd0')
+# Goals, as ratios.
+goal_cpu_sed=0.25     # CPU of tarn-cli replace --match-case against sed -i
+goal_cpu_sed_i=0.3    # the same, case ignored, against sed 'I'
+goal_wall_sync=1.25   # wall of tarn-cli replace --match-case against cp, then sync of the copy
+goal_grep=1.0         # wall of the presence check against grep
+goal_rss_kib=16384    # peak RSS of every tarn-cli run
 
 # measure PREP EXPECTED_STATUS CMD...: runs PREP (untimed) and CMD, RUNS times;
-# sets wall (best, seconds) and rss (peak, KiB).
+# sets wall and cpu (best, seconds) and rss (peak, KiB). The CPU time is the
+# user and system time of the command and its children, from bash's own
+# accounting (milliseconds; /usr/bin/time only gives hundredths).
 measure() {
     local prep=$1 expected=$2
     shift 2
-    wall= rss=0
-    local i t0 t1 w m status
+    wall= cpu= rss=0
+    local i t0 t1 w c m status
     for ((i = 0; i < runs; i++)); do
         $prep
-        t0=$EPOCHREALTIME
         status=0
-        (cd "$work" && /usr/bin/time -f '%M' -o "$work/time.out" "$@" >/dev/null 2>"$work/stderr") || status=$?
+        t0=$EPOCHREALTIME
+        { TIMEFORMAT='%3U %3S'; time (cd "$work" && /usr/bin/time -f '%M' -o "$work/time.out" "$@" >/dev/null 2>"$work/stderr"); } 2>"$work/times" || status=$?
         t1=$EPOCHREALTIME
         if [[ $status != "$expected" ]]; then
             echo "compare.sh: '$*' exited with $status, expected $expected:" >&2
@@ -62,8 +76,10 @@ measure() {
             exit 1
         fi
         w=$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.4f", b - a }')
+        c=$(tail -n 1 "$work/times" | awk '{ printf "%.4f", $1 + $2 }')
         m=$(tail -n 1 "$work/time.out")
         if [[ -z $wall ]] || awk -v a="$w" -v b="$wall" 'BEGIN { exit !(a < b) }'; then wall=$w; fi
+        if [[ -z $cpu ]] || awk -v a="$c" -v b="$cpu" 'BEGIN { exit !(a < b) }'; then cpu=$c; fi
         if ((m > rss)); then rss=$m; fi
     done
 }
@@ -72,83 +88,133 @@ prep_none() { :; }
 # The copy is synced, so that a command that flushes its file to the disk
 # (tarn-cli does, before it renames or appends) pays only for its own writes.
 prep_copy() { cp "$corpus" "$work/f.txt" && sync "$work/f.txt"; }
-prep_no_target() { rm -f "$work/copy.txt"; }
+prep_no_target() { rm -f "$work/copy.txt"; sync; }
 
-row() { # LABEL WALL RSS REFERENCE_WALL
-    awk -v l="$1" -v w="$2" -v m="$3" -v r="$4" 'BEGIN { printf "  %-58s %8.3f s %7.2fx %10d KiB\n", l, w, w / r, m }'
+row() { # LABEL WALL CPU RSS REFERENCE_WALL REFERENCE_CPU
+    awk -v l="$1" -v w="$2" -v c="$3" -v m="$4" -v rw="$5" -v rc="$6" \
+        'BEGIN { printf "  %-52s %7.3f s %6.2fx %7.3f s %6.2fx %8d KiB\n", l, w, w / rw, c, c / rc, m }'
 }
+
+header() {
+    printf "  %-52s %9s %7s %9s %7s %12s\n" "" "wall" "ratio" "CPU" "ratio" "peak RSS"
+}
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
 
 verdict() { # TEXT VALUE GOAL_OP GOAL
     awk -v t="$1" -v v="$2" -v op="$3" -v g="$4" 'BEGIN {
         ok = (op == "<") ? (v < g) : (v <= g)
-        printf "  %-58s %8.2f   goal %s %s: %s\n", t, v, op, g, ok ? "met" : "MISSED" }'
+        printf "  %-52s %8.2f   goal %s %s: %s\n", t, v, op, g, ok ? "met" : "MISSED" }'
 }
 
-echo "tarn-cli against sed, cp and grep; LC_ALL=C; best wall time of $runs runs; peak RSS"
+# corpus_for SIZE ENCODING: sets corpus to the corpus file, made when missing.
+corpus_for() {
+    local gbk=$corpus_dir/corpus-$1M.txt
+    if [[ ! -s $gbk ]]; then
+        "$gen" "$1M" "$gbk" >/dev/null
+    fi
+    if [[ $2 == gbk ]]; then
+        corpus=$gbk
+        return
+    fi
+    corpus=$corpus_dir/corpus-$1M-utf8.txt
+    if [[ ! -s $corpus || $corpus -ot $gbk ]]; then
+        iconv -f GB18030 -t UTF-8 "$gbk" >"$corpus.tmp"
+        mv "$corpus.tmp" "$corpus"
+    fi
+}
+
+echo "tarn-cli against sed, cp and grep; LC_ALL=C; best wall and CPU (user + system) time of $runs runs; peak RSS"
 echo "machine: $(nproc) cores, $(uname -r); $(sed --version | head -n 1); $(grep --version | head -n 1)"
 
-declare -A replace_ratio rss_by_size
+declare -A summary
 for size in $sizes; do
-    corpus=$corpus_dir/corpus-${size}M.txt
-    if [[ ! -s $corpus ]]; then
-        "$gen" "${size}M" "$corpus" >/dev/null
-    fi
-    bytes=$(stat -c %s "$corpus")
-    cat "$corpus" >/dev/null # warm the page cache: every command reads from memory
-    echo
-    echo "corpus ${size} MiB ($bytes bytes, $(grep -c "$find_text" "$corpus") lines with '$find_text')"
+    for encoding in $encodings; do
+        corpus_for "$size" "$encoding"
+        # A line that is not in the corpus: "tarn absent line 不存在的行".
+        absent_line=$(printf 'tarn absent line \xb2\xbb\xb4\xe6\xd4\xda\xb5\xc4\xd0\xd0' | iconv -f GB18030 -t "$encoding")
+        bytes=$(stat -c %s "$corpus")
+        cat "$corpus" >/dev/null # warm the page cache: every command reads from memory
+        echo
+        echo "corpus ${size} MiB in $encoding ($bytes bytes, $(grep -c "$find_text" "$corpus") lines with '$find_text')"
 
-    echo " replace '$find_text' by '$replace_text' (ratio: against sed -i)"
-    measure prep_no_target 0 cp "$corpus" "$work/copy.txt"; cp_wall=$wall cp_rss=$rss
-    # cp may copy inside the kernel (copy_file_range, reflinks); cat reads and
-    # writes every byte through user space, as sed and tarn-cli do.
-    measure prep_no_target 0 sh -c "cat '$corpus' > '$work/copy.txt'"; cat_wall=$wall cat_rss=$rss
-    measure prep_copy 0 sed -i "s/$find_text/$replace_text/g" f.txt; sed_wall=$wall sed_rss=$rss
-    cp "$work/f.txt" "$work/sed.out"
-    measure prep_copy 0 "$tarn" replace --match-case f.txt "$find_text" "$replace_text"; tarn_wall=$wall tarn_rss=$rss
-    cmp -s "$work/f.txt" "$work/sed.out" || { echo "compare.sh: tarn-cli and sed disagree" >&2; exit 1; }
-    measure prep_copy 0 sh -c "sed -i 's/$find_text/$replace_text/g' f.txt && sync f.txt"; sedsync_wall=$wall sedsync_rss=$rss
-    nosync_wall=
-    if command -v eatmydata >/dev/null; then
-        measure prep_copy 0 eatmydata "$tarn" replace --match-case f.txt "$find_text" "$replace_text"; nosync_wall=$wall nosync_rss=$rss
-    fi
-    measure prep_copy 0 sed -i "s/$find_text/$replace_text/gI" f.txt; sedi_wall=$wall sedi_rss=$rss
-    cp "$work/f.txt" "$work/sed.out"
-    measure prep_copy 0 "$tarn" replace f.txt "$find_text" "$replace_text"; tarni_wall=$wall tarni_rss=$rss
-    cmp -s "$work/f.txt" "$work/sed.out" || { echo "compare.sh: tarn-cli and sed disagree (case ignored)" >&2; exit 1; }
-    row "cp" "$cp_wall" "$cp_rss" "$sed_wall"
-    row "cat > copy" "$cat_wall" "$cat_rss" "$sed_wall"
-    row "sed -i 's/$find_text/$replace_text/g'" "$sed_wall" "$sed_rss" "$sed_wall"
-    row "tarn-cli replace --match-case" "$tarn_wall" "$tarn_rss" "$sed_wall"
-    row "  sed -i, then sync of its file" "$sedsync_wall" "$sedsync_rss" "$sed_wall"
-    if [[ -n $nosync_wall ]]; then
-        row "  tarn-cli replace --match-case, fsync skipped (eatmydata)" "$nosync_wall" "$nosync_rss" "$sed_wall"
-    fi
-    row "sed -i 's/$find_text/$replace_text/gI'" "$sedi_wall" "$sedi_rss" "$sedi_wall"
-    row "tarn-cli replace (case ignored)" "$tarni_wall" "$tarni_rss" "$sedi_wall"
-    r1=$(awk -v a="$tarn_wall" -v b="$sed_wall" 'BEGIN { printf "%.3f", a / b }')
-    r2=$(awk -v a="$tarni_wall" -v b="$sedi_wall" 'BEGIN { printf "%.3f", a / b }')
-    verdict "tarn/sed, match case" "$r1" "<" 0.333
-    verdict "tarn/sed, case ignored" "$r2" "<" 0.333
-    awk -v a="$tarn_wall" -v b="$cp_wall" -v c="$cat_wall" 'BEGIN { printf "  %-58s %8.2f / %.2f\n", "tarn/cp, tarn/cat, match case", a / b, a / c }'
+        echo " replace '$find_text' by '$replace_text' (ratios: against sed -i)"
+        measure prep_no_target 0 cp "$corpus" "$work/copy.txt"; cp_wall=$wall cp_cpu=$cpu cp_rss=$rss
+        measure prep_no_target 0 sh -c "cp '$corpus' '$work/copy.txt' && sync '$work/copy.txt'"
+        cpsync_wall=$wall cpsync_cpu=$cpu cpsync_rss=$rss
+        # cp may copy inside the kernel (copy_file_range, reflinks); cat reads and
+        # writes every byte through user space, as sed and tarn-cli do.
+        measure prep_no_target 0 sh -c "cat '$corpus' > '$work/copy.txt'"; cat_wall=$wall cat_cpu=$cpu cat_rss=$rss
+        measure prep_copy 0 sed -i "s/$find_text/$replace_text/g" f.txt; sed_wall=$wall sed_cpu=$cpu sed_rss=$rss
+        cp "$work/f.txt" "$work/sed.out"
+        measure prep_copy 0 "$tarn" replace --match-case f.txt "$find_text" "$replace_text"
+        tarn_wall=$wall tarn_cpu=$cpu tarn_rss=$rss
+        cmp -s "$work/f.txt" "$work/sed.out" || { echo "compare.sh: tarn-cli and sed disagree" >&2; exit 1; }
+        measure prep_copy 0 sh -c "sed -i 's/$find_text/$replace_text/g' f.txt && sync f.txt"
+        sedsync_wall=$wall sedsync_cpu=$cpu sedsync_rss=$rss
+        nosync_wall=
+        if command -v eatmydata >/dev/null; then
+            measure prep_copy 0 eatmydata "$tarn" replace --match-case f.txt "$find_text" "$replace_text"
+            nosync_wall=$wall nosync_cpu=$cpu nosync_rss=$rss
+        fi
+        measure prep_copy 0 sed -i "s/$find_text/$replace_text/gI" f.txt; sedi_wall=$wall sedi_cpu=$cpu sedi_rss=$rss
+        cp "$work/f.txt" "$work/sed.out"
+        measure prep_copy 0 "$tarn" replace f.txt "$find_text" "$replace_text"; tarni_wall=$wall tarni_cpu=$cpu tarni_rss=$rss
+        cmp -s "$work/f.txt" "$work/sed.out" || { echo "compare.sh: tarn-cli and sed disagree (case ignored)" >&2; exit 1; }
+        header
+        row "cp" "$cp_wall" "$cp_cpu" "$cp_rss" "$sed_wall" "$sed_cpu"
+        row "cp, then sync of the copy" "$cpsync_wall" "$cpsync_cpu" "$cpsync_rss" "$sed_wall" "$sed_cpu"
+        row "cat > copy" "$cat_wall" "$cat_cpu" "$cat_rss" "$sed_wall" "$sed_cpu"
+        row "sed -i 's/$find_text/$replace_text/g'" "$sed_wall" "$sed_cpu" "$sed_rss" "$sed_wall" "$sed_cpu"
+        row "tarn-cli replace --match-case" "$tarn_wall" "$tarn_cpu" "$tarn_rss" "$sed_wall" "$sed_cpu"
+        row "  sed -i, then sync of its file" "$sedsync_wall" "$sedsync_cpu" "$sedsync_rss" "$sed_wall" "$sed_cpu"
+        if [[ -n $nosync_wall ]]; then
+            row "  tarn-cli replace --match-case, fsync skipped" "$nosync_wall" "$nosync_cpu" "$nosync_rss" "$sed_wall" "$sed_cpu"
+        fi
+        row "sed -i 's/$find_text/$replace_text/gI'" "$sedi_wall" "$sedi_cpu" "$sedi_rss" "$sedi_wall" "$sedi_cpu"
+        row "tarn-cli replace (case ignored)" "$tarni_wall" "$tarni_cpu" "$tarni_rss" "$sedi_wall" "$sedi_cpu"
+        r_cpu=$(ratio "$tarn_cpu" "$sed_cpu")
+        r_cpui=$(ratio "$tarni_cpu" "$sedi_cpu")
+        r_sync=$(ratio "$tarn_wall" "$cpsync_wall")
+        r_wall=$(ratio "$tarn_wall" "$sed_wall")
+        r_walli=$(ratio "$tarni_wall" "$sedi_wall")
+        verdict "CPU tarn/sed, match case" "$r_cpu" "<=" "$goal_cpu_sed"
+        verdict "CPU tarn/sed, case ignored" "$r_cpui" "<=" "$goal_cpu_sed_i"
+        verdict "wall tarn/(cp, then sync), match case" "$r_sync" "<=" "$goal_wall_sync"
+        verdict "wall tarn/sed, match case" "$r_wall" "<" 0.333
+        verdict "wall tarn/sed, case ignored" "$r_walli" "<" 0.333
+        awk -v a="$tarn_wall" -v b="$cp_wall" -v c="$cat_wall" 'BEGIN { printf "  %-52s %8.2f / %.2f\n", "wall tarn/cp, tarn/cat, match case", a / b, a / c }'
 
-    echo " presence check of a line not in the file (ratio: against grep)"
-    measure prep_none 1 grep -qxF "$absent_line" "$corpus"; grep_wall=$wall grep_rss=$rss
-    measure prep_copy 0 "$tarn" append --if-absent --match-case f.txt "$absent_line"; app_wall=$wall app_rss=$rss
-    measure prep_none 1 grep -qixF "$absent_line" "$corpus"; grepi_wall=$wall grepi_rss=$rss
-    measure prep_copy 0 "$tarn" append --if-absent f.txt "$absent_line"; appi_wall=$wall appi_rss=$rss
-    row "grep -qxF" "$grep_wall" "$grep_rss" "$grep_wall"
-    row "tarn-cli append --if-absent --match-case" "$app_wall" "$app_rss" "$grep_wall"
-    row "grep -qixF" "$grepi_wall" "$grepi_rss" "$grepi_wall"
-    row "tarn-cli append --if-absent (case ignored)" "$appi_wall" "$appi_rss" "$grepi_wall"
-    verdict "tarn/grep, match case" "$(awk -v a="$app_wall" -v b="$grep_wall" 'BEGIN { printf "%.3f", a / b }')" "<=" 1
-    verdict "tarn/grep, case ignored" "$(awk -v a="$appi_wall" -v b="$grepi_wall" 'BEGIN { printf "%.3f", a / b }')" "<=" 1
+        echo " presence check of a line not in the file (ratios: against grep)"
+        measure prep_none 1 grep -qxF "$absent_line" "$corpus"; grep_wall=$wall grep_cpu=$cpu grep_rss=$rss
+        measure prep_copy 0 "$tarn" append --if-absent --match-case f.txt "$absent_line"; app_wall=$wall app_cpu=$cpu app_rss=$rss
+        measure prep_none 1 grep -qixF "$absent_line" "$corpus"; grepi_wall=$wall grepi_cpu=$cpu grepi_rss=$rss
+        measure prep_copy 0 "$tarn" append --if-absent f.txt "$absent_line"; appi_wall=$wall appi_cpu=$cpu appi_rss=$rss
+        header
+        row "grep -qxF" "$grep_wall" "$grep_cpu" "$grep_rss" "$grep_wall" "$grep_cpu"
+        row "tarn-cli append --if-absent --match-case" "$app_wall" "$app_cpu" "$app_rss" "$grep_wall" "$grep_cpu"
+        row "grep -qixF" "$grepi_wall" "$grepi_cpu" "$grepi_rss" "$grepi_wall" "$grepi_cpu"
+        row "tarn-cli append --if-absent (case ignored)" "$appi_wall" "$appi_cpu" "$appi_rss" "$grepi_wall" "$grepi_cpu"
+        r_grep=$(ratio "$app_wall" "$grep_wall")
+        r_grepi=$(ratio "$appi_wall" "$grepi_wall")
+        verdict "wall tarn/grep, match case" "$r_grep" "<=" "$goal_grep"
+        verdict "wall tarn/grep, case ignored" "$r_grepi" "<=" "$goal_grep"
+        max_rss=$tarn_rss
+        for m in "$tarni_rss" "$app_rss" "$appi_rss"; do ((m > max_rss)) && max_rss=$m; done
+        verdict "peak RSS of tarn-cli, MiB" "$(awk -v m="$max_rss" 'BEGIN { printf "%.2f", m / 1024 }')" "<" \
+            "$(awk -v g="$goal_rss_kib" 'BEGIN { print g / 1024 }')"
 
-    rss_by_size[$size]="replace $tarn_rss / $tarni_rss KiB, presence $app_rss / $appi_rss KiB"
+        summary[$size.$encoding]=$(printf "%6s %6s %6s %6s %6s %6s %6s   %d / %d / %d / %d" "$r_cpu" "$r_cpui" "$r_sync" \
+            "$r_wall" "$r_walli" "$r_grep" "$r_grepi" "$tarn_rss" "$tarni_rss" "$app_rss" "$appi_rss")
+    done
 done
 
 echo
-echo "peak RSS of tarn-cli by corpus size (match case / case ignored):"
+echo "ratios by corpus (CPU against sed, sed I; wall against cp + sync, sed, sed I, grep, grep -i) and peak RSS in KiB"
+echo "(replace match case / case ignored, presence match case / case ignored):"
+printf "  %-16s %6s %6s %6s %6s %6s %6s %6s   %s\n" "" "cpu" "cpu I" "sync" "sed" "sed I" "grep" "grep i" "peak RSS"
 for size in $sizes; do
-    echo "  ${size} MiB: ${rss_by_size[$size]}"
+    for encoding in $encodings; do
+        printf "  %-16s %s\n" "${size} MiB $encoding" "${summary[$size.$encoding]}"
+    done
 done
