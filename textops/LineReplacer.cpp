@@ -36,6 +36,73 @@ LineReplacer::LineReplacer(std::string_view find, std::string_view replace, bool
 {
     minMatch_ = fixedLength_ ? find_.size() : anchor_.minMatchLength();
     maxMatch_ = fixedLength_ ? find_.size() : anchor_.maxMatchLength();
+    neverEnds_ = replacementKeepsMatch();
+}
+
+std::int64_t LineReplacer::defaultMaxPasses(std::size_t length)
+{
+    const auto n = static_cast<std::int64_t>(length);
+    // A loop of swaps that keep the length (each pass moves one character one
+    // place) takes up to a quarter of the length squared passes.
+    const std::int64_t swaps = length <= (std::size_t{16} << 10) ? n * n / 4 : 0;
+    return std::max(16 * n, swaps) + (std::int64_t{1} << 20);
+}
+
+// Whether the replacement, wherever a splice puts it, holds a match that the
+// line keeps: then every line the loop makes has a match, and a line with one
+// match never ends. Only where that is sure: the match starts on a character
+// boundary of the replacement that no byte around it can move (every
+// character before it is whole whatever follows it, and the replacement
+// cannot join with the character before it); when case is ignored, only for
+// ASCII texts, which no splice can make into bytes that are no character.
+bool LineReplacer::replacementKeepsMatch() const
+{
+    const std::string& r = replace_;
+    const std::size_t f = find_.size();
+    const std::size_t n = r.size();
+    if (n < f)
+        return false;
+    const auto* s = reinterpret_cast<const unsigned char*>(r.data());
+    auto isDigit = [](unsigned char b) { return b >= 0x30 && b <= 0x39; };
+    if (!matchCase_) {
+        auto ascii = [](const std::string& t) {
+            return std::all_of(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        };
+        if (!ascii(r) || !ascii(find_))
+            return false;
+        for (std::size_t k = 0; k + f <= n; ++k) {
+            std::size_t t = 0;
+            while (t < f && static_cast<char>(enc_.upperByte(s[k + t])) == find_[t])
+                ++t;
+            if (t == f)
+                return true;
+        }
+        return false;
+    }
+    const bool utf8 = enc_.fastPath() == Encoding::FastPath::Utf8;
+    if (fourByte_ && n >= 2 && enc_.isLead(s[0]) && isDigit(s[1]))
+        return false; // may join a pair before it into a four-byte character
+    if (utf8 && (s[0] & 0xC0) == 0x80)
+        return false; // may complete a sequence before it
+    for (std::size_t q = 0; q + f <= n;) {
+        if (std::memcmp(s + q, find_.data(), f) == 0)
+            return true;
+        const std::size_t len = enc_.charLength(s + q, n - q);
+        // Whole whatever follows: the walk looks at most four bytes ahead.
+        bool whole = !enc_.isLead(s[q]) || q + 4 <= n;
+        if (!whole) {
+            if (fourByte_)
+                whole = len == 4 || (len == 2 && !isDigit(s[q + 1]));
+            else if (utf8)
+                whole = len >= 2;
+            else
+                whole = len == 2;
+        }
+        if (!whole)
+            return false;
+        q += len;
+    }
+    return false;
 }
 
 bool LineReplacer::characterOk(const unsigned char* p, std::size_t len) const
@@ -43,22 +110,41 @@ bool LineReplacer::characterOk(const unsigned char* p, std::size_t len) const
     return (len == 1 && p[0] < 0x80) || enc_.isCharacter(p, len);
 }
 
+void LineReplacer::markChar(std::size_t k, std::size_t len)
+{
+    starts_[k >> 6] |= std::uint64_t{1} << (k & 63);
+    for (std::size_t t = 1; t < len; ++t)
+        starts_[(k + t) >> 6] &= ~(std::uint64_t{1} << ((k + t) & 63));
+}
+
+// The length of the walked character that starts at `k`.
+std::size_t LineReplacer::charLengthAt(std::size_t k) const
+{
+    std::size_t len = 1;
+    while (k + len < outLen_ && !isStart(k + len))
+        ++len;
+    return len;
+}
+
+void LineReplacer::reserve(std::size_t capacity)
+{
+    char* p = static_cast<char*>(std::realloc(buf_.get(), capacity));
+    if (p == nullptr)
+        throw std::bad_alloc();
+    (void)buf_.release();
+    buf_.reset(p);
+    cap_ = capacity;
+    starts_.resize(capacity / 64 + 1);
+}
+
 void LineReplacer::walkChar()
 {
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(rest_.data()) + r_;
-    const std::size_t len = enc_.charLength(p, rest_.size() - r_);
-    out_.append(rest_, r_, len);
-    charLen_.push_back(static_cast<unsigned char>(len));
-    charLen_.insert(charLen_.end(), len - 1, 0);
-    if (!matchCase_ && fixedLength_) {
-        if (len == 1) {
-            outUpper_.push_back(static_cast<char>(enc_.upperByte(*p)));
-        } else {
-            unsigned char u[4];
-            enc_.upperChar(p, len, u);
-            outUpper_.append(reinterpret_cast<const char*>(u), len);
-        }
-    }
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(buf_.get()) + r_;
+    const std::size_t len = enc_.charLength(p, end_ - r_);
+    if (outLen_ != r_)
+        std::memmove(buf_.get() + outLen_, p, len);
+    markChar(outLen_, len);
+    outLen_ += len;
     r_ += len;
 }
 
@@ -79,33 +165,35 @@ std::size_t LineReplacer::matchLengthAt(std::string_view text, std::size_t pos) 
     return fixedLength_ ? f : consumed;
 }
 
-// The next place at or after `from` in rest_ where a match may start. Where
-// matches are as long as the search text, a place to look at closely;
-// otherwise a match already found, of pendingLen_ bytes.
+// The next place at or after `from` in the text not walked yet where a match
+// may start. Where matches are as long as the search text, a place to look at
+// closely; otherwise a match already found, of pendingLen_ bytes.
 std::size_t LineReplacer::nextCandidate(std::size_t from)
 {
-    const std::size_t n = rest_.size();
+    const char* b = buf_.get();
+    const std::size_t n = end_;
     if (matchCase_) {
-        const char* hit = search_.find(rest_.data() + from, n - from);
-        return hit ? static_cast<std::size_t>(hit - rest_.data()) : n;
+        const char* hit = search_.find(b + from, n - from);
+        return hit ? static_cast<std::size_t>(hit - b) : n;
     }
     if (fixedLength_)
-        return anchor_.next(rest_.data(), n, from);
+        return anchor_.next(b, n, from);
     if (n - from < minMatch_)
         return n;
     const bool utf8 = enc_.fastPath() == Encoding::FastPath::Utf8;
+    const std::string_view text(b, n);
     std::size_t at = from + anchor_.minBefore();
     for (;;) {
-        const std::size_t hit = anchor_.nextHit(rest_.data(), n, at);
+        const std::size_t hit = anchor_.nextHit(b, n, at);
         if (hit >= n)
             return n;
         const std::size_t low = std::max(from, hit >= anchor_.maxBefore() ? hit - anchor_.maxBefore() : 0);
         const std::size_t high = hit - anchor_.minBefore();
         for (std::size_t start = low; start <= high; ++start) {
             // In UTF-8 a continuation byte never starts a character.
-            if (utf8 && (static_cast<unsigned char>(rest_[start]) & 0xC0) == 0x80)
+            if (utf8 && (static_cast<unsigned char>(b[start]) & 0xC0) == 0x80)
                 continue;
-            if ((pendingLen_ = matchLengthAt(rest_, start)) != 0)
+            if ((pendingLen_ = matchLengthAt(text, start)) != 0)
                 return start;
         }
         at = hit + 1;
@@ -114,42 +202,34 @@ std::size_t LineReplacer::nextCandidate(std::size_t from)
 
 // The fast way through the rest of the line: jump from one possible match
 // start to the next, walking the characters in between in one tight loop.
-// Returns true with rest_[r_..] starting with a match of matchLen_ bytes on a
-// boundary, false when the rest of the line holds none.
+// Returns true with the text not walked yet starting with a match of
+// matchLen_ bytes on a boundary, false when it holds none.
 bool LineReplacer::scanRest()
 {
-    const std::size_t n = rest_.size();
-    const unsigned char* s = reinterpret_cast<const unsigned char*>(rest_.data());
+    const std::size_t n = end_;
+    const unsigned char* s = reinterpret_cast<const unsigned char*>(buf_.get());
     for (;;) {
         const std::size_t c = nextCandidate(r_);
         if (c >= n || n - c < minMatch_)
             return false;
         const std::size_t start = r_;
-        const std::size_t base = out_.size();
-        // The last character may reach up to 3 bytes past the candidate.
-        charLen_.resize(base + (c - start) + 4);
-        unsigned char* len = charLen_.data() + base - start;
+        const std::size_t base = outLen_;
         std::size_t k = start;
         while (k < c) {
             const std::size_t l = enc_.charLength(s + k, n - k);
-            len[k] = static_cast<unsigned char>(l);
-            for (std::size_t t = 1; t < l; ++t)
-                len[k + t] = 0;
+            markChar(base + (k - start), l);
             k += l;
         }
-        charLen_.resize(base + (k - start));
-        out_.append(rest_, start, k - start);
-        // The upper-cased copy of these bytes is only made when a splice
-        // needs it (foldBack): most of them are never looked at again.
-        if (!matchCase_ && fixedLength_)
-            outUpper_.resize(base + (k - start));
+        if (base != start)
+            std::memmove(buf_.get() + base, s + start, k - start);
+        outLen_ = base + (k - start);
         r_ = k;
         if (k == c) {
             if (!fixedLength_) {
                 matchLen_ = pendingLen_;
                 return true;
             }
-            if ((matchLen_ = matchLengthAt(rest_, c)) != 0)
+            if ((matchLen_ = matchLengthAt(std::string_view(buf_.get(), n), c)) != 0)
                 return true;
             if (enc_.isLead(s[c]) && c + 1 >= n)
                 return false; // a lead byte alone at the end: the search stops
@@ -159,23 +239,41 @@ bool LineReplacer::scanRest()
     }
 }
 
-// Writes `bytes` just before r_, in the space of bytes already walked; when
-// there is too little of it, the rest is moved up behind fresh room, as much
-// as the rest is long, so that moving is rare.
-void LineReplacer::prepend(std::string_view bytes)
+// Hands the walked bytes from `from` on back, in front of the text not walked yet.
+void LineReplacer::handBack(std::size_t from)
 {
-    const std::size_t m = bytes.size();
+    const std::size_t h = outLen_ - from;
+    if (outLen_ != r_)
+        std::memmove(buf_.get() + r_ - h, buf_.get() + from, h);
+    r_ -= h;
+    outLen_ = from;
+}
+
+// Makes the gap at least `m` bytes wide: the text not walked yet moves to the
+// end of the buffer, which grows by a quarter of the line when it must, so
+// that moving is rare.
+void LineReplacer::openGap(std::size_t m)
+{
+    if (r_ - outLen_ >= m)
+        return;
+    const std::size_t restLen = end_ - r_;
+    const std::size_t lineLen = outLen_ + restLen;
+    if (cap_ - lineLen < m + 64)
+        reserve(lineLen + m + 64 + lineLen / 4);
+    const std::size_t to = cap_ - restLen;
+    std::memmove(buf_.get() + to, buf_.get() + r_, restLen);
+    r_ = to;
+    end_ = cap_;
+}
+
+// Writes `m` bytes just before the text not walked yet, into the gap.
+void LineReplacer::prepend(const char* bytes, std::size_t m)
+{
     if (m == 0)
         return;
-    if (r_ < m) {
-        const std::size_t room = m + (rest_.size() - r_) + 64;
-        std::string grown(room, '\0');
-        grown.append(rest_, r_, std::string::npos);
-        rest_.swap(grown);
-        r_ = room;
-    }
+    openGap(m);
     r_ -= m;
-    std::memcpy(rest_.data() + r_, bytes.data(), m);
+    std::memmove(buf_.get() + r_, bytes, m);
 }
 
 // After a splice the line's characters from the splice point on may fall
@@ -187,8 +285,8 @@ void LineReplacer::prepend(std::string_view bytes)
 // two walks meet again: from there on they are the same.
 void LineReplacer::checkSpliceJunction(std::size_t inserted)
 {
-    const unsigned char* s = reinterpret_cast<const unsigned char*>(rest_.data());
-    const std::size_t n = rest_.size();
+    const unsigned char* s = reinterpret_cast<const unsigned char*>(buf_.get());
+    const std::size_t n = end_;
     const std::size_t old = r_ + inserted;
     std::size_t k = r_;
     while (k < old) {
@@ -212,44 +310,36 @@ void LineReplacer::checkSpliceJunction(std::size_t inserted)
 
 void LineReplacer::splice(std::size_t i, std::size_t len)
 {
-    if (++count_ > maxPasses_)
+    if (++count_ > maxPasses_ || neverEnds_)
         throw ReplaceLimitError();
     // Replacing the match by the same bytes gives the same line, in which the
     // same first match would be found again, for ever.
-    if (replace_.size() == len && std::memcmp(out_.data() + i, replace_.data(), len) == 0)
+    if (replace_.size() == len && std::memcmp(buf_.get() + i, replace_.data(), len) == 0)
         throw ReplaceLimitError();
 
-    // Hand back what was walked from i on: the match and any byte after it.
-    const std::size_t after = out_.size() - (i + len);
-    r_ -= out_.size() - i;
-    r_ += len;
-    out_.resize(i);
-    charLen_.resize(i);
-    if (!matchCase_ && fixedLength_)
-        outUpper_.resize(i);
-    prepend(replace_);
+    // Hand back what was walked after the match, and drop the match.
+    const std::size_t after = outLen_ - (i + len);
+    handBack(i + len);
+    outLen_ = i;
+    prepend(replace_.data(), replace_.size());
     std::size_t inserted = replace_.size() + after;
 
     // A pair of a lead byte and a digit just before the splice joins the new
     // bytes into one four-byte character when they begin with a lead byte and
     // a digit: the walk must go through it again.
     std::size_t walkFrom = i;
-    if (fourByte_ && i >= 2 && charLen_[i - 2] == 2) {
-        const unsigned char* p = reinterpret_cast<const unsigned char*>(out_.data()) + i - 2;
-        const unsigned char* q = reinterpret_cast<const unsigned char*>(rest_.data()) + r_;
-        const std::size_t left = rest_.size() - r_;
+    if (fourByte_ && i >= 2 && isStart(i - 2) && !isStart(i - 1)) {
+        const unsigned char* p = reinterpret_cast<const unsigned char*>(buf_.get()) + i - 2;
+        const unsigned char* q = reinterpret_cast<const unsigned char*>(buf_.get()) + r_;
+        const std::size_t left = end_ - r_;
         if (p[1] >= 0x30 && p[1] <= 0x39 && left >= 2 && enc_.isLead(q[0]) && q[1] >= 0x30 && q[1] <= 0x39) {
-            prepend(std::string_view(out_.data() + i - 2, 2));
+            handBack(i - 2);
             walkFrom = i - 2;
-            out_.resize(walkFrom);
-            charLen_.resize(walkFrom);
-            if (!matchCase_ && fixedLength_)
-                outUpper_.resize(walkFrom);
             inserted += 2;
         }
     }
 
-    if (out_.size() + (rest_.size() - r_) > maxLength_)
+    if (outLen_ + (end_ - r_) > maxLength_)
         throw ReplaceLimitError();
     if (!matchCase_)
         checkSpliceJunction(inserted);
@@ -257,99 +347,91 @@ void LineReplacer::splice(std::size_t i, std::size_t len)
     // The text before the splice is unchanged and held no match, so the next
     // match starts at the earliest boundary from which it can reach the new bytes.
     std::size_t j = walkFrom >= maxMatch_ - 1 ? walkFrom - (maxMatch_ - 1) : 0;
-    while (j < walkFrom && charLen_[j] == 0)
+    while (j < walkFrom && !isStart(j))
         ++j;
     resume_ = j;
     tailStart_ = walkFrom;
-    if (!matchCase_ && fixedLength_)
-        foldBack(j, walkFrom);
-}
-
-// Fills the upper-cased copy of out_[from, to), `from` being a boundary.
-void LineReplacer::foldBack(std::size_t from, std::size_t to)
-{
-    for (std::size_t q = from; q < to;) {
-        const std::size_t len = charLen_[q];
-        if (len == 1) {
-            outUpper_[q] = static_cast<char>(enc_.upperByte(static_cast<unsigned char>(out_[q])));
-        } else {
-            unsigned char u[4];
-            enc_.upperChar(reinterpret_cast<const unsigned char*>(out_.data()) + q, len, u);
-            std::memcpy(outUpper_.data() + q, u, len);
-        }
-        q += len;
-    }
 }
 
 std::int64_t LineReplacer::apply(std::string& line)
 {
-    const std::size_t n0 = line.size();
+    const std::int64_t count = run(line);
+    if (count != 0) {
+        const auto [walked, rest] = result();
+        std::string replaced;
+        replaced.reserve(walked.size() + rest.size());
+        replaced.append(walked);
+        replaced.append(rest);
+        line.swap(replaced);
+    }
+    return count;
+}
+
+std::int64_t LineReplacer::run(std::string_view text, std::string_view tail, bool checked)
+{
+    const std::size_t n0 = text.size() + tail.size();
+    // Room for the line and a gap; what a very long line took is given back.
+    const std::size_t wanted = n0 + n0 / 8 + 64;
+    if (cap_ < n0 + 64 || (cap_ > (std::size_t{16} << 20) && cap_ / 4 > wanted))
+        reserve(wanted);
+    if (!text.empty())
+        std::memcpy(buf_.get(), text.data(), text.size());
+    if (!tail.empty())
+        std::memcpy(buf_.get() + text.size(), tail.data(), tail.size());
+    outLen_ = 0;
+    r_ = 0;
+    end_ = n0;
+    count_ = 0;
+    tailStart_ = 0;
+
     const std::size_t f = find_.size();
-    if (!matchCase_ && hasInvalidCharacter(line, enc_))
+    if (!matchCase_ && !checked && hasInvalidCharacter(std::string_view(buf_.get(), n0), enc_))
         rejectCharacter();
     if (n0 < minMatch_)
         return 0;
 
     const std::size_t growth = replace_.size() > minMatch_ ? replace_.size() - minMatch_ : 0;
     const std::size_t naive = n0 + (n0 / std::max<std::size_t>(minMatch_, 1)) * growth;
-    maxPasses_ = limits_.maxPasses >= 0 ? limits_.maxPasses : static_cast<std::int64_t>(16 * n0 + (std::size_t{1} << 20));
+    maxPasses_ = limits_.maxPasses >= 0 ? limits_.maxPasses : defaultMaxPasses(n0);
     maxLength_ = limits_.maxLength >= 0 ? static_cast<std::size_t>(limits_.maxLength) : 2 * naive + (std::size_t{64} << 20);
-
-    rest_.assign(line);
-    r_ = 0;
-    out_.clear();
-    outUpper_.clear();
-    charLen_.clear();
-    tailStart_ = 0;
-    count_ = 0;
 
     const char first = find_[0];
     std::size_t i = 0;
     for (;;) {
         if (i >= tailStart_) {
             // Hand the bytes walked ahead back and take the fast way.
-            r_ -= out_.size() - i;
-            out_.resize(i);
-            charLen_.resize(i);
-            if (!matchCase_ && fixedLength_)
-                outUpper_.resize(i);
+            handBack(i);
             if (!scanRest())
                 break;
-            i = out_.size();
-            while (out_.size() < i + matchLen_)
+            i = outLen_;
+            while (outLen_ < i + matchLen_)
                 walkChar();
             splice(i, matchLen_);
             i = resume_;
             continue;
         }
-        // Just before a splice: the characters are in out_ already.
-        while (out_.size() < i + maxMatch_ && r_ < rest_.size())
+        // Just before a splice: the characters are walked already.
+        while (outLen_ < i + maxMatch_ && r_ < end_)
             walkChar();
-        if (out_.size() < i + minMatch_)
+        if (outLen_ < i + minMatch_)
             break; // fewer bytes remain than a match takes
         std::size_t len = 0;
-        if (!fixedLength_) {
-            len = matchLengthAt(out_, i);
-        } else {
-            const std::string& work = matchCase_ ? out_ : outUpper_;
-            if (work[i] == first && std::memcmp(work.data() + i, find_.data(), f) == 0)
+        if (matchCase_) {
+            const char* w = buf_.get() + i;
+            if (*w == first && std::memcmp(w, find_.data(), f) == 0)
                 len = f;
+        } else {
+            len = matchLengthAt(std::string_view(buf_.get(), outLen_), i);
         }
         if (len != 0) {
             splice(i, len);
             i = resume_;
             continue;
         }
-        const unsigned char charLen = charLen_[i];
-        if (charLen == 1 && enc_.isLead(static_cast<unsigned char>(out_[i])) && i + 1 == out_.size() &&
-            r_ == rest_.size())
+        const std::size_t charLen = charLengthAt(i);
+        if (charLen == 1 && enc_.isLead(static_cast<unsigned char>(buf_.get()[i])) && i + 1 == outLen_ && r_ == end_)
             break; // a lead byte alone at the end of the line
         i += charLen;
-    }
-
-    if (count_ != 0) {
-        line.assign(out_);
-        line.append(rest_, r_, std::string::npos);
     }
     return count_;
 }

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "textops/ByteSearch.h"
@@ -34,6 +37,11 @@ public:
 // class throws in exactly the same cases. Where upper-casing changes a
 // character's length (UTF-8), a match takes the characters whose upper case
 // is the search text's.
+//
+// The line is worked on in one buffer with a gap (the text walked so far, the
+// gap, the text still to walk), plus one bit a byte for where characters
+// start: a line of n bytes takes about n + n/8 bytes of memory and as much
+// as it grows.
 class LineReplacer {
 public:
     // `find` must not be empty; neither text holds a NUL byte.
@@ -44,9 +52,13 @@ public:
     // Bounds that stop a loop that would not end. A line whose loop makes more
     // than maxPasses replacements, or grows beyond maxLength bytes, or comes out
     // of a replacement unchanged (the same match would be found for ever),
-    // throws ReplaceLimitError. By default they grow with the line.
+    // throws ReplaceLimitError; so does a line with a match when the
+    // replacement itself holds a match that every later line keeps (the loop
+    // then never ends). By default they grow with the line.
     struct Limits {
-        std::int64_t maxPasses = -1; // -1: 16 per byte of the line, plus 2^20
+        // -1: 16 per byte of the line, or a quarter of its length squared on
+        // lines up to 16 KiB (swaps that keep the length take that many), plus 2^20
+        std::int64_t maxPasses = -1;
         std::int64_t maxLength = -1; // -1: twice the longest result of replacing each match once, plus 64 MiB
     };
     void setLimits(Limits limits) { limits_ = limits; }
@@ -56,19 +68,47 @@ public:
     // unchanged), std::invalid_argument as above.
     std::int64_t apply(std::string& line);
 
+    // The same for the line `text` followed by `tail` (a line end given apart
+    // from the bytes of the line, as text mode reads it), without changing
+    // either: the line as replaced is result() afterwards. With `checked`, the
+    // caller has already made sure that the line holds no byte that is no
+    // character.
+    std::int64_t run(std::string_view text, std::string_view tail = {}, bool checked = false);
+
+    // The line that the last run() made, in two pieces, one after the other;
+    // valid until the next run() or apply().
+    std::pair<std::string_view, std::string_view> result() const
+    {
+        return {std::string_view(buf_.get(), outLen_), std::string_view(buf_.get() + r_, end_ - r_)};
+    }
+
+    // The default bound on the passes over a line of `length` bytes.
+    static std::int64_t defaultMaxPasses(std::size_t length);
+
     const std::string& foldedFind() const { return find_; }
     bool matchCase() const { return matchCase_; }
 
 private:
+    struct Free {
+        void operator()(char* p) const { std::free(p); }
+    };
+
     void walkChar();
     bool scanRest();
     std::size_t nextCandidate(std::size_t from);
     std::size_t matchLengthAt(std::string_view text, std::size_t pos) const;
-    void prepend(std::string_view bytes);
-    void foldBack(std::size_t from, std::size_t to);
+    void reserve(std::size_t capacity);
+    void handBack(std::size_t from);
+    void openGap(std::size_t m);
+    void prepend(const char* bytes, std::size_t m);
     void splice(std::size_t i, std::size_t len);
     void checkSpliceJunction(std::size_t inserted);
     bool characterOk(const unsigned char* p, std::size_t len) const;
+    bool replacementKeepsMatch() const;
+
+    bool isStart(std::size_t k) const { return (starts_[k >> 6] >> (k & 63)) & 1; }
+    void markChar(std::size_t k, std::size_t len);
+    std::size_t charLengthAt(std::size_t k) const;
 
     const Encoding& enc_;
     Limits limits_;
@@ -83,19 +123,24 @@ private:
     // Code page 936 widened to GB18030: a splice can join a pair before it
     // into a four-byte character.
     bool fourByte_;
+    // The replacement holds a match wherever it is put: once a line has a
+    // match, its loop never ends.
+    bool neverEnds_;
     std::size_t minMatch_ = 0; // the fewest bytes a match takes in the line
     std::size_t maxMatch_ = 0; // the most
 
-    // State of one apply(): the line is out_ (walked, whole characters)
-    // followed by rest_[r_..]. The bytes just before r_ are the ones walked
-    // last, so bytes walked ahead can be handed back by moving r_ back; a
-    // splice writes the replacement into that space.
-    std::string rest_;
+    // State of one run(): the line is buf_[0, outLen_) (walked, whole
+    // characters) followed by buf_[r_, end_) (not walked yet); between them
+    // lies the gap, into which a splice writes its replacement. Bytes walked
+    // ahead are handed back in front of r_.
+    std::unique_ptr<char, Free> buf_;
+    std::size_t cap_ = 0;
+    std::size_t outLen_ = 0;
     std::size_t r_ = 0;
-    std::string out_;
-    std::string outUpper_; // with fixedLength_ and case ignored: out_ upper-cased
-    std::vector<unsigned char> charLen_; // the length where a character starts in out_, 0 on its other bytes
-    // Positions of out_ from here on hold bytes walked from rest_ since the last splice.
+    std::size_t end_ = 0;
+    // One bit for each byte of buf_[0, outLen_): set where a character starts.
+    std::vector<std::uint64_t> starts_;
+    // Positions of the walked text from here on hold bytes walked since the last splice.
     std::size_t tailStart_ = 0;
     std::size_t resume_ = 0;
     std::size_t matchLen_ = 0;   // the length of the match scanRest() found
