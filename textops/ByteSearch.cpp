@@ -36,6 +36,13 @@ ByteSearch::ByteSearch(std::string_view needle) : needle_(needle)
     for (std::size_t k = 1; k < needle_.size(); ++k)
         if (cost(k) < cost(rare_))
             rare_ = k;
+    if (needle_.size() >= 2 && needle_.size() <= kLongNeedle) {
+        std::size_t second = rare_ == 0 ? 1 : 0;
+        for (std::size_t k = 0; k < needle_.size(); ++k)
+            if (k != rare_ && cost(k) < cost(second))
+                second = k;
+        pair_ = PairScan(rare_, needle_.substr(rare_, 1), second, needle_.substr(second, 1), needle_.size());
+    }
 }
 
 const char* ByteSearch::find(const char* p, std::size_t n) const
@@ -50,6 +57,12 @@ const char* ByteSearch::find(const char* p, std::size_t n) const
     // C library's search never looks at a byte more than a few times.
     if (m > kLongNeedle)
         return static_cast<const char*>(::memmem(p, n, needle_.data(), m));
+    if (pair_.usable()) {
+        for (std::size_t at = pair_.next(p, n, 0); at < n; at = pair_.next(p, n, at + 1))
+            if (std::memcmp(p + at, needle_.data(), m) == 0)
+                return p + at;
+        return nullptr;
+    }
     const char* last = p + (n - m); // the last place where the needle can start
     const char* from = p + rare_;
     const char rareByte = needle_[rare_];

@@ -4,12 +4,15 @@
 #include <string>
 #include <string_view>
 
+#include "textops/PairScan.h"
+
 namespace textops {
 
 // Finds a fixed run of bytes, whatever the character boundaries. It looks for
-// the needle's least common byte with memchr and checks the whole needle
-// around each hit, so that a needle starting with a common letter does not
-// stop the search at every such letter. Cheap to call many times on short spans.
+// places where the needle's two least common bytes stand at their distance
+// (PairScan, many bytes at a time) and checks the whole needle there, so that
+// a needle starting with a common letter does not stop the search at every
+// such letter. Cheap to call many times on short spans.
 class ByteSearch {
 public:
     explicit ByteSearch(std::string_view needle);
@@ -28,6 +31,7 @@ private:
 
     std::string needle_;
     std::size_t rare_ = 0; // position of the byte that memchr looks for
+    PairScan pair_;        // the two rarest bytes, for needles of 2 to kLongNeedle bytes
 };
 
 } // namespace textops

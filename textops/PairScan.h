@@ -1,0 +1,52 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace textops {
+
+// Finds where a pattern may start by two of its bytes at once: the places
+// where the text holds one of a few bytes at one offset of the pattern and one
+// of a few bytes at another. With two bytes that are rare together (a pair of
+// letters, a lead byte beside a letter), few places pass, and they are found
+// 16 or 32 bytes at a time (SSE2, or AVX2 where the processor has it). The
+// caller looks at each place closely.
+class PairScan {
+public:
+    // At most this many bytes each offset may hold.
+    static constexpr std::size_t kMaxBytes = 4;
+
+    PairScan() = default;
+    // `span` is the pattern's length: a start s is only reported when s + span
+    // <= n. Both offsets lie below it; each set of bytes has 1 to kMaxBytes bytes.
+    PairScan(std::size_t firstOffset, std::string_view firstBytes, std::size_t secondOffset,
+             std::string_view secondBytes, std::size_t span);
+
+    // Which vector loop runs: the widest the processor has, or (for tests of
+    // the others) a narrower one or none.
+    enum class Vectors { Widest, Sse2, None };
+    static void useVectors(Vectors vectors);
+
+    bool usable() const { return span_ > 0; }
+    std::size_t span() const { return span_; }
+
+    // The first start s >= from with s + span() <= n where both offsets hold
+    // one of their bytes; n when there is none.
+    std::size_t next(const char* text, std::size_t n, std::size_t from) const;
+
+private:
+    std::size_t scanBytes(const unsigned char* s, std::size_t from, std::size_t last) const;
+
+    std::size_t first_ = 0;
+    std::size_t second_ = 0;
+    std::string firstBytes_;
+    std::string secondBytes_;
+    std::size_t span_ = 0;
+    bool single_ = false; // one byte at each offset
+    std::array<bool, 256> inFirst_{};
+    std::array<bool, 256> inSecond_{};
+};
+
+} // namespace textops
