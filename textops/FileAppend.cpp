@@ -146,7 +146,7 @@ bool isPresent(int fd, PresenceCheck& check, bool matchCase, const FileEncoding&
             continue;
         }
         scanner.scan(
-            block, [](std::string_view) {}, [&](const char* p, const char* e) { testLine(p, e, false); });
+            block, [](std::string_view) {}, [&](const char* p, const char* e, const char*) { testLine(p, e, false); });
     }
     // The final line is tested too when it is empty.
     if (scanner.endsWithLineEnd())

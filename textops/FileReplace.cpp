@@ -48,27 +48,55 @@ std::int64_t rewriteLines(LineScanner& scanner, LineReplacer& replacer, TextWrit
     const bool textMode = enc.fastPath() != Encoding::FastPath::Utf8;
     std::uint64_t done = 0;
     std::int64_t count = 0;
-    std::string piece;
-    std::string lineBuffer;
 
-    // One line (its line end included) goes through the replacer. A NUL byte
-    // is data that no text holds: it splits the line into texts of their own
-    // and is written back between them.
-    auto finishLine = [&](std::string_view line) {
+    // Writes what the replacer made of a line, in the file's form.
+    auto writeResult = [&]() {
+        const auto [walked, rest] = replacer.result();
+        if (textMode) {
+            writer.write(walked);
+            writer.write(rest);
+        } else {
+            writer.writeAsIs(walked);
+            writer.writeAsIs(rest);
+        }
+    };
+
+    // One line (its line end included), in the general case: its text-mode
+    // form goes through the replacer and out in text mode. A NUL byte is data
+    // that no text holds: it splits the line into texts of their own and is
+    // written back between them.
+    auto finishLine = [&](const char* p, const char* e, const char*) {
+        std::string_view line(p, static_cast<std::size_t>(e - p));
         for (;;) {
             const void* nul = std::memchr(line.data(), '\0', line.size());
             const std::size_t len = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - line.data()) : line.size();
-            piece.assign(line.data(), len);
-            count += replacer.apply(piece);
-            if (textMode)
-                writer.write(piece);
-            else
-                writer.writeAsIs(piece);
+            const std::string_view piece = line.substr(0, len);
+            // CR LF, the end of a line read in text mode, is one LF.
+            const bool crLf = textMode && !nul && len >= 2 && piece[len - 2] == '\r' && piece[len - 1] == '\n';
+            count += crLf ? replacer.run(piece.substr(0, len - 2), "\n") : replacer.run(piece);
+            writeResult();
             if (!nul)
                 break;
             writer.writeAsIs(std::string_view("\0", 1));
             line.remove_prefix(len + 1);
         }
+    };
+
+    // A line of a block that is as on disk: a line without a replacement goes
+    // out from where it was read; so do the lines without a candidate.
+    auto replaceLine = [&](const char* p, const char* e, const char* candidate) {
+        const std::size_t len = static_cast<std::size_t>(e - p);
+        const bool crLf = textMode && len >= 2 && e[-2] == '\r' && e[-1] == '\n';
+        // The scanner found no possible match before its candidate.
+        const auto before = static_cast<std::size_t>(candidate - p);
+        const std::int64_t n = crLf ? replacer.run(std::string_view(p, len - 2), "\n", true, before)
+                                    : replacer.run(std::string_view(p, len), {}, true, before);
+        if (n == 0) {
+            writer.writeAsIsInPlace(std::string_view(p, len));
+            return;
+        }
+        count += n;
+        writeResult();
     };
 
     bool first = true;
@@ -85,23 +113,34 @@ std::int64_t rewriteLines(LineScanner& scanner, LineReplacer& replacer, TextWrit
         }
         first = false;
         checkBlock(block, fileEncoding);
-        scanner.scan(
-            block,
-            [&](std::string_view lines) {
-                // Whole lines without a possible match go out as they are on
-                // disk, but for a lone LF in text mode, which becomes CR LF.
-                // Ignoring case upper-cases them all the same, which rejects
-                // bytes that are no character.
-                if (!matchCase && hasInvalidCharacter(lines, enc))
-                    throw std::invalid_argument("no character of the encoding");
-                if (textMode)
-                    writer.writeDiskLines(lines);
-                else
-                    writer.writeAsIs(lines);
-            },
-            [&](const char* p, const char* e) {
-                finishLine(textMode ? textModeLine(p, e, lineBuffer) : std::string_view(p, static_cast<std::size_t>(e - p)));
-            });
+        // Ignoring case upper-cases every line, which rejects bytes that are
+        // no character: a block without them (as on disk, a lead byte pairs
+        // with CR as badly as with LF) needs no look at each line for them.
+        const bool valid = matchCase || !hasInvalidCharacter(block, enc);
+        if (valid && asOnDisk(block, textMode)) {
+            // The usual block: the lines without a replacement are written
+            // from the block itself, without a copy.
+            scanner.scan(
+                block, [&](std::string_view lines) { writer.writeAsIsInPlace(lines); }, replaceLine);
+        } else {
+            scanner.scan(
+                block,
+                [&](std::string_view lines) {
+                    // Whole lines without a possible match go out as they are
+                    // on disk, but for a lone LF in text mode, which becomes CR LF.
+                    // Ignoring case upper-cases them all the same, which rejects
+                    // bytes that are no character.
+                    if (!matchCase && hasInvalidCharacter(lines, enc))
+                        throw std::invalid_argument("no character of the encoding");
+                    if (textMode)
+                        writer.writeDiskLines(lines);
+                    else
+                        writer.writeAsIs(lines);
+                },
+                finishLine);
+        }
+        // What was handed over in place must be written before the next block is read.
+        writer.flush();
         reportBlock(progress, done, blockSize, total);
     }
     return count;

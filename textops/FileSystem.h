@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/uio.h>
 
 namespace textops {
 
@@ -18,6 +19,8 @@ public:
     virtual ssize_t read(int fd, void* buf, size_t count);
     virtual ssize_t pread(int fd, void* buf, size_t count, off_t offset);
     virtual ssize_t write(int fd, const void* buf, size_t count);
+    // Writes the pieces one after the other in one call, as write(2) would write them joined.
+    virtual ssize_t writev(int fd, const struct iovec* iov, int iovcnt);
     virtual off_t lseek(int fd, off_t offset, int whence);
     virtual int fsync(int fd);
     virtual int close(int fd);

@@ -110,13 +110,6 @@ bool LineReplacer::characterOk(const unsigned char* p, std::size_t len) const
     return (len == 1 && p[0] < 0x80) || enc_.isCharacter(p, len);
 }
 
-void LineReplacer::markChar(std::size_t k, std::size_t len)
-{
-    starts_[k >> 6] |= std::uint64_t{1} << (k & 63);
-    for (std::size_t t = 1; t < len; ++t)
-        starts_[(k + t) >> 6] &= ~(std::uint64_t{1} << ((k + t) & 63));
-}
-
 // The length of the walked character that starts at `k`.
 std::size_t LineReplacer::charLengthAt(std::size_t k) const
 {
@@ -141,8 +134,11 @@ void LineReplacer::walkChar()
 {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(buf_.get()) + r_;
     const std::size_t len = enc_.charLength(p, end_ - r_);
-    if (outLen_ != r_)
-        std::memmove(buf_.get() + outLen_, p, len);
+    if (outLen_ != r_) {
+        char* to = buf_.get() + outLen_;
+        for (std::size_t t = 0; t < len; ++t)
+            to[t] = static_cast<char>(p[t]);
+    }
     markChar(outLen_, len);
     outLen_ += len;
     r_ += len;
@@ -209,17 +205,32 @@ bool LineReplacer::scanRest()
     const std::size_t n = end_;
     const unsigned char* s = reinterpret_cast<const unsigned char*>(buf_.get());
     for (;;) {
-        const std::size_t c = nextCandidate(r_);
+        const std::size_t c = nextCandidate(std::max(r_, skipTo_));
         if (c >= n || n - c < minMatch_)
             return false;
         const std::size_t start = r_;
         const std::size_t base = outLen_;
         std::size_t k = start;
+        // The starts are gathered a word of 64 at a time; the bits of the
+        // first word below `base` stay as they are.
+        std::size_t word = base >> 6;
+        std::uint64_t bits = starts_[word] & ((std::uint64_t{1} << (base & 63)) - 1);
         while (k < c) {
-            const std::size_t l = enc_.charLength(s + k, n - k);
-            markChar(base + (k - start), l);
-            k += l;
+            const std::size_t pos = base + (k - start);
+            if ((pos >> 6) != word) {
+                starts_[word] = bits;
+                for (++word; word < (pos >> 6); ++word)
+                    starts_[word] = 0;
+                bits = 0;
+            }
+            bits |= std::uint64_t{1} << (pos & 63);
+            k += enc_.charLength(s + k, n - k);
         }
+        starts_[word] = bits;
+        // A character that reaches into the next word leaves no start there.
+        const std::size_t endPos = base + (k - start);
+        if ((endPos >> 6) != word && (endPos >> 6) < starts_.size())
+            starts_[endPos >> 6] = 0;
         if (base != start)
             std::memmove(buf_.get() + base, s + start, k - start);
         outLen_ = base + (k - start);
@@ -367,7 +378,7 @@ std::int64_t LineReplacer::apply(std::string& line)
     return count;
 }
 
-std::int64_t LineReplacer::run(std::string_view text, std::string_view tail, bool checked)
+std::int64_t LineReplacer::run(std::string_view text, std::string_view tail, bool checked, std::size_t noMatchBefore)
 {
     const std::size_t n0 = text.size() + tail.size();
     // Room for the line and a gap; what a very long line took is given back.
@@ -383,6 +394,7 @@ std::int64_t LineReplacer::run(std::string_view text, std::string_view tail, boo
     end_ = n0;
     count_ = 0;
     tailStart_ = 0;
+    skipTo_ = noMatchBefore;
 
     const std::size_t f = find_.size();
     if (!matchCase_ && !checked && hasInvalidCharacter(std::string_view(buf_.get(), n0), enc_))
@@ -403,6 +415,7 @@ std::int64_t LineReplacer::run(std::string_view text, std::string_view tail, boo
             handBack(i);
             if (!scanRest())
                 break;
+            skipTo_ = 0; // once the line changes, every place is searched
             i = outLen_;
             while (outLen_ < i + matchLen_)
                 walkChar();

@@ -72,8 +72,10 @@ public:
     // from the bytes of the line, as text mode reads it), without changing
     // either: the line as replaced is result() afterwards. With `checked`, the
     // caller has already made sure that the line holds no byte that is no
-    // character.
-    std::int64_t run(std::string_view text, std::string_view tail = {}, bool checked = false);
+    // character; `noMatchBefore` tells that no match starts before that
+    // offset of the line (a search of the caller's own found none).
+    std::int64_t run(std::string_view text, std::string_view tail = {}, bool checked = false,
+                     std::size_t noMatchBefore = 0);
 
     // The line that the last run() made, in two pieces, one after the other;
     // valid until the next run() or apply().
@@ -107,7 +109,13 @@ private:
     bool replacementKeepsMatch() const;
 
     bool isStart(std::size_t k) const { return (starts_[k >> 6] >> (k & 63)) & 1; }
-    void markChar(std::size_t k, std::size_t len);
+    // Records a character of `len` bytes at `k`: its first byte starts one, the others none.
+    void markChar(std::size_t k, std::size_t len)
+    {
+        starts_[k >> 6] |= std::uint64_t{1} << (k & 63);
+        for (std::size_t t = 1; t < len; ++t)
+            starts_[(k + t) >> 6] &= ~(std::uint64_t{1} << ((k + t) & 63));
+    }
     std::size_t charLengthAt(std::size_t k) const;
 
     const Encoding& enc_;
@@ -145,6 +153,7 @@ private:
     std::size_t resume_ = 0;
     std::size_t matchLen_ = 0;   // the length of the match scanRest() found
     std::size_t pendingLen_ = 0; // the length of the match nextCandidate() found
+    std::size_t skipTo_ = 0;     // the first search of a line starts here
     std::int64_t count_ = 0;
     std::int64_t maxPasses_ = 0;
     std::size_t maxLength_ = 0;

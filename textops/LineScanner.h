@@ -20,6 +20,11 @@ const char* lineStartBefore(const char* p, const char* pos);
 // holds it when it differs from the bytes on disk.
 std::string_view textModeLine(const char* p, const char* e, std::string& buffer);
 
+// True when `lines` (whole raw lines from the start of one) hold no NUL byte
+// and, with `textMode`, no LF without a CR before it: then every line that is
+// not replaced goes out exactly as it is on disk.
+bool asOnDisk(std::string_view lines, bool textMode);
+
 // Reads a file in blocks of whole raw lines and finds the lines that a search
 // text can be in, so that only those are looked at closely.
 class LineScanner {
@@ -39,7 +44,8 @@ public:
     bool endsWithLineEnd() const { return reader_.endsWithLineEnd(); }
 
     // Goes through `block` in order: `plain(lines)` for each run of whole raw
-    // lines that holds no candidate, `line(p, e)` for each raw line that does.
+    // lines that holds no candidate, `line(p, e, c)` for each raw line [p, e)
+    // that does, c being the first place in it where a match may start.
     template <class Plain, class Line>
     void scan(std::string_view block, Plain&& plain, Line&& line);
 
@@ -69,7 +75,7 @@ void LineScanner::scan(std::string_view block, Plain&& plain, Line&& line)
                 if (c > from)
                     plain(std::string_view(from, static_cast<std::size_t>(c - from)));
                 const char* e = rawLineEnd(c, end);
-                line(c, e);
+                line(c, e, c);
                 from = e;
             } else {
                 from = c + 1;
@@ -88,7 +94,7 @@ void LineScanner::scan(std::string_view block, Plain&& plain, Line&& line)
         if (p == end)
             break;
         const char* e = rawLineEnd(p, end);
-        line(p, e);
+        line(p, e, cand < e ? cand : p);
         p = e;
     }
 }

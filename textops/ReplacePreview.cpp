@@ -73,7 +73,7 @@ std::int64_t previewReplace(int fd, std::string_view find, std::string_view repl
                     throw std::invalid_argument("no character of the encoding");
                 LineScanner::eachLine(lines, [&](const char*, const char*) { ++lineNumber; });
             },
-            [&](const char* p, const char* e) {
+            [&](const char* p, const char* e, const char*) {
                 candidateLine(textMode ? textModeLine(p, e, lineBuffer) : std::string_view(p, static_cast<std::size_t>(e - p)));
             });
         if (options.progress != nullptr) {

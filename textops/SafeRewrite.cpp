@@ -336,6 +336,18 @@ void SafeRewrite::write(const char* data, std::size_t n)
     startWriteback();
 }
 
+void SafeRewrite::writeParts(const std::string_view* parts, std::size_t count)
+{
+    try {
+        writePartsAll(work_.get(), parts, count);
+    } catch (const IoError& e) {
+        fail(Failure::WorkFile, e.what(), e.error());
+    }
+    for (std::size_t k = 0; k < count; ++k)
+        written_ += parts[k].size();
+    startWriteback();
+}
+
 void SafeRewrite::startWriteback()
 {
 #if defined(__linux__)

@@ -67,6 +67,7 @@ public:
     const std::string& workFileName() const { return workFileName_; }
 
     void write(const char* data, std::size_t n) override;
+    void writeParts(const std::string_view* parts, std::size_t count) override;
 
     // Makes the bytes written the file's content.
     void commit();

@@ -1,5 +1,8 @@
 #include "textops/TextWriter.h"
 
+#include <limits.h>
+#include <sys/uio.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -24,6 +27,42 @@ void writeAll(int fd, const char* data, std::size_t n)
     }
 }
 
+void writePartsAll(int fd, const std::string_view* parts, std::size_t count)
+{
+    std::size_t k = 0;    // the piece being written
+    std::size_t done = 0; // of its bytes, so many are written
+    struct iovec iov[IOV_MAX];
+    while (k < count) {
+        int n = 0;
+        for (std::size_t j = k; j < count && n < IOV_MAX; ++j) {
+            const std::size_t skip = j == k ? done : 0;
+            if (parts[j].size() == skip)
+                continue;
+            iov[n].iov_base = const_cast<char*>(parts[j].data() + skip);
+            iov[n].iov_len = parts[j].size() - skip;
+            ++n;
+        }
+        if (n == 0)
+            return;
+        ssize_t w = FileSystem::current().writev(fd, iov, n);
+        if (w < 0) {
+            if (errno == EINTR)
+                continue;
+            throw IoError("write", errno);
+        }
+        if (w == 0)
+            throw IoError("write", ENOSPC);
+        // Past the pieces written whole, into the one written in part.
+        auto left = static_cast<std::size_t>(w);
+        while (k < count && left >= parts[k].size() - done) {
+            left -= parts[k].size() - done;
+            done = 0;
+            ++k;
+        }
+        done += left;
+    }
+}
+
 TextWriter::TextWriter(ByteSink& sink, std::size_t blockSize)
     : fdSink_(-1), sink_(sink), buf_(blockSize < 2 ? 2 : blockSize)
 {
@@ -41,6 +80,8 @@ void TextWriter::emit(const char* data, std::size_t n)
 
 void TextWriter::writeRaw(const char* data, std::size_t n)
 {
+    if (n == 0)
+        return;
     if (n > buf_.size() - used_) {
         flush();
         if (n >= buf_.size()) {
@@ -49,7 +90,26 @@ void TextWriter::writeRaw(const char* data, std::size_t n)
         }
     }
     std::memcpy(buf_.data() + used_, data, n);
+    if (!pieces_.empty() && pieces_.back().data == nullptr && pieces_.back().offset + pieces_.back().size == used_)
+        pieces_.back().size += n;
+    else
+        pieces_.push_back({nullptr, used_, n});
     used_ += n;
+    if (pieces_.size() >= kMaxPieces)
+        flush();
+}
+
+void TextWriter::writeAsIsInPlace(std::string_view bytes)
+{
+    if (bytes.empty())
+        return;
+    if (!pieces_.empty() && pieces_.back().data != nullptr &&
+        pieces_.back().data + pieces_.back().size == bytes.data())
+        pieces_.back().size += bytes.size();
+    else
+        pieces_.push_back({bytes.data(), 0, bytes.size()});
+    if (pieces_.size() >= kMaxPieces)
+        flush();
 }
 
 void TextWriter::write(std::string_view text)
@@ -100,11 +160,21 @@ void TextWriter::put(char c)
 
 void TextWriter::flush()
 {
-    if (used_ == 0)
+    if (pieces_.empty())
         return;
-    std::size_t n = used_;
+    parts_.clear();
+    std::uint64_t total = 0;
+    for (const Piece& p : pieces_) {
+        parts_.emplace_back(p.data != nullptr ? p.data : buf_.data() + p.offset, p.size);
+        total += p.size;
+    }
+    pieces_.clear();
     used_ = 0;
-    emit(buf_.data(), n);
+    if (parts_.size() == 1)
+        sink_.write(parts_[0].data(), parts_[0].size());
+    else
+        sink_.writeParts(parts_.data(), parts_.size());
+    written_ += total;
 }
 
 } // namespace textops

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 
 #include <cerrno>
+#include <vector>
 
 bool FaultyFileSystem::trip(Call c)
 {
@@ -55,6 +56,36 @@ ssize_t FaultyFileSystem::write(int fd, const void* buf, size_t count)
         return failed();
     writtenFds_.insert(fd);
     return FileSystem::write(fd, buf, count);
+}
+
+// A write of several pieces fails, or stops short, as one write of their bytes would.
+ssize_t FaultyFileSystem::writev(int fd, const struct iovec* iov, int iovcnt)
+{
+    if (diskFull_) {
+        errno = ENOSPC;
+        return -1;
+    }
+    if (call_ == Call::ShortWrite && trip(Call::ShortWrite)) {
+        diskFull_ = true;
+        size_t total = 0;
+        for (int k = 0; k < iovcnt; ++k)
+            total += iov[k].iov_len;
+        // The first half of the bytes, whichever pieces they are in.
+        std::vector<struct iovec> half;
+        size_t left = total / 2;
+        for (int k = 0; k < iovcnt && left > 0; ++k) {
+            const size_t take = iov[k].iov_len < left ? iov[k].iov_len : left;
+            half.push_back({iov[k].iov_base, take});
+            left -= take;
+        }
+        if (half.empty())
+            return 0;
+        return FileSystem::writev(fd, half.data(), static_cast<int>(half.size()));
+    }
+    if (trip(Call::Write))
+        return failed();
+    writtenFds_.insert(fd);
+    return FileSystem::writev(fd, iov, iovcnt);
 }
 
 int FaultyFileSystem::fsync(int fd)

@@ -37,6 +37,7 @@ public:
     int openat(int dirfd, const char* name, int flags, mode_t mode) override;
     ssize_t read(int fd, void* buf, size_t count) override;
     ssize_t write(int fd, const void* buf, size_t count) override;
+    ssize_t writev(int fd, const struct iovec* iov, int iovcnt) override;
     int fsync(int fd) override;
     int close(int fd) override;
     int fchmod(int fd, mode_t mode) override;
