@@ -18,15 +18,18 @@ const char* CandidateFinder::next(const char* p) const
         const char* hit = search_.find(p, static_cast<std::size_t>(end_ - p));
         return hit ? hit : end_;
     }
-    if (enc_.upperKeepsLength()) {
+    const bool utf8 = enc_.fastPath() == Encoding::FastPath::Utf8;
+    if (anchor_.fixedDistances()) {
+        // A match starts a fixed distance before the anchors.
         for (;;) {
             const std::size_t n = static_cast<std::size_t>(end_ - p);
-            if (n < needle_.size())
+            if (n < anchor_.minMatchLength())
                 return end_;
             const std::size_t at = anchor_.next(p, n, 0);
             if (at >= n)
                 return end_;
-            if (foldedMatchAt(p + at))
+            // In UTF-8 a continuation byte never starts a character.
+            if (!(utf8 && (static_cast<unsigned char>(p[at]) & 0xC0) == 0x80) && foldedMatchAt(p + at))
                 return p + at;
             p += at + 1;
         }
@@ -36,7 +39,6 @@ const char* CandidateFinder::next(const char* p) const
     const std::size_t n = static_cast<std::size_t>(end_ - p);
     if (n < anchor_.minMatchLength())
         return end_;
-    const bool utf8 = enc_.fastPath() == Encoding::FastPath::Utf8;
     std::size_t from = anchor_.minBefore();
     for (;;) {
         const std::size_t hit = anchor_.nextHit(p, n, from);

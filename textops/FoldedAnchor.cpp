@@ -24,9 +24,40 @@ std::vector<char> codePageSources(unsigned char x, const Encoding& enc)
     return bytes;
 }
 
+// A place of the search text that a match puts at a fixed distance from its
+// start: the bytes the text may hold there, and how common they are.
+struct Place {
+    std::size_t offset;
+    std::vector<char> bytes;
+    long cost;
+};
+
+// The two least common places with few enough bytes, looked for at once; none
+// when there are not two.
+PairScan choosePair(const std::vector<Place>& places, std::size_t span)
+{
+    const Place* best = nullptr;
+    const Place* second = nullptr;
+    for (const Place& p : places) {
+        if (p.bytes.empty() || p.bytes.size() > PairScan::kMaxBytes)
+            continue;
+        if (best == nullptr || p.cost < best->cost) {
+            second = best;
+            best = &p;
+        } else if (second == nullptr || p.cost < second->cost) {
+            second = &p;
+        }
+    }
+    if (best == nullptr || second == nullptr)
+        return {};
+    return PairScan(best->offset, std::string_view(best->bytes.data(), best->bytes.size()), second->offset,
+                    std::string_view(second->bytes.data(), second->bytes.size()), span);
+}
+
 // Upper-casing keeps lengths: the anchor is a character start of the search
 // text, chosen by the cost of its possible bytes times its count.
-void chooseKeptLength(std::string_view folded, const Encoding& enc, std::size_t& offset, std::vector<char>& bytes)
+void chooseKeptLength(std::string_view folded, const Encoding& enc, std::size_t& offset, std::vector<char>& bytes,
+                      PairScan& pair)
 {
     const unsigned char* s = reinterpret_cast<const unsigned char*>(folded.data());
     const std::size_t f = folded.size();
@@ -46,15 +77,18 @@ void chooseKeptLength(std::string_view folded, const Encoding& enc, std::size_t&
         cost[x] = sum * count[x];
     }
     long best = -1;
+    std::vector<Place> places;
     for (std::size_t k = 0; k < f;) {
         const unsigned char x = s[k];
         if (best < 0 || cost[x] < best) {
             best = cost[x];
             offset = k;
         }
+        places.push_back({k, codePageSources(x, enc), cost[x]});
         k += enc.charLength(s + k, f - k);
     }
     bytes = codePageSources(s[offset], enc);
+    pair = choosePair(places, f);
 }
 
 } // namespace
@@ -65,9 +99,10 @@ FoldedAnchor::FoldedAnchor(std::string_view folded, const Encoding& enc)
         return;
     if (enc.upperKeepsLength()) {
         std::size_t offset = 0;
-        chooseKeptLength(folded, enc, offset, bytes_);
+        chooseKeptLength(folded, enc, offset, bytes_, pair_);
         minBefore_ = maxBefore_ = offset;
         minMatch_ = maxMatch_ = folded.size();
+        fixed_ = true;
         return;
     }
 
@@ -106,6 +141,7 @@ FoldedAnchor::FoldedAnchor(std::string_view folded, const Encoding& enc)
     long best = -1;
     std::size_t bestMin = 0, bestMax = 0;
     std::size_t beforeMin = 0, beforeMax = 0;
+    std::vector<Place> fixedPlaces; // the first bytes of the characters, while their distances are fixed
     for (std::size_t i = 0; i < chars.size(); ++i) {
         const Char& c = chars[i];
         long count = 0;
@@ -122,6 +158,8 @@ FoldedAnchor::FoldedAnchor(std::string_view folded, const Encoding& enc)
                 }
             }
             const long cost = sum * count;
+            if (t == 0 && beforeMin == beforeMax)
+                fixedPlaces.push_back({beforeMin, std::vector<char>(seen.begin(), seen.end()), cost});
             if (best < 0 || cost < best) {
                 best = cost;
                 bestMin = beforeMin + t;
@@ -136,6 +174,10 @@ FoldedAnchor::FoldedAnchor(std::string_view folded, const Encoding& enc)
     }
     minBefore_ = bestMin;
     maxBefore_ = bestMax;
+    // Every character comes from characters of one length: each lies at a fixed distance.
+    fixed_ = minMatch_ == maxMatch_;
+    if (fixed_)
+        pair_ = choosePair(fixedPlaces, minMatch_);
 }
 
 std::size_t FoldedAnchor::nextHit(const char* text, std::size_t n, std::size_t from) const
@@ -159,6 +201,8 @@ std::size_t FoldedAnchor::nextHit(const char* text, std::size_t n, std::size_t f
 
 std::size_t FoldedAnchor::next(const char* text, std::size_t n, std::size_t from) const
 {
+    if (pair_.usable())
+        return pair_.next(text, n, from);
     const std::size_t hit = nextHit(text, n, from + minBefore_);
     return hit >= n ? n : hit - minBefore_;
 }

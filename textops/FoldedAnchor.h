@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "textops/Encoding.h"
+#include "textops/PairScan.h"
 
 namespace textops {
 
@@ -18,6 +19,11 @@ namespace textops {
 // starts a fixed distance before the anchor; otherwise ("ſ" is "S" upper-cased)
 // the characters before the anchor may be longer or shorter in the text, and a
 // match starts within a range of distances before it.
+//
+// Where every character of the search text comes from characters of one
+// length only (always in the code pages, for most search texts in UTF-8), a
+// match starts a fixed distance before every character, and two of them,
+// the least common, are looked for at once (PairScan).
 class FoldedAnchor {
 public:
     FoldedAnchor(std::string_view folded, const Encoding& enc);
@@ -35,8 +41,14 @@ public:
     // The bytes that the text may hold at the anchor.
     const std::vector<char>& bytes() const { return bytes_; }
 
-    // First position p >= from in [text, text+n) where text[p + offset()] is
-    // one of bytes(), or n: a possible match start, when lengths are kept.
+    // True when a match starts a fixed distance before each character of the
+    // search text (minBefore() == maxBefore()), so that next() finds its starts.
+    bool fixedDistances() const { return fixed_; }
+
+    // First position p >= from in [text, text+n) where a match may start, or
+    // n: where text[p + offset()] is one of bytes() (and, where two anchors
+    // are looked for, the other one's byte stands at its place too), when
+    // distances are fixed.
     std::size_t next(const char* text, std::size_t n, std::size_t from) const;
 
     // First position h >= from in [text, text+n) that holds one of bytes(),
@@ -51,6 +63,8 @@ private:
     std::size_t minMatch_ = 0;
     std::size_t maxMatch_ = 0;
     std::vector<char> bytes_;
+    bool fixed_ = false;
+    PairScan pair_;
 };
 
 } // namespace textops

@@ -178,6 +178,16 @@ std::size_t LineReplacer::nextCandidate(std::size_t from)
         return n;
     const bool utf8 = enc_.fastPath() == Encoding::FastPath::Utf8;
     const std::string_view text(b, n);
+    if (anchor_.fixedDistances()) {
+        // Every match is as long and starts a fixed distance before the anchors.
+        for (std::size_t start = anchor_.next(b, n, from); start < n; start = anchor_.next(b, n, start + 1)) {
+            if (utf8 && (static_cast<unsigned char>(b[start]) & 0xC0) == 0x80)
+                continue;
+            if ((pendingLen_ = matchLengthAt(text, start)) != 0)
+                return start;
+        }
+        return n;
+    }
     std::size_t at = from + anchor_.minBefore();
     for (;;) {
         const std::size_t hit = anchor_.nextHit(b, n, at);

@@ -1,5 +1,7 @@
 #include "textops/LineScanner.h"
 
+#include "textops/VectorWidth.h"
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -95,11 +97,12 @@ bool asOnDisk(std::string_view lines, bool textMode)
     if (p[0] == '\0' || (textMode && p[0] == '\n'))
         return false;
 #if defined(__x86_64__)
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    return !(avx2 ? holdsNulOrLoneLfAvx2(p, n, textMode) : holdsNulOrLoneLfSse2(p, n, textMode));
-#else
-    return !holdsNulOrLoneLfFrom(p, 1, n, textMode);
+    if (useAvx2())
+        return !holdsNulOrLoneLfAvx2(p, n, textMode);
+    if (useSse2())
+        return !holdsNulOrLoneLfSse2(p, n, textMode);
 #endif
+    return !holdsNulOrLoneLfFrom(p, 1, n, textMode);
 }
 
 } // namespace textops

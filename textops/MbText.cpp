@@ -2,12 +2,13 @@
 
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 #include <stdexcept>
 
 #include "textops/CodePage.h"
+#include "textops/VectorWidth.h"
 
 namespace textops {
 
@@ -178,7 +179,7 @@ bool cp936ClassicHasBadFrom(const unsigned char* p, const unsigned char* end)
     return false;
 }
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
 // Masks of 64 bytes in code page 936: lead bytes (0x81 to 0xFE), and bytes
 // that no lead byte may be followed by (0x01 to 0x3F, 0x7F, 0xFF; a NUL ends
 // the text instead).
@@ -199,38 +200,88 @@ inline void cp936Masks(const unsigned char* p, std::uint64_t& lead, std::uint64_
         bad |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(isBad))) << (16 * k);
     }
 }
-#endif
 
-// The classic rules of code page 936, 64 bytes at a time. A pair can only be
-// bad where a lead byte is followed by a bad byte, and that lead byte starts a
-// character exactly when the run of lead bytes it ends has an odd length (the
-// byte after any other byte starts a character; inside a run every second
-// byte does). The positions right after odd-length runs come from carries
-// through the runs, the way runs of backslashes are measured in fast JSON
-// parsers.
-bool cp936ClassicHasBad(const unsigned char* p, const unsigned char* end)
+// The same, 32 bytes at a time.
+__attribute__((target("avx2"))) inline void cp936MasksAvx2(const unsigned char* p, std::uint64_t& lead,
+                                                           std::uint64_t& bad)
 {
-#if defined(__SSE2__)
+    lead = 0;
+    bad = 0;
+    const __m256i flip = _mm256_set1_epi8(static_cast<char>(0x80));
+    const __m256i zero = _mm256_setzero_si256();
+    for (int k = 0; k < 2; ++k) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * k));
+        const __m256i x = _mm256_xor_si256(v, flip);
+        // Signed: 0x81..0xFE are 0x01..0x7E once flipped; 0x01..0x3F are themselves.
+        const __m256i isLead = _mm256_and_si256(_mm256_cmpgt_epi8(x, zero), _mm256_cmpgt_epi8(_mm256_set1_epi8(0x7F), x));
+        const __m256i isLow = _mm256_and_si256(_mm256_cmpgt_epi8(v, zero), _mm256_cmpgt_epi8(_mm256_set1_epi8(0x40), v));
+        const __m256i isBad =
+            _mm256_or_si256(isLow, _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(0x7F)),
+                                                   _mm256_cmpeq_epi8(v, _mm256_set1_epi8(static_cast<char>(0xFF)))));
+        lead |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(isLead))) << (32 * k);
+        bad |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(isBad))) << (32 * k);
+    }
+}
+
+// One step of 64 bytes: true when a lead byte that starts a character is
+// followed by a bad byte. A pair can only be bad where a lead byte is
+// followed by a bad byte, and that lead byte starts a character exactly when
+// the run of lead bytes it ends has an odd length (the byte after any other
+// byte starts a character; inside a run every second byte does). The
+// positions right after odd-length runs come from carries through the runs,
+// the way runs of backslashes are measured in fast JSON parsers. `prevOdd`
+// carries whether the last 64 bytes ended in an odd-length run.
+inline bool cp936Step(std::uint64_t lead, std::uint64_t bad, std::uint64_t& prevOdd)
+{
     constexpr std::uint64_t even = 0x5555555555555555ULL;
     constexpr std::uint64_t odd = ~even;
-    std::uint64_t prevOdd = 0; // the last 64 bytes ended in an odd-length run
+    const std::uint64_t starts = lead & ~(lead << 1);
+    const std::uint64_t evenStartMask = even ^ prevOdd;
+    const std::uint64_t evenStarts = starts & evenStartMask;
+    const std::uint64_t oddStarts = starts & ~evenStartMask;
+    const std::uint64_t evenCarries = lead + evenStarts;
+    std::uint64_t oddCarries;
+    const bool endsOdd = __builtin_add_overflow(lead, oddStarts, &oddCarries);
+    oddCarries |= prevOdd;
+    prevOdd = endsOdd ? 1 : 0;
+    const std::uint64_t afterOddRun = ((evenCarries & ~lead) & odd) | ((oddCarries & ~lead) & even);
+    return (afterOddRun & bad) != 0;
+}
+
+bool cp936ClassicHasBadSse2(const unsigned char*& p, const unsigned char* end, std::uint64_t& prevOdd)
+{
     while (end - p >= 64) {
         std::uint64_t lead, bad;
         cp936Masks(p, lead, bad);
-        const std::uint64_t starts = lead & ~(lead << 1);
-        const std::uint64_t evenStartMask = even ^ prevOdd;
-        const std::uint64_t evenStarts = starts & evenStartMask;
-        const std::uint64_t oddStarts = starts & ~evenStartMask;
-        const std::uint64_t evenCarries = lead + evenStarts;
-        std::uint64_t oddCarries;
-        const bool endsOdd = __builtin_add_overflow(lead, oddStarts, &oddCarries);
-        oddCarries |= prevOdd;
-        prevOdd = endsOdd ? 1 : 0;
-        const std::uint64_t afterOddRun = ((evenCarries & ~lead) & odd) | ((oddCarries & ~lead) & even);
-        if (afterOddRun & bad)
+        if (cp936Step(lead, bad, prevOdd))
             return true;
         p += 64;
     }
+    return false;
+}
+
+__attribute__((target("avx2"))) bool cp936ClassicHasBadAvx2(const unsigned char*& p, const unsigned char* end,
+                                                            std::uint64_t& prevOdd)
+{
+    while (end - p >= 64) {
+        std::uint64_t lead, bad;
+        cp936MasksAvx2(p, lead, bad);
+        if (cp936Step(lead, bad, prevOdd))
+            return true;
+        p += 64;
+    }
+    return false;
+}
+#endif
+
+// The classic rules of code page 936, 64 bytes at a time (cp936Step).
+bool cp936ClassicHasBad(const unsigned char* p, const unsigned char* end)
+{
+#if defined(__x86_64__)
+    std::uint64_t prevOdd = 0;
+    if (useAvx2() ? cp936ClassicHasBadAvx2(p, end, prevOdd)
+                  : useSse2() && cp936ClassicHasBadSse2(p, end, prevOdd))
+        return true;
     // The rest byte by byte, from the first byte that starts a character.
     if (prevOdd) {
         // A lead byte that starts a character ended the last 64 bytes.

@@ -11,8 +11,8 @@ namespace textops {
 // where the text holds one of a few bytes at one offset of the pattern and one
 // of a few bytes at another. With two bytes that are rare together (a pair of
 // letters, a lead byte beside a letter), few places pass, and they are found
-// 16 or 32 bytes at a time (SSE2, or AVX2 where the processor has it). The
-// caller looks at each place closely.
+// 16 or 64 bytes at a time (SSE2, or AVX2 where the processor has it:
+// textops/VectorWidth.h). The caller looks at each place closely.
 class PairScan {
 public:
     // At most this many bytes each offset may hold.
@@ -23,11 +23,6 @@ public:
     // <= n. Both offsets lie below it; each set of bytes has 1 to kMaxBytes bytes.
     PairScan(std::size_t firstOffset, std::string_view firstBytes, std::size_t secondOffset,
              std::string_view secondBytes, std::size_t span);
-
-    // Which vector loop runs: the widest the processor has, or (for tests of
-    // the others) a narrower one or none.
-    enum class Vectors { Widest, Sse2, None };
-    static void useVectors(Vectors vectors);
 
     bool usable() const { return span_ > 0; }
     std::size_t span() const { return span_; }
@@ -44,7 +39,8 @@ private:
     std::string firstBytes_;
     std::string secondBytes_;
     std::size_t span_ = 0;
-    bool single_ = false; // one byte at each offset
+    int firstKind_ = 0; // how each set is compared
+    int secondKind_ = 0;
     std::array<bool, 256> inFirst_{};
     std::array<bool, 256> inSecond_{};
 };
