@@ -23,6 +23,8 @@ public:
     virtual ssize_t writev(int fd, const struct iovec* iov, int iovcnt);
     virtual off_t lseek(int fd, off_t offset, int whence);
     virtual int fsync(int fd);
+    // Called from a thread of the engine's own (BackgroundFlush) while others run.
+    virtual int fdatasync(int fd);
     virtual int close(int fd);
     virtual int fstat(int fd, struct stat* st);
     virtual int fstatat(int dirfd, const char* name, struct stat* st, int flags);

@@ -24,9 +24,9 @@ namespace {
 
 const char kWorkFileName[] = "tempKiv.txt";
 
-// Asks the kernel to start writing out every this many bytes, so that the
-// final fsync finds most of the file on the disk already.
-constexpr std::uint64_t kWritebackEvery = std::uint64_t{8} << 20;
+// A flush in the background every this many bytes, so that the final fsync
+// finds most of the file on the disk already.
+std::uint64_t flushEvery = std::uint64_t{8} << 20;
 
 #if defined(__linux__)
 // The inode flags that chattr(1) lets an owner set on a file, which a new file
@@ -323,6 +323,14 @@ void SafeRewrite::open()
     workExists_ = true;
     onSignal_.set(workFolder_, workName_);
     copyFlags(work_.get(), target_.fd());
+    flush_ = std::make_unique<BackgroundFlush>(work_.get());
+}
+
+std::uint64_t SafeRewrite::setFlushEvery(std::uint64_t bytes)
+{
+    const std::uint64_t previous = flushEvery;
+    flushEvery = bytes;
+    return previous;
 }
 
 void SafeRewrite::write(const char* data, std::size_t n)
@@ -333,7 +341,7 @@ void SafeRewrite::write(const char* data, std::size_t n)
         fail(Failure::WorkFile, e.what(), e.error());
     }
     written_ += n;
-    startWriteback();
+    flushMeanwhile();
 }
 
 void SafeRewrite::writeParts(const std::string_view* parts, std::size_t count)
@@ -345,23 +353,23 @@ void SafeRewrite::writeParts(const std::string_view* parts, std::size_t count)
     }
     for (std::size_t k = 0; k < count; ++k)
         written_ += parts[k].size();
-    startWriteback();
+    flushMeanwhile();
 }
 
-void SafeRewrite::startWriteback()
+void SafeRewrite::flushMeanwhile()
 {
-#if defined(__linux__)
-    if (written_ - writebackFrom_ < kWritebackEvery)
+    // A flush in the background that failed fails the rewrite now.
+    if (const int error = flush_->failed())
+        fail(Failure::WorkFile, "fsync", error);
+    if (written_ - flushedTo_ < flushEvery)
         return;
-    // Only advice to the kernel: the final fsync reports any failure.
-    ::sync_file_range(work_.get(), static_cast<off_t>(writebackFrom_), static_cast<off_t>(written_ - writebackFrom_),
-                      SYNC_FILE_RANGE_WRITE);
-    writebackFrom_ = written_;
-#endif
+    flush_->request();
+    flushedTo_ = written_;
 }
 
 void SafeRewrite::discard()
 {
+    flush_.reset(); // its thread uses the work file
     work_.reset();
     if (workExists_) {
         // Best effort: nothing is made of the work file.
@@ -383,6 +391,8 @@ void SafeRewrite::checkUnchanged() const
 void SafeRewrite::commit()
 {
     FileSystem& fs = FileSystem::current();
+    if (const int error = flush_->finish())
+        fail(Failure::WorkFile, "fsync", error);
     if (flushWork() != 0)
         fail(Failure::WorkFile, "fsync", errno);
 

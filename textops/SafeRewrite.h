@@ -3,8 +3,10 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "textops/BackgroundFlush.h"
 #include "textops/ByteSink.h"
 #include "textops/FileOptions.h"
 #include "textops/InterruptCleanup.h"
@@ -42,6 +44,10 @@ namespace textops {
 // content takes the file's name, so that after a crash either the file is
 // old, or the file is new and the backup old.
 //
+// While the work file is written, what was written so far is flushed to the
+// disk in the background (BackgroundFlush), so that the flush before the
+// rename, which the promise rests on, finds little left to do.
+//
 // Every failure throws FileError: Failure::WorkFile for creating, writing or
 // flushing the work file, Failure::NotWritable when the file may not be
 // written, Failure::Changed when another program changed it meanwhile,
@@ -77,8 +83,12 @@ public:
     // Removes the work file; the file stays as it was.
     void discard();
 
+    // How many bytes are written between two flushes in the background
+    // (8 MiB unless set; tests set less). Returns the previous value.
+    static std::uint64_t setFlushEvery(std::uint64_t bytes);
+
 private:
-    void startWriteback();
+    void flushMeanwhile();
     void checkUnchanged() const;
     void commitByCopy();
     void makeBackup();
@@ -94,11 +104,12 @@ private:
     bool workExists_ = false;
     InterruptCleanup onSignal_;
     std::uint64_t written_ = 0;
-    std::uint64_t writebackFrom_ = 0;
     std::string backupSuffix_;
     FlushGroup* flushGroup_ = nullptr;
     FlushTicket flushTicket_;
     bool besideFile_ = false;
+    std::uint64_t flushedTo_ = 0; // written_ when a flush was last asked for
+    std::unique_ptr<BackgroundFlush> flush_;
 };
 
 } // namespace textops

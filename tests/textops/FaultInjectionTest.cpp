@@ -13,6 +13,7 @@
 #include "tests/textops/RecordingSink.h"
 #include "tests/textops/TempFolder.h"
 #include "textops/Messages.h"
+#include "textops/SafeRewrite.h"
 #include "textops/TextFileEditor.h"
 
 using Call = FaultyFileSystem::Call;
@@ -50,6 +51,8 @@ const Fault kRewriteFaults[] = {
     {"a write fails", Call::Write, 2, EIO, messages::kWorkFileFailed},
     {"a short write, then a full disk", Call::ShortWrite, 2, ENOSPC, messages::kWorkFileFailed},
     {"fsync of the work file fails", Call::Fsync, 1, EIO, messages::kWorkFileFailed},
+    {"a flush in the background fails", Call::Flush, 1, EIO, messages::kWorkFileFailed},
+    {"a later flush in the background fails", Call::Flush, 2, EIO, messages::kWorkFileFailed},
     {"close of the work file reports a lost write", Call::CloseWritten, 1, EIO, messages::kReplaceFailed},
     {"rename is refused", Call::Rename, 1, EACCES, messages::kReplaceFailed},
     {"rename on a read-only file system", Call::Rename, 1, EROFS, messages::kReplaceFailed},
@@ -57,9 +60,21 @@ const Fault kRewriteFaults[] = {
     {"owner cannot be set", Call::Fchown, 1, EPERM, messages::kReplaceFailed},
 };
 
+// The work file is flushed in the background every this many bytes.
+class FlushEvery {
+public:
+    explicit FlushEvery(std::uint64_t bytes) : previous_(textops::SafeRewrite::setFlushEvery(bytes)) {}
+    ~FlushEvery() { textops::SafeRewrite::setFlushEvery(previous_); }
+
+private:
+    std::uint64_t previous_;
+};
+
 TEST(FaultInjection, FailedRewriteLeavesTheFileWhole)
 {
     const std::string bytes = threeMiBOfLines();
+    // Flushes in the background while the work file is written, so that one can fail.
+    FlushEvery flushEvery(std::uint64_t{1} << 20);
     int row = 0;
     for (const Fault& f : kRewriteFaults) {
         SCOPED_TRACE(f.name);

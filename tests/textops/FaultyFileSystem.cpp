@@ -95,6 +95,14 @@ int FaultyFileSystem::fsync(int fd)
     return FileSystem::fsync(fd);
 }
 
+// Only the flushing thread makes this call, and only it counts Flush calls.
+int FaultyFileSystem::fdatasync(int fd)
+{
+    if (trip(Call::Flush))
+        return failed();
+    return FileSystem::fdatasync(fd);
+}
+
 int FaultyFileSystem::close(int fd)
 {
     const bool written = writtenFds_.erase(fd) > 0;

@@ -15,6 +15,7 @@ public:
         Write,
         ShortWrite,   // the nth write stores half its bytes; every later write fails
         Fsync,
+        Flush,        // fdatasync: a flush of the work file in the background while it is written
         CloseWritten, // the close of a file opened for writing (it is closed all the same)
         Rename,
         Fchmod,
@@ -39,6 +40,7 @@ public:
     ssize_t write(int fd, const void* buf, size_t count) override;
     ssize_t writev(int fd, const struct iovec* iov, int iovcnt) override;
     int fsync(int fd) override;
+    int fdatasync(int fd) override;
     int close(int fd) override;
     int fchmod(int fd, mode_t mode) override;
     int fchown(int fd, uid_t uid, gid_t gid) override;
