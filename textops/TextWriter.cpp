@@ -68,7 +68,8 @@ TextWriter::TextWriter(ByteSink& sink, std::size_t blockSize)
 {
 }
 
-TextWriter::TextWriter(int fd, std::size_t blockSize) : fdSink_(fd), sink_(fdSink_), buf_(blockSize < 2 ? 2 : blockSize)
+TextWriter::TextWriter(int fd, std::size_t blockSize)
+    : fdSink_(fd), sink_(fdSink_), buf_(blockSize < 2 ? 2 : blockSize)
 {
 }
 
