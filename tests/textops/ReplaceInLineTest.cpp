@@ -4,11 +4,14 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "tests/textops/BuildSpeed.h"
 #include "tests/textops/RecordingSink.h"
+#include "tests/textops/ReferenceReplace.h"
 #include "textops/CodePage.h"
 #include "textops/LineReplacer.h"
 #include "textops/TextFileEditor.h"
@@ -171,3 +174,60 @@ TEST(ReplaceInLine, DenseLongLines)
 }
 
 } // namespace
+
+// Swaps that keep the line's length end after up to a quarter of its length
+// squared passes (each pass moves one character one place): on lines up to
+// 16 KiB they are carried out with the default limits, as the plain loop
+// carries them out.
+TEST(ReplaceInLine, LongSwapsEnd)
+{
+    struct Case {
+        std::size_t each; // so many b, then so many a
+        int matchCase;
+    };
+    // 1050 of each take 1 102 500 passes; 8190 of each (a line of 16 KiB
+    // with its line end) take 67 076 100, too many for slow builds.
+    std::vector<Case> cases = {{1050, 1}, {1050, 0}};
+    if (!kSlowBuild)
+        cases.push_back({8190, 1});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.each);
+        std::string line = std::string(c.each, 'b') + std::string(c.each, 'a') + "\r\n";
+        const std::string expected = std::string(c.each, 'a') + std::string(c.each, 'b') + "\r\n";
+        RecordingSink sink;
+        CTextFileEditor editor(sink);
+        EXPECT_EQ(editor.ReplaceInLine(line, "ba", "ab", c.matchCase), static_cast<std::int64_t>(c.each * c.each));
+        EXPECT_TRUE(line == expected);
+    }
+}
+
+// The same against the plain loop given the default bound on passes, on many
+// lines of swaps that keep the length.
+TEST(ReplaceInLine, SwapsAgreeWithThePlainLoopUnderTheDefaultBound)
+{
+    const std::pair<const char*, const char*> swaps[] = {
+        {"ba", "ab"}, {"ab", "ba"}, {"bba", "abb"}, {"baa", "aab"}, {"bab", "abb"}, {"Ba", "aB"},
+    };
+    std::uint32_t state = 5;
+    auto below = [&](std::uint32_t n) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 8) % n;
+    };
+    for (const auto& [find, replace] : swaps) {
+        for (int matchCase : {1, 0}) {
+            textops::LineReplacer replacer(find, replace, matchCase != 0, CodePage::gbk());
+            for (int round = 0; round < 60; ++round) {
+                std::string line;
+                for (std::size_t n = below(120); n > 0; --n)
+                    line += "abB"[below(3)];
+                const std::int64_t bound = textops::LineReplacer::defaultMaxPasses(line.size());
+                const ReferenceOutcome want = referenceReplace(line, find, replace, matchCase != 0, CodePage::gbk(),
+                                                               bound, static_cast<std::int64_t>(line.size()));
+                ASSERT_EQ(want.kind, ReferenceOutcome::Done) << line; // swaps end well within the bound
+                std::string got = line;
+                EXPECT_EQ(replacer.apply(got), want.count) << line << " " << find;
+                EXPECT_EQ(got, want.line);
+            }
+        }
+    }
+}

@@ -1,0 +1,113 @@
+// Memory on a very long line: tarn-cli in a process of its own, its peak
+// resident set size read from the kernel when it ends. A replacement in a line
+// of n bytes holds the line about twice (as read, and as worked on); a
+// replacement that never ends is refused before it grows much past that.
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "tests/cli/CliRunner.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The sanitizers keep freed memory aside for a while and shadow what is
+// used: the memory bound holds only without them.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+struct ChildRun {
+    int status = -1;
+    long peakKiB = 0;
+};
+
+// Runs tarn-cli in `dir` in the C locale and reads its peak memory when it ends.
+ChildRun runMeasured(const fs::path& dir, const std::vector<std::string>& args)
+{
+    ChildRun run;
+    const pid_t pid = startCli(dir, dir, "C", args);
+    if (pid < 0)
+        return run;
+    int ws = 0;
+    struct rusage usage {};
+    if (wait4(pid, &ws, 0, &usage) != pid) {
+        ADD_FAILURE() << "wait4: " << std::strerror(errno);
+        return run;
+    }
+    run.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
+    run.peakKiB = usage.ru_maxrss;
+    return run;
+}
+
+class LongLineTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string tmpl = (fs::temp_directory_path() / "tarn-long-line-XXXXXX").string();
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr) << std::strerror(errno);
+        dir_ = tmpl;
+    }
+    void TearDown() override
+    {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    void write(const std::string& bytes) { writeFile(dir_ / "f.txt", bytes); }
+    std::string read() { return readFile(dir_ / "f.txt"); }
+
+    fs::path dir_;
+};
+
+constexpr std::size_t kLine = std::size_t{48} << 20;
+// Twice the line, generously more, and what the program takes anyway.
+constexpr long kBoundKiB = static_cast<long>(3 * kLine / 1024) + 32 * 1024;
+
+TEST_F(LongLineTest, OneReplacementHoldsTheLineAboutTwice)
+{
+    std::string line(kLine, 'x');
+    line.replace(kLine / 2, 6, "needle");
+    write(line + "\r\n");
+    const ChildRun run = runMeasured(dir_, {"replace", "--match-case", "f.txt", "needle", "pin"});
+    EXPECT_EQ(run.status, 0);
+    line.replace(kLine / 2, 6, "pin");
+    EXPECT_TRUE(read() == line + "\r\n");
+    if (!kSanitized) {
+        EXPECT_LT(run.peakKiB, kBoundKiB);
+    }
+}
+
+TEST_F(LongLineTest, ReplacementThatNeverEndsIsRefusedWithinTheBound)
+{
+    const std::string bytes = std::string(kLine, 'a') + "\r\n";
+    write(bytes);
+    for (const char* matchCase : {"--match-case", "--"}) {
+        SCOPED_TRACE(matchCase);
+        const ChildRun run = runMeasured(dir_, {"replace", matchCase, "f.txt", "a", "aa"});
+        EXPECT_EQ(run.status, 2);
+        EXPECT_TRUE(read() == bytes);
+        if (!kSanitized) {
+            EXPECT_LT(run.peakKiB, kBoundKiB);
+        }
+    }
+}
+
+} // namespace
