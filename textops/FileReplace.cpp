@@ -116,7 +116,9 @@ std::int64_t rewriteLines(LineScanner& scanner, LineReplacer& replacer, TextWrit
         // Ignoring case upper-cases every line, which rejects bytes that are
         // no character: a block without them (as on disk, a lead byte pairs
         // with CR as badly as with LF) needs no look at each line for them.
-        const bool valid = matchCase || !hasInvalidCharacter(block, enc);
+        // A block that was checked against its encoding has none.
+        const bool valid =
+            matchCase || fileEncoding.check != FileEncoding::Check::None || !hasInvalidCharacter(block, enc);
         if (valid && asOnDisk(block, textMode)) {
             // The usual block: the lines without a replacement are written
             // from the block itself, without a copy.

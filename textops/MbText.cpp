@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "textops/CodePage.h"
+#include "textops/Utf8.h"
 #include "textops/VectorWidth.h"
 
 namespace textops {
@@ -319,6 +320,10 @@ bool hasInvalidCharacter(std::string_view text, const Encoding& enc)
     const unsigned char* end = p + text.size();
     if (enc.fastPath() == Encoding::FastPath::Cp936)
         return cp936HasInvalid(p, end, enc);
+    // In UTF-8 every byte of a character is no NUL and every other byte is
+    // none: a text holds no invalid character exactly when it is well formed.
+    if (enc.fastPath() == Encoding::FastPath::Utf8)
+        return validUtf8Prefix(text) != text.size();
     return hasInvalidFrom(p, end, enc);
 }
 

@@ -1,11 +1,17 @@
 #include "textops/Utf8.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <stdexcept>
 
 #include "textops/Iconv.h"
 #include "textops/MbText.h"
+#include "textops/VectorWidth.h"
 #include "textops/UnicodeUpper.h"
 
 namespace textops {
@@ -98,7 +104,10 @@ std::string Utf8::fromUtf8(std::string_view utf8) const
     return toUtf8(utf8);
 }
 
-std::size_t validUtf8Prefix(std::string_view text)
+namespace {
+
+// One character at a time.
+std::size_t validUtf8PrefixScalar(std::string_view text)
 {
     const std::size_t n = text.size();
     std::size_t i = 0;
@@ -112,6 +121,152 @@ std::size_t validUtf8Prefix(std::string_view text)
         i += len;
     }
     return n;
+}
+
+#if defined(__x86_64__)
+// The classes of errors that a pair of bytes can show, looked up by the high
+// and the low half of the first byte and the high half of the second
+// (Keiser and Lemire, "Validating UTF-8 in less than one instruction per
+// byte", 2021): a pair is wrong when all three lookups share a bit.
+constexpr std::uint8_t kTooShort = 1 << 0;  // a lead byte or ASCII, then a continuation was due
+constexpr std::uint8_t kTooLong = 1 << 1;   // ASCII, then a continuation
+constexpr std::uint8_t kOverlong3 = 1 << 2; // E0 80..9F
+constexpr std::uint8_t kTooLarge = 1 << 3;  // F4 90.., F5..
+constexpr std::uint8_t kSurrogate = 1 << 4; // ED A0..BF
+constexpr std::uint8_t kOverlong2 = 1 << 5; // C0, C1
+constexpr std::uint8_t kTooLarge1000 = 1 << 6;
+constexpr std::uint8_t kOverlong4 = 1 << 6; // F0 80..8F
+constexpr std::uint8_t kTwoConts = 1 << 7;  // two continuations where no lead byte allows them
+constexpr std::uint8_t kCarry = kTooShort | kTooLong | kTwoConts;
+
+__attribute__((target("avx2"))) inline __m256i lookup16(__m256i index, std::uint8_t const (&table)[16])
+{
+    const __m256i t = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(table)));
+    return _mm256_shuffle_epi8(t, index);
+}
+
+// The bytes of `input` moved up by N places, the last N of `previous` coming in.
+template <int N>
+__attribute__((target("avx2"))) inline __m256i before(__m256i input, __m256i previous)
+{
+    return _mm256_alignr_epi8(input, _mm256_permute2x128_si256(previous, input, 0x21), 16 - N);
+}
+
+// Non-zero bytes where `input` (with `previous` before it) is no UTF-8.
+__attribute__((target("avx2"))) inline __m256i utf8Errors(__m256i input, __m256i previous)
+{
+    static const std::uint8_t byte1High[16] = {
+        kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong,
+        kTwoConts, kTwoConts, kTwoConts, kTwoConts,
+        kTooShort | kOverlong2,
+        kTooShort,
+        kTooShort | kOverlong3 | kSurrogate,
+        kTooShort | kTooLarge | kTooLarge1000 | kOverlong4,
+    };
+    static const std::uint8_t byte1Low[16] = {
+        kCarry | kOverlong3 | kOverlong2 | kOverlong4,
+        kCarry | kOverlong2,
+        kCarry,
+        kCarry,
+        kCarry | kTooLarge,
+        kCarry | kTooLarge | kTooLarge1000,
+        kCarry | kTooLarge | kTooLarge1000,
+        kCarry | kTooLarge | kTooLarge1000,
+        kCarry | kTooLarge | kTooLarge1000,
+        kCarry | kTooLarge | kTooLarge1000,
+        kCarry | kTooLarge | kTooLarge1000,
+        kCarry | kTooLarge | kTooLarge1000,
+        kCarry | kTooLarge | kTooLarge1000,
+        kCarry | kTooLarge | kTooLarge1000 | kSurrogate,
+        kCarry | kTooLarge | kTooLarge1000,
+        kCarry | kTooLarge | kTooLarge1000,
+    };
+    static const std::uint8_t byte2High[16] = {
+        kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort,
+        kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge1000 | kOverlong4,
+        kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge,
+        kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge,
+        kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge,
+        kTooShort, kTooShort, kTooShort, kTooShort,
+    };
+    const __m256i low4 = _mm256_set1_epi8(0x0F);
+    const __m256i prev1 = before<1>(input, previous);
+    const __m256i special = _mm256_and_si256(
+        _mm256_and_si256(lookup16(_mm256_and_si256(_mm256_srli_epi16(prev1, 4), low4), byte1High),
+                         lookup16(_mm256_and_si256(prev1, low4), byte1Low)),
+        lookup16(_mm256_and_si256(_mm256_srli_epi16(input, 4), low4), byte2High));
+    // The third and fourth bytes of three- and four-byte characters must be continuations.
+    const __m256i prev2 = before<2>(input, previous);
+    const __m256i prev3 = before<3>(input, previous);
+    const __m256i third = _mm256_subs_epu8(prev2, _mm256_set1_epi8(static_cast<char>(0xE0 - 0x80)));
+    const __m256i fourth = _mm256_subs_epu8(prev3, _mm256_set1_epi8(static_cast<char>(0xF0 - 0x80)));
+    const __m256i must = _mm256_and_si256(_mm256_or_si256(third, fourth), _mm256_set1_epi8(static_cast<char>(0x80)));
+    return _mm256_xor_si256(must, special);
+}
+
+// Non-zero where the last bytes of `input` begin a character that goes on past them.
+__attribute__((target("avx2"))) inline __m256i unfinished(__m256i input)
+{
+    const __m256i max = _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                         -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, static_cast<char>(0xF0 - 1),
+                                         static_cast<char>(0xE0 - 1), static_cast<char>(0xC0 - 1));
+    return _mm256_subs_epu8(input, max);
+}
+
+// The first 64-byte step, from the start, where the text is no UTF-8, or the
+// end of the whole steps (a character may go on past it).
+__attribute__((target("avx2"))) std::size_t firstBadStepAvx2(const unsigned char* p, std::size_t n)
+{
+    __m256i previous = _mm256_setzero_si256();
+    __m256i pending = _mm256_setzero_si256(); // a character left unfinished by the step before
+    std::size_t i = 0;
+    for (; n - i >= 64; i += 64) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 32));
+        if (_mm256_movemask_epi8(_mm256_or_si256(a, b)) == 0) {
+            // ASCII: only an unfinished character before it can be wrong.
+            if (!_mm256_testz_si256(pending, pending))
+                return i;
+            previous = b;
+            continue;
+        }
+        const __m256i errors = _mm256_or_si256(utf8Errors(a, previous), utf8Errors(b, a));
+        if (!_mm256_testz_si256(errors, errors))
+            return i;
+        pending = unfinished(b);
+        previous = b;
+    }
+    return i;
+}
+#endif
+
+} // namespace
+
+std::size_t validUtf8Prefix(std::string_view text)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    std::size_t from = 0;
+#if defined(__x86_64__)
+    if (useAvx2() && n >= 64) {
+        // Whole steps of 64 bytes at a time; where one is wrong (or after the
+        // last), one character at a time, from the start of the character
+        // that the step begins in: all before it is well formed.
+        const std::size_t stop = firstBadStepAvx2(p, n);
+        from = stop;
+        // A lead byte among the last three before it whose character reaches past it.
+        for (std::size_t q = stop; q > 0 && stop - q < 3;) {
+            const unsigned char b = p[--q];
+            if ((b & 0xC0) == 0x80)
+                continue;
+            const std::size_t len = b < 0xC0 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+            if (q + len > stop)
+                from = q;
+            break;
+        }
+    }
+#endif
+    return from + validUtf8PrefixScalar(text.substr(from));
 }
 
 bool isCutUtf8(std::string_view tail)

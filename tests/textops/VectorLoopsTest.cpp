@@ -12,6 +12,7 @@
 
 #include "textops/ByteSearch.h"
 #include "textops/CodePage.h"
+#include "textops/Iconv.h"
 #include "textops/LineScanner.h"
 #include "textops/MbText.h"
 #include "textops/Utf8.h"
@@ -120,6 +121,31 @@ TEST_P(VectorLoops, AsOnDiskMeansNoNulAndNoLoneLf)
                     want = false;
             ASSERT_EQ(textops::asOnDisk(text, textMode), want) << testing::PrintToString(text) << textMode;
         }
+    }
+}
+
+// The length of the well-formed UTF-8 at the start, as a walk of one character at a time finds it.
+TEST_P(VectorLoops, Utf8PrefixIsWhatAWalkFinds)
+{
+    const std::vector<std::string> good = {"a", "\xE4\xB8\xAD", "\xC3\xA9", "\xF0\x9F\x98\x80", "\r\n", std::string(1, '\0'),
+                                           "\xEF\xBF\xBF", "\xF4\x8F\xBF\xBF", "\xED\x9F\xBF", "\xE0\xA0\x80"};
+    const std::vector<std::string> bad = {"\x80", "\xC0\x80", "\xC1\xBF", "\xE0\x9F\xBF", "\xED\xA0\x80", "\xF0\x8F\xBF\xBF",
+                                          "\xF4\x90\x80\x80", "\xF5", "\xFF", "\xE4\xB8", "\xE4", "\xF0\x9F\x98", "\xC3"};
+    for (int round = 0; round < 20000; ++round) {
+        std::string text = pieces(good, 70);
+        if (below(3) != 0)
+            text.insert(static_cast<std::size_t>(below(static_cast<int>(text.size()) + 1)), pieces(bad, 1));
+        // Sometimes cut anywhere, so that the end may cut a character.
+        if (below(4) == 0 && !text.empty())
+            text.resize(static_cast<std::size_t>(below(static_cast<int>(text.size()))));
+        std::size_t want = 0;
+        while (want < text.size()) {
+            const std::size_t len = textops::wellFormedUtf8Length(std::string_view(text).substr(want));
+            if (len == 0)
+                break;
+            want += len;
+        }
+        ASSERT_EQ(textops::validUtf8Prefix(text), want) << testing::PrintToString(text);
     }
 }
 
