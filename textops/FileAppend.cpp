@@ -129,8 +129,8 @@ bool isPresent(int fd, PresenceCheck& check, bool matchCase, const FileEncoding&
         // Ignoring case upper-cases every line, which rejects bytes that are
         // no character wherever they stand. On disk a line end is CR LF
         // instead of LF; a lead byte pairs with either as badly, so the block
-        // can be checked as it is.
-        if (!matchCase && !hasNul && hasInvalidCharacter(block, enc))
+        // can be checked as it is, unless it was checked against its encoding already.
+        if (!matchCase && !hasNul && fileEncoding.check == FileEncoding::Check::None && hasInvalidCharacter(block, enc))
             rejectCharacter();
         if (check.present()) {
             if (matchCase)

@@ -176,12 +176,81 @@ FoldedAnchor::FoldedAnchor(std::string_view folded, const Encoding& enc)
     maxBefore_ = bestMax;
     // Every character comes from characters of one length: each lies at a fixed distance.
     fixed_ = minMatch_ == maxMatch_;
-    if (fixed_)
+    if (fixed_) {
         pair_ = choosePair(fixedPlaces, minMatch_);
+        return;
+    }
+    if (bytes_.size() > PairScan::kMaxBytes)
+        return;
+
+    // Otherwise a partner for the anchor: the first byte of a character that
+    // lies a fixed distance from it, because every character between them
+    // comes from characters of one length, the least common such.
+    std::size_t anchorChar = 0, anchorOffset = 0; // the anchor's character, and the anchor's place in it
+    for (std::size_t i = 0, before = 0; i < chars.size(); before += chars[i].minLen, ++i) {
+        if (chars[i].minLen == chars[i].maxLen ? (bestMin >= before && bestMin < before + chars[i].minLen)
+                                               : bestMin == before) {
+            anchorChar = i;
+            anchorOffset = bestMin - before;
+            break;
+        }
+    }
+    const bool anchorUniform = chars[anchorChar].minLen == chars[anchorChar].maxLen;
+    long bestCost = -1;
+    std::ptrdiff_t bestDistance = 0;
+    std::string partnerBytes;
+    auto consider = [&](std::size_t j, std::ptrdiff_t distance) {
+        std::string seen;
+        long sum = 0;
+        for (const std::string& src : chars[j].sources) {
+            if (seen.find(src[0]) == std::string::npos) {
+                seen.push_back(src[0]);
+                sum += ByteSearch::commonness(static_cast<unsigned char>(src[0]));
+            }
+        }
+        if (seen.size() > PairScan::kMaxBytes || chars[j].folded == chars[anchorChar].folded)
+            return;
+        if (bestCost < 0 || sum < bestCost) {
+            bestCost = sum;
+            bestDistance = distance;
+            partnerBytes = seen;
+        }
+    };
+    if (anchorUniform) {
+        std::size_t distance = chars[anchorChar].minLen - anchorOffset;
+        for (std::size_t j = anchorChar + 1; j < chars.size(); ++j) {
+            consider(j, static_cast<std::ptrdiff_t>(distance));
+            if (chars[j].minLen != chars[j].maxLen)
+                break;
+            distance += chars[j].minLen;
+        }
+    }
+    std::size_t distance = anchorOffset;
+    for (std::size_t j = anchorChar; j-- > 0;) {
+        if (chars[j].minLen != chars[j].maxLen)
+            break;
+        distance += chars[j].minLen;
+        consider(j, -static_cast<std::ptrdiff_t>(distance));
+    }
+    if (bestCost < 0)
+        return;
+    partner_ = bestDistance;
+    const std::string_view anchorBytes(bytes_.data(), bytes_.size());
+    const auto d = static_cast<std::size_t>(partner_ > 0 ? partner_ : -partner_);
+    hitPair_ = partner_ > 0 ? PairScan(0, anchorBytes, d, partnerBytes, d + 1)
+                            : PairScan(0, partnerBytes, d, anchorBytes, d + 1);
 }
 
 std::size_t FoldedAnchor::nextHit(const char* text, std::size_t n, std::size_t from) const
 {
+    if (hitPair_.usable()) {
+        if (partner_ > 0)
+            return hitPair_.next(text, n, from);
+        // The partner comes first: the pair is found by its place.
+        const auto d = static_cast<std::size_t>(-partner_);
+        const std::size_t at = hitPair_.next(text, n, from > d ? from - d : 0);
+        return at >= n ? n : at + d;
+    }
     std::size_t at = from;
     std::size_t window = 256;
     while (at < n) {

@@ -53,8 +53,10 @@ public:
 
     // First position h >= from in [text, text+n) that holds one of bytes(),
     // or n: an anchor hit, whose match would start between h - maxBefore()
-    // and h - minBefore(). Looks through growing windows, so that one byte
-    // found near by never costs a search of the whole text for the others.
+    // and h - minBefore(). Where a character at a fixed distance from the
+    // anchor can be looked for with it, only hits that have it are told.
+    // Looks through growing windows, so that one byte found near by never
+    // costs a search of the whole text for the others.
     std::size_t nextHit(const char* text, std::size_t n, std::size_t from) const;
 
 private:
@@ -65,6 +67,10 @@ private:
     std::vector<char> bytes_;
     bool fixed_ = false;
     PairScan pair_;
+    // The anchor and a character at a fixed distance from it (`partner_`
+    // bytes after it; before it when negative), for nextHit().
+    PairScan hitPair_;
+    std::ptrdiff_t partner_ = 0;
 };
 
 } // namespace textops
