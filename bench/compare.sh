@@ -22,6 +22,7 @@
 #   SIZES       corpus sizes in MiB (default: "50 200")
 #   RUNS        runs of each command; the best wall and CPU times count (default: 3)
 #   ENCODINGS   corpus encodings (default: "gbk utf-8")
+#   LONG_LINE   size in MiB of the one-line file for the long-line rows (default: 100; 0 leaves them out)
 #   CORPUS_DIR  where corpora and work copies go (default: bench/corpus, git-ignored)
 set -euo pipefail
 
@@ -31,6 +32,7 @@ build=$(cd "${1:-${TARN_BUILD:-$root/build}}" && pwd)
 sizes=${SIZES:-"50 200"}
 runs=${RUNS:-3}
 encodings=${ENCODINGS:-"gbk utf-8"}
+long_line=${LONG_LINE:-100}
 corpus_dir=${CORPUS_DIR:-$here/corpus}
 
 tarn=$build/cli/tarn-cli
@@ -54,6 +56,8 @@ goal_cpu_sed_i=0.3    # the same, case ignored, against sed 'I'
 goal_wall_sync=1.25   # wall of tarn-cli replace --match-case against cp, then sync of the copy
 goal_grep=1.0         # wall of the presence check against grep
 goal_rss_kib=16384    # peak RSS of every tarn-cli run
+goal_line_rss=2.25    # peak RSS against the length of the longest line ("about twice")
+goal_never_ends=5     # seconds until a replacement that never ends on the long line is refused
 
 # measure PREP EXPECTED_STATUS CMD...: runs PREP (untimed) and CMD, RUNS times;
 # sets wall and cpu (best, seconds) and rss (peak, KiB). The CPU time is the
@@ -208,6 +212,45 @@ for size in $sizes; do
             "$r_wall" "$r_walli" "$r_grep" "$r_grepi" "$tarn_rss" "$tarni_rss" "$app_rss" "$appi_rss")
     done
 done
+
+if ((long_line > 0)); then
+    # One line of LONG_LINE MiB: a replacement in its middle, and "a" -> "aa"
+    # on a line of "a", which never ends and must be refused; and the swaps
+    # "ba" -> "ab" on 1050 "b" and 1050 "a", which end after 1 102 500 passes.
+    line_bytes=$((long_line << 20))
+    line_file=$corpus_dir/line-${long_line}M.txt
+    line_a=$corpus_dir/line-${long_line}M-a.txt
+    swaps=$corpus_dir/swaps.txt
+    if [[ ! -s $line_file ]]; then
+        { head -c $((line_bytes / 2)) /dev/zero | tr '\0' x; printf needle; head -c $((line_bytes / 2)) /dev/zero | tr '\0' x; printf '\r\n'; } >"$line_file"
+    fi
+    if [[ ! -s $line_a ]]; then
+        { head -c "$line_bytes" /dev/zero | tr '\0' a; printf '\r\n'; } >"$line_a"
+    fi
+    { head -c 1050 /dev/zero | tr '\0' b; head -c 1050 /dev/zero | tr '\0' a; printf '\r\n'; } >"$swaps"
+    prep_line() { cp "$line_file" "$work/f.txt" && sync "$work/f.txt"; }
+    prep_line_a() { cp "$line_a" "$work/f.txt" && sync "$work/f.txt"; }
+    prep_swaps() { cp "$swaps" "$work/f.txt"; }
+    echo
+    echo "one line of ${long_line} MiB"
+    measure prep_line 0 "$tarn" replace --match-case f.txt needle pin; l1_wall=$wall l1_cpu=$cpu l1_rss=$rss
+    measure prep_line_a 2 "$tarn" replace --match-case f.txt a aa; l2_wall=$wall l2_cpu=$cpu l2_rss=$rss
+    measure prep_line_a 2 "$tarn" replace f.txt a aa; l3_wall=$wall l3_cpu=$cpu l3_rss=$rss
+    measure prep_swaps 0 "$tarn" replace --match-case f.txt ba ab; l4_wall=$wall l4_cpu=$cpu l4_rss=$rss
+    printf "  %-52s %9s %9s %12s %9s\n" "" "wall" "CPU" "peak RSS" "RSS/line"
+    line_row() { # LABEL WALL CPU RSS
+        awk -v l="$1" -v w="$2" -v c="$3" -v m="$4" -v b="$line_bytes" \
+            'BEGIN { printf "  %-52s %7.3f s %7.3f s %8d KiB %9.2f\n", l, w, c, m, m * 1024 / b }'
+    }
+    line_row "tarn-cli replace --match-case, one match" "$l1_wall" "$l1_cpu" "$l1_rss"
+    line_row "tarn-cli replace --match-case a aa (never ends)" "$l2_wall" "$l2_cpu" "$l2_rss"
+    line_row "tarn-cli replace a aa, case ignored (never ends)" "$l3_wall" "$l3_cpu" "$l3_rss"
+    line_row "tarn-cli replace ba ab, 1050 + 1050 bytes" "$l4_wall" "$l4_cpu" "$l4_rss"
+    worst=$(awk -v a="$l1_rss" -v b="$l2_rss" -v c="$l3_rss" -v n="$line_bytes" 'BEGIN { m = a; if (b > m) m = b; if (c > m) m = c; printf "%.3f", m * 1024 / n }')
+    slowest=$(awk -v a="$l2_wall" -v b="$l3_wall" 'BEGIN { printf "%.3f", (a > b) ? a : b }')
+    verdict "peak RSS / line length" "$worst" "<=" "$goal_line_rss"
+    verdict "seconds until 'a' -> 'aa' is refused" "$slowest" "<=" "$goal_never_ends"
+fi
 
 echo
 echo "ratios by corpus (CPU against sed, sed I; wall against cp + sync, sed, sed I, grep, grep -i) and peak RSS in KiB"
