@@ -60,21 +60,22 @@ goal_line_rss=2.25    # peak RSS against the length of the longest line ("about 
 goal_never_ends=5     # seconds until a replacement that never ends on the long line is refused
 
 # measure PREP EXPECTED_STATUS CMD...: runs PREP (untimed) and CMD, RUNS times;
-# sets wall and cpu (best, seconds) and rss (peak, KiB). The CPU time is the
+# sets wall and cpu (best, seconds), rss (peak, KiB) and status (the last
+# exit status; an EXPECTED_STATUS of "-" takes any). The CPU time is the
 # user and system time of the command and its children, from bash's own
 # accounting (milliseconds; /usr/bin/time only gives hundredths).
 measure() {
     local prep=$1 expected=$2
     shift 2
     wall= cpu= rss=0
-    local i t0 t1 w c m status
+    local i t0 t1 w c m
     for ((i = 0; i < runs; i++)); do
         $prep
         status=0
         t0=$EPOCHREALTIME
         { TIMEFORMAT='%3U %3S'; time (cd "$work" && /usr/bin/time -f '%M' -o "$work/time.out" "$@" >/dev/null 2>"$work/stderr"); } 2>"$work/times" || status=$?
         t1=$EPOCHREALTIME
-        if [[ $status != "$expected" ]]; then
+        if [[ $expected != - && $status != "$expected" ]]; then
             echo "compare.sh: '$*' exited with $status, expected $expected:" >&2
             cat "$work/stderr" >&2
             exit 1
@@ -236,16 +237,17 @@ if ((long_line > 0)); then
     measure prep_line 0 "$tarn" replace --match-case f.txt needle pin; l1_wall=$wall l1_cpu=$cpu l1_rss=$rss
     measure prep_line_a 2 "$tarn" replace --match-case f.txt a aa; l2_wall=$wall l2_cpu=$cpu l2_rss=$rss
     measure prep_line_a 2 "$tarn" replace f.txt a aa; l3_wall=$wall l3_cpu=$cpu l3_rss=$rss
-    measure prep_swaps 0 "$tarn" replace --match-case f.txt ba ab; l4_wall=$wall l4_cpu=$cpu l4_rss=$rss
+    measure prep_swaps - "$tarn" replace --match-case f.txt ba ab; l4_wall=$wall l4_cpu=$cpu l4_rss=$rss
+    l4_outcome=$([[ $status == 0 ]] && echo "replaced" || echo "REFUSED (exit $status)")
     printf "  %-52s %9s %9s %12s %9s\n" "" "wall" "CPU" "peak RSS" "RSS/line"
-    line_row() { # LABEL WALL CPU RSS
-        awk -v l="$1" -v w="$2" -v c="$3" -v m="$4" -v b="$line_bytes" \
-            'BEGIN { printf "  %-52s %7.3f s %7.3f s %8d KiB %9.2f\n", l, w, c, m, m * 1024 / b }'
+    line_row() { # LABEL WALL CPU RSS [NOTE]
+        awk -v l="$1" -v w="$2" -v c="$3" -v m="$4" -v b="$line_bytes" -v note="${5:-}" \
+            'BEGIN { printf "  %-52s %7.3f s %7.3f s %8d KiB %9.2f %s\n", l, w, c, m, m * 1024 / b, note }'
     }
     line_row "tarn-cli replace --match-case, one match" "$l1_wall" "$l1_cpu" "$l1_rss"
     line_row "tarn-cli replace --match-case a aa (never ends)" "$l2_wall" "$l2_cpu" "$l2_rss"
     line_row "tarn-cli replace a aa, case ignored (never ends)" "$l3_wall" "$l3_cpu" "$l3_rss"
-    line_row "tarn-cli replace ba ab, 1050 + 1050 bytes" "$l4_wall" "$l4_cpu" "$l4_rss"
+    line_row "tarn-cli replace ba ab, 1050 + 1050 bytes" "$l4_wall" "$l4_cpu" "$l4_rss" "$l4_outcome"
     worst=$(awk -v a="$l1_rss" -v b="$l2_rss" -v c="$l3_rss" -v n="$line_bytes" 'BEGIN { m = a; if (b > m) m = b; if (c > m) m = c; printf "%.3f", m * 1024 / n }')
     slowest=$(awk -v a="$l2_wall" -v b="$l3_wall" 'BEGIN { printf "%.3f", (a > b) ? a : b }')
     verdict "peak RSS / line length" "$worst" "<=" "$goal_line_rss"

@@ -1,10 +1,13 @@
 #include "textops/VectorWidth.h"
 
+#include <atomic>
+
 namespace textops {
 
 namespace {
 
-VectorWidth widthInUse = VectorWidth::Widest;
+// Read by every thread that works on a file; set by tests between operations.
+std::atomic<VectorWidth> widthInUse{VectorWidth::Widest};
 
 bool processorHasAvx2()
 {
@@ -20,18 +23,18 @@ bool processorHasAvx2()
 
 void setVectorWidth(VectorWidth width)
 {
-    widthInUse = width;
+    widthInUse.store(width, std::memory_order_relaxed);
 }
 
 bool useAvx2()
 {
-    return widthInUse == VectorWidth::Widest && processorHasAvx2();
+    return widthInUse.load(std::memory_order_relaxed) == VectorWidth::Widest && processorHasAvx2();
 }
 
 bool useSse2()
 {
 #if defined(__x86_64__)
-    return widthInUse != VectorWidth::None;
+    return widthInUse.load(std::memory_order_relaxed) != VectorWidth::None;
 #else
     return false;
 #endif
