@@ -103,6 +103,37 @@ TEST(TextWriter, LfBecomesCrLfAndOtherBytesStay)
     }
 }
 
+// Bytes handed over in place and bytes copied, in any mix, reach the file in
+// their order, whether the buffer fills, the pieces run over, or neither.
+TEST(TextWriter, BytesInPlaceAndCopiedKeepTheirOrder)
+{
+    // Pieces of a block as a replace hands them over: runs of it in place,
+    // replaced lines copied between them.
+    const std::string block = "one\r\ntwo\r\nthree\r\nfour\r\n";
+    for (std::size_t bufferSize : {2, 5, 64, 1 << 20}) {
+        for (int rounds : {1, 3000}) {
+            SCOPED_TRACE(testing::Message() << bufferSize << " " << rounds);
+            TempFolder folder;
+            const int fd = ::open("f", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            ASSERT_GE(fd, 0);
+            textops::TextWriter writer(fd, bufferSize);
+            std::string expected;
+            for (int r = 0; r < rounds; ++r) {
+                writer.writeAsIsInPlace(std::string_view(block).substr(0, 5));  // "one\r\n"
+                writer.writeAsIsInPlace(std::string_view(block).substr(5, 5));  // "two\r\n", joins the run before
+                writer.write("3\n");                                            // a replaced line
+                writer.writeAsIsInPlace(std::string_view(block).substr(17, 6)); // "four\r\n"
+                writer.writeAsIs("|");
+                expected += "one\r\ntwo\r\n3\r\nfour\r\n|";
+            }
+            writer.flush();
+            EXPECT_EQ(writer.bytesWritten(), expected.size());
+            ASSERT_EQ(::close(fd), 0);
+            EXPECT_TRUE(readBytes("f") == expected);
+        }
+    }
+}
+
 TEST(RawLineReader, BlocksOfWholeLinesAsOnDisk)
 {
     const std::string files[] = {
