@@ -4,7 +4,9 @@
 # converted to UTF-8:
 #   replace:  tarn-cli replace   vs  sed -i (C locale), cp and cp followed by a
 #             sync of the copy (the floor for any tool that promises the new
-#             content is on the disk)
+#             content is on the disk), and cp over an old copy followed by a
+#             sync (the same, paying also for releasing the old file's blocks,
+#             as every replace does when the new file takes the old one's name)
 #   presence: tarn-cli append --if-absent  vs  grep -qxF / grep -qixF (a line not in the file,
 #             so that the whole file is read)
 # for each corpus size, and prints wall times (best of RUNS), CPU times (user +
@@ -94,6 +96,9 @@ prep_none() { :; }
 # (tarn-cli does, before it renames or appends) pays only for its own writes.
 prep_copy() { cp "$corpus" "$work/f.txt" && sync "$work/f.txt"; }
 prep_no_target() { rm -f "$work/copy.txt"; sync; }
+# An old copy in the target's place, on the disk: a command that overwrites it
+# releases its blocks, as any replace releases the old file's.
+prep_old_target() { cp "$corpus" "$work/copy.txt" && sync "$work/copy.txt"; }
 
 row() { # LABEL WALL CPU RSS REFERENCE_WALL REFERENCE_CPU
     awk -v l="$1" -v w="$2" -v c="$3" -v m="$4" -v rw="$5" -v rc="$6" \
@@ -147,6 +152,8 @@ for size in $sizes; do
         measure prep_no_target 0 cp "$corpus" "$work/copy.txt"; cp_wall=$wall cp_cpu=$cpu cp_rss=$rss
         measure prep_no_target 0 sh -c "cp '$corpus' '$work/copy.txt' && sync '$work/copy.txt'"
         cpsync_wall=$wall cpsync_cpu=$cpu cpsync_rss=$rss
+        measure prep_old_target 0 sh -c "cp '$corpus' '$work/copy.txt' && sync '$work/copy.txt'"
+        cpover_wall=$wall cpover_cpu=$cpu cpover_rss=$rss
         # cp may copy inside the kernel (copy_file_range, reflinks); cat reads and
         # writes every byte through user space, as sed and tarn-cli do.
         measure prep_no_target 0 sh -c "cat '$corpus' > '$work/copy.txt'"; cat_wall=$wall cat_cpu=$cpu cat_rss=$rss
@@ -169,6 +176,7 @@ for size in $sizes; do
         header
         row "cp" "$cp_wall" "$cp_cpu" "$cp_rss" "$sed_wall" "$sed_cpu"
         row "cp, then sync of the copy" "$cpsync_wall" "$cpsync_cpu" "$cpsync_rss" "$sed_wall" "$sed_cpu"
+        row "  cp over an old copy, then sync" "$cpover_wall" "$cpover_cpu" "$cpover_rss" "$sed_wall" "$sed_cpu"
         row "cat > copy" "$cat_wall" "$cat_cpu" "$cat_rss" "$sed_wall" "$sed_cpu"
         row "sed -i 's/$find_text/$replace_text/g'" "$sed_wall" "$sed_cpu" "$sed_rss" "$sed_wall" "$sed_cpu"
         row "tarn-cli replace --match-case" "$tarn_wall" "$tarn_cpu" "$tarn_rss" "$sed_wall" "$sed_cpu"
@@ -186,6 +194,7 @@ for size in $sizes; do
         verdict "CPU tarn/sed, match case" "$r_cpu" "<=" "$goal_cpu_sed"
         verdict "CPU tarn/sed, case ignored" "$r_cpui" "<=" "$goal_cpu_sed_i"
         verdict "wall tarn/(cp, then sync), match case" "$r_sync" "<=" "$goal_wall_sync"
+        awk -v v="$(ratio "$tarn_wall" "$cpover_wall")" 'BEGIN { printf "  %-52s %8.2f   (the old file released as in a replace)\n", "wall tarn/(cp over an old copy, then sync)", v }'
         verdict "wall tarn/sed, match case" "$r_wall" "<" 0.333
         verdict "wall tarn/sed, case ignored" "$r_walli" "<" 0.333
         awk -v a="$tarn_wall" -v b="$cp_wall" -v c="$cat_wall" 'BEGIN { printf "  %-52s %8.2f / %.2f\n", "wall tarn/cp, tarn/cat, match case", a / b, a / c }'
