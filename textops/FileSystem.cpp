@@ -31,6 +31,7 @@ ssize_t FileSystem::writev(int fd, const struct iovec* iov, int iovcnt) { return
 off_t FileSystem::lseek(int fd, off_t offset, int whence) { return ::lseek(fd, offset, whence); }
 int FileSystem::fsync(int fd) { return ::fsync(fd); }
 int FileSystem::fdatasync(int fd) { return ::fdatasync(fd); }
+int FileSystem::syncfs(int fd) { return ::syncfs(fd); }
 int FileSystem::close(int fd) { return ::close(fd); }
 int FileSystem::fstat(int fd, struct stat* st) { return ::fstat(fd, st); }
 int FileSystem::fstatat(int dirfd, const char* name, struct stat* st, int flags)

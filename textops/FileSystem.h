@@ -25,6 +25,9 @@ public:
     virtual int fsync(int fd);
     // Called from a thread of the engine's own (BackgroundFlush) while others run.
     virtual int fdatasync(int fd);
+    // Flushes the whole file system that `fd` is on (FlushGroup); `fd` must be
+    // open for reading or writing, not a path-only descriptor.
+    virtual int syncfs(int fd);
     virtual int close(int fd);
     virtual int fstat(int fd, struct stat* st);
     virtual int fstatat(int dirfd, const char* name, struct stat* st, int flags);

@@ -26,7 +26,7 @@ int FlushGroup::flush(int fd)
     }
     int r;
     do {
-        r = ::fdatasync(fd);
+        r = FileSystem::current().fdatasync(fd);
     } while (r != 0 && errno == EINTR);
     return r;
 }
@@ -50,7 +50,7 @@ void FlushGroup::cover(std::unique_lock<std::mutex>& lock, Group& group, std::ui
         lock.unlock();
         // Only the shared part: its failure (on another file, say) is told
         // by each file's own check, which then flushes it.
-        ::syncfs(fd);
+        FileSystem::current().syncfs(fd);
         lock.lock();
         group.running = false;
         group.done = covers;
@@ -66,7 +66,10 @@ FlushTicket FlushGroup::note(int fd)
         return {}; // not worth failing a file whose rename is done: the system's own flush comes later
     std::lock_guard<std::mutex> lock(mutex_);
     if (folders_.count(st.st_dev) == 0) {
-        UniqueFd open(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
+        // `fd` may be a path-only descriptor, on which syncfs(2) fails: the
+        // folder is opened again for reading. A folder we may only pass
+        // through cannot be; as for a single rewrite, that is no error.
+        UniqueFd open(fs.openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
         if (!open.valid())
             return {};
         folders_.emplace(st.st_dev, open.release());
