@@ -1,14 +1,36 @@
 #include "textops/Iconv.h"
 
 #include <cerrno>
+#include <mutex>
+#include <set>
 #include <stdexcept>
+#include <utility>
 
 namespace textops {
+
+namespace {
+
+// The C library loads a conversion's module when a descriptor needs it and
+// unloads it soon after the last one is closed, so that converting the texts
+// for each of many files loaded and unloaded it each time (and the unmapping
+// stops every thread of the process). One descriptor of each conversion used
+// is kept open for the life of the process, which keeps its module loaded.
+void keepModuleLoaded(const char* to, const char* from)
+{
+    static std::mutex mutex;
+    static std::set<std::pair<std::string, std::string>> kept;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (kept.emplace(to, from).second)
+        ::iconv_open(to, from); // never closed
+}
+
+} // namespace
 
 Iconv::Iconv(const char* to, const char* from) : cd_(::iconv_open(to, from))
 {
     if (cd_ == reinterpret_cast<iconv_t>(-1))
         throw std::runtime_error(std::string("iconv cannot convert from ") + from + " to " + to);
+    keepModuleLoaded(to, from);
 }
 
 Iconv::~Iconv()
