@@ -41,7 +41,7 @@ void FlushGroup::cover(std::unique_lock<std::mutex>& lock, Group& group, std::ui
         // Others about to ask join this flush; not for long, since each
         // waiting thread holds its file back.
         group.gathering = true;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(10);
         while (group.asked - group.done < gather_ && joined_.wait_until(lock, until) != std::cv_status::timeout) {
         }
         group.gathering = false;

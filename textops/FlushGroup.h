@@ -28,10 +28,12 @@ namespace textops {
 // file reported done keeps its new content after a power cut.
 class FlushGroup {
 public:
-    // `threads`: how many threads share the group; a flush waits briefly
-    // for half of them to ask, so that it serves many files, while the other
-    // half go on working.
-    explicit FlushGroup(unsigned threads = 1) : gather_(threads / 2 > 0 ? threads / 2 : 1) {}
+    // `threads`: how many threads share the group; a flush waits up to 10 ms
+    // for all of them to ask, so that it serves as many files as it can:
+    // each flush costs a commit of the file system's journal (and, where it
+    // discards freed blocks, their discards), which costs far more than the
+    // wait.
+    explicit FlushGroup(unsigned threads = 1) : gather_(threads > 0 ? threads : 1) {}
     FlushGroup(const FlushGroup&) = delete;
     FlushGroup& operator=(const FlushGroup&) = delete;
 
