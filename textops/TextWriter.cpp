@@ -11,19 +11,31 @@
 
 namespace textops {
 
+namespace {
+
+// The bytes that a write call took; 0 when a signal interrupted it before it
+// wrote anything and it is to be made again. Throws when it failed, and with
+// ENOSPC for a write that took nothing.
+std::size_t written(ssize_t w)
+{
+    if (w < 0) {
+        if (errno == EINTR)
+            return 0;
+        throw IoError("write", errno);
+    }
+    if (w == 0)
+        throw IoError("write", ENOSPC);
+    return static_cast<std::size_t>(w);
+}
+
+} // namespace
+
 void writeAll(int fd, const char* data, std::size_t n)
 {
     while (n > 0) {
-        ssize_t w = FileSystem::current().write(fd, data, n);
-        if (w < 0) {
-            if (errno == EINTR)
-                continue;
-            throw IoError("write", errno);
-        }
-        if (w == 0)
-            throw IoError("write", ENOSPC);
+        const std::size_t w = written(FileSystem::current().write(fd, data, n));
         data += w;
-        n -= static_cast<std::size_t>(w);
+        n -= w;
     }
 }
 
@@ -44,16 +56,8 @@ void writePartsAll(int fd, const std::string_view* parts, std::size_t count)
         }
         if (n == 0)
             return;
-        ssize_t w = FileSystem::current().writev(fd, iov, n);
-        if (w < 0) {
-            if (errno == EINTR)
-                continue;
-            throw IoError("write", errno);
-        }
-        if (w == 0)
-            throw IoError("write", ENOSPC);
         // Past the pieces written whole, into the one written in part.
-        auto left = static_cast<std::size_t>(w);
+        std::size_t left = written(FileSystem::current().writev(fd, iov, n));
         while (k < count && left >= parts[k].size() - done) {
             left -= parts[k].size() - done;
             done = 0;
