@@ -21,7 +21,7 @@ int FlushGroup::flush(int fd)
         Group& group = groups_[st.st_dev];
         // Covered by a flush that starts after this ticket was taken.
         const std::uint64_t ticket = ++group.asked;
-        joined_.notify_one(); // a thread gathering a group counts this one
+        joined_.notify_all(); // a thread gathering a group counts this one (whichever file system it is on)
         cover(lock, group, ticket, fd);
     }
     int r;
@@ -87,7 +87,7 @@ void FlushGroup::waitFor(const FlushTicket& ticket)
     if (group.done >= ticket.number)
         return;
     const std::uint64_t own = ++group.asked;
-    joined_.notify_one();
+    joined_.notify_all();
     cover(lock, group, own, folders_.at(ticket.device).get());
 }
 

@@ -2,7 +2,7 @@
 
 #include <cerrno>
 #include <mutex>
-#include <set>
+#include <map>
 #include <stdexcept>
 #include <utility>
 
@@ -18,10 +18,12 @@ namespace {
 void keepModuleLoaded(const char* to, const char* from)
 {
     static std::mutex mutex;
-    static std::set<std::pair<std::string, std::string>> kept;
+    // Never destroyed, so that the descriptors stay reachable to the end.
+    static auto* kept = new std::map<std::pair<std::string, std::string>, iconv_t>;
     std::lock_guard<std::mutex> lock(mutex);
-    if (kept.emplace(to, from).second)
-        ::iconv_open(to, from); // never closed
+    auto [place, added] = kept->try_emplace({to, from}, nullptr);
+    if (added)
+        place->second = ::iconv_open(to, from); // never closed
 }
 
 } // namespace
