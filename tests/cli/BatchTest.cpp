@@ -132,8 +132,10 @@ const std::vector<Case>& cases()
          "tree/.hdir/e.txt: 1 处被替换.\ntree/.hidden.txt: 1 处被替换.\ntree/a.txt: 1 处被替换.\ntree/sub/c.txt: 1 处被替换.\n"
          "tree/utf8.txt: 1 处被替换.\n5 files changed, 5 replacements; 1 without a match; skipped: 1 symbolic link, 1 UTF-16\n",
          {{".hdir/e.txt", "bye\r\n"}, {".hidden.txt", "bye\r\n"}, {"a.txt", "bye\r\n"}, {"sub/c.txt", "say bye\r\n"}, {"utf8.txt", "bye \xE4\xB8\xAD\n"}}},
+        // One worker: with more, the link's worker may take the file first,
+        // and the other name would then report the one edit.
         {"Links followed on request: the target is edited once, the link finds nothing more",
-         {"replace", "-r", "-L", "--include=*.txt", "hello", "bye", "tree"}, 0,
+         {"replace", "-r", "-L", "-j1", "--include=*.txt", "hello", "bye", "tree"}, 0,
          "tree/a.txt: 1 处被替换.\ntree/sub/c.txt: 1 处被替换.\ntree/utf8.txt: 1 处被替换.\n"
          "3 files changed, 3 replacements; 2 without a match; skipped: 2 hidden, 1 UTF-16\n",
          {{"a.txt", "bye\r\n"}, {"sub/c.txt", "say bye\r\n"}, {"utf8.txt", "bye \xE4\xB8\xAD\n"}}},
