@@ -3,12 +3,11 @@
 #include <utility>
 
 #include <QFile>
-#include <QCursor>
-#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
 
 #include "platform/AppName.h"
+#include "platform/ArrowCursor.h"
 #include "platform/ClassicLook.h"
 #include "platform/CodePageText.h"
 #include "platform/Dialog.h"
@@ -30,16 +29,6 @@ QMessageBox::Icon iconOf(unsigned type)
     default: return QMessageBox::NoIcon;
     }
 }
-
-// The arrow while a box waits for the user, even inside an operation that shows
-// the busy cursor.
-class ArrowCursor {
-public:
-    ArrowCursor() { QGuiApplication::setOverrideCursor(Qt::ArrowCursor); }
-    ~ArrowCursor() { QGuiApplication::restoreOverrideCursor(); }
-    ArrowCursor(const ArrowCursor&) = delete;
-    ArrowCursor& operator=(const ArrowCursor&) = delete;
-};
 
 } // namespace
 
@@ -68,7 +57,7 @@ int AfxMessageBox(std::string_view text, unsigned type)
     box.setDefaultButton(yesNo ? QMessageBox::Yes : QMessageBox::Ok);
     platform::applyClassicLook(box);
 
-    ArrowCursor arrow;
+    CArrowCursor arrow;
     const int answer = box.exec();
     if (!yesNo)
         return IDOK;

@@ -6,14 +6,13 @@
 #include <utility>
 
 #include <QApplication>
-#include <QCursor>
 #include <QEventLoop>
 #include <QFile>
-#include <QGuiApplication>
 #include <QPointer>
 #include <QTimer>
 
 #include "platform/AppName.h"
+#include "platform/ArrowCursor.h"
 #include "platform/Dialog.h"
 #include "platform/ProgressWindow.h"
 
@@ -33,16 +32,6 @@ CProgressBox::StepHook& stepHook()
     static CProgressBox::StepHook hook;
     return hook;
 }
-
-// The arrow over the box while it waits for the user, even inside an
-// operation that shows the busy cursor.
-class ArrowCursor {
-public:
-    ArrowCursor() { QGuiApplication::setOverrideCursor(Qt::ArrowCursor); }
-    ~ArrowCursor() { QGuiApplication::restoreOverrideCursor(); }
-    ArrowCursor(const ArrowCursor&) = delete;
-    ArrowCursor& operator=(const ArrowCursor&) = delete;
-};
 
 } // namespace
 
@@ -126,7 +115,7 @@ void CProgressBox::Run(const std::function<void()>& work)
         QObject::connect(&refresh, &QTimer::timeout, &window, show);
         show();
         refresh.start(kRefreshMs);
-        ArrowCursor arrow;
+        CArrowCursor arrow;
         window.show();
         m_shown = true;
         loop.exec();
