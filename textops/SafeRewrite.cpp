@@ -207,44 +207,59 @@ private:
     InterruptCleanup onSignal_;
 };
 
+// A new hidden file ".tempKiv-<random><suffix>" in `folder`, to be removed on
+// a signal or unless `remove` is released; sets `name`. Fails as `failure`.
+UniqueFd createHiddenCopy(int folder, const char* suffix, Failure failure, std::string& name,
+                          std::unique_ptr<RemoveOnExit>& remove)
+{
+    FileSystem& fs = FileSystem::current();
+    UniqueFd copy;
+    SignalsHeldBack held;
+    std::random_device rd;
+    for (int attempt = 0; attempt < 100 && !copy.valid(); ++attempt) {
+        name = ".tempKiv-" + std::to_string(rd()) + suffix;
+        copy.reset(fs.openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY, 0600));
+        if (!copy.valid() && errno != EEXIST)
+            break;
+    }
+    if (!copy.valid())
+        fail(failure, "open", errno);
+    remove = std::make_unique<RemoveOnExit>(folder, name);
+    return copy;
+}
+
+// Copies the whole content of the file open at `from`, from its start
+// whatever its offset, to `to`. Fails as `failure`.
+void copyContent(int from, int to, Failure failure)
+{
+    FileSystem& fs = FileSystem::current();
+    std::vector<char> buf(1 << 20);
+    off_t offset = 0;
+    for (;;) {
+        const ssize_t got = fs.pread(from, buf.data(), buf.size(), offset);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            fail(failure, "read", errno);
+        if (got == 0)
+            break;
+        try {
+            writeAll(to, buf.data(), static_cast<std::size_t>(got));
+        } catch (const IoError& e) {
+            fail(failure, e.what(), e.error());
+        }
+        offset += got;
+    }
+}
+
 // A copy of the old content under a new hidden name in the file's folder,
 // with the old file's owner, permissions, attributes and modification time,
 // flushed to the disk. Sets `name`, and `removeCopy` to remove it unless released.
 void copyForBackup(const TargetFile& target, std::string& name, std::unique_ptr<RemoveOnExit>& removeCopy)
 {
     FileSystem& fs = FileSystem::current();
-    const int folder = target.folder();
-    UniqueFd copy;
-    {
-        SignalsHeldBack held;
-        std::random_device rd;
-        for (int attempt = 0; attempt < 100 && !copy.valid(); ++attempt) {
-            name = ".tempKiv-" + std::to_string(rd()) + ".bak";
-            copy.reset(fs.openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY, 0600));
-            if (!copy.valid() && errno != EEXIST)
-                break;
-        }
-        if (!copy.valid())
-            fail(Failure::Backup, "open", errno);
-        removeCopy = std::make_unique<RemoveOnExit>(folder, name);
-    }
-    std::vector<char> buf(1 << 20);
-    off_t offset = 0;
-    for (;;) {
-        const ssize_t got = fs.pread(target.fd(), buf.data(), buf.size(), offset);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            fail(Failure::Backup, "read", errno);
-        if (got == 0)
-            break;
-        try {
-            writeAll(copy.get(), buf.data(), static_cast<std::size_t>(got));
-        } catch (const IoError& e) {
-            fail(Failure::Backup, e.what(), e.error());
-        }
-        offset += got;
-    }
+    UniqueFd copy = createHiddenCopy(target.folder(), ".bak", Failure::Backup, name, removeCopy);
+    copyContent(target.fd(), copy.get(), Failure::Backup);
     try {
         copyOwnerAndMode(copy.get(), target);
     } catch (const FileError& e) {
@@ -445,38 +460,10 @@ void SafeRewrite::commitByCopy()
     if (!in.valid())
         fail(Failure::Commit, "open", errno);
     std::string copyName;
-    UniqueFd copy;
     std::unique_ptr<RemoveOnExit> removeCopy;
-    {
-        SignalsHeldBack held;
-        std::random_device rd;
-        for (int attempt = 0; attempt < 100 && !copy.valid(); ++attempt) {
-            copyName = ".tempKiv-" + std::to_string(rd()) + ".tmp";
-            copy.reset(fs.openat(target_.folder(), copyName.c_str(),
-                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY, 0600));
-            if (!copy.valid() && errno != EEXIST)
-                break;
-        }
-        if (!copy.valid())
-            fail(Failure::Commit, "open", errno);
-        removeCopy = std::make_unique<RemoveOnExit>(target_.folder(), copyName);
-    }
+    UniqueFd copy = createHiddenCopy(target_.folder(), ".tmp", Failure::Commit, copyName, removeCopy);
     copyFlags(copy.get(), target_.fd());
-    std::vector<char> buf(1 << 20);
-    for (;;) {
-        ssize_t got = fs.read(in.get(), buf.data(), buf.size());
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            fail(Failure::Commit, "read", errno);
-        if (got == 0)
-            break;
-        try {
-            writeAll(copy.get(), buf.data(), static_cast<std::size_t>(got));
-        } catch (const IoError& e) {
-            fail(Failure::Commit, e.what(), e.error());
-        }
-    }
+    copyContent(in.get(), copy.get(), Failure::Commit);
     copyOwnerAndMode(copy.get(), target_);
     if (fs.fsync(copy.get()) != 0)
         fail(Failure::Commit, "fsync", errno);
