@@ -8,10 +8,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 
 #include "cli/GitIgnore.h"
+#include "textops/FileOpening.h"
 
 namespace cli {
 
@@ -22,16 +21,6 @@ std::string joined(const std::string& folder, const std::string& name)
     if (folder.empty())
         return name;
     return folder.back() == '/' ? folder + name : folder + "/" + name;
-}
-
-bool realPathOf(const std::string& path, std::string& real)
-{
-    char* r = ::realpath(path.c_str(), nullptr);
-    if (r == nullptr)
-        return false;
-    real = r;
-    std::free(r);
-    return true;
 }
 
 // The names the engine gives its work files: "tempKiv.txt", "tempKivN.txt",
@@ -137,7 +126,7 @@ void FileWalker::walk(const std::string& path, const std::string& shown, const s
     Frame root;
     root.path = path;
     root.shown = shown;
-    if (!realPathOf(path, root.real)) {
+    if (!textops::resolvedPath(path, root.real)) {
         entry.kind = Entry::Kind::Failed;
         entry.error = errno;
         visit(entry);

@@ -1,6 +1,8 @@
 #include "textops/FileOpening.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 
 #include "textops/FileSystem.h"
 #include "textops/IoError.h"
@@ -33,6 +35,16 @@ bool startsWithUtf16Mark(int fd)
     if (got < 0)
         throw IoError("read", errno);
     return got == 2 && ((head[0] == 0xFF && head[1] == 0xFE) || (head[0] == 0xFE && head[1] == 0xFF));
+}
+
+bool resolvedPath(const std::string& path, std::string& resolved)
+{
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (real == nullptr)
+        return false;
+    resolved = real;
+    std::free(real);
+    return true;
 }
 
 } // namespace textops

@@ -15,4 +15,8 @@ std::size_t readAt(int fd, char* buf, std::size_t n, off_t offset);
 // it cannot be read.
 bool startsWithUtf16Mark(int fd);
 
+// The absolute path of `path` with every link and "." and ".." resolved
+// (realpath(3)); false, errno set, when it cannot be resolved.
+bool resolvedPath(const std::string& path, std::string& resolved);
+
 } // namespace textops

@@ -6,11 +6,11 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <thread>
 #include <vector>
 
 #include "textops/Failure.h"
+#include "textops/FileOpening.h"
 #include "textops/FileSystem.h"
 
 namespace textops {
@@ -40,15 +40,6 @@ void split(const std::string& path, std::string& folder, std::string& name)
         name = ".";
 }
 
-bool resolvedPath(const std::string& path, std::string& resolved)
-{
-    char* real = ::realpath(path.c_str(), nullptr);
-    if (real == nullptr)
-        return false;
-    resolved = real;
-    std::free(real);
-    return true;
-}
 
 bool sameTime(const struct timespec& a, const struct timespec& b)
 {
