@@ -26,8 +26,6 @@ namespace textops {
 
 namespace {
 
-struct CancelledError {};
-
 [[noreturn]] void rejectCharacter()
 {
     throw std::invalid_argument("no character of the encoding");
@@ -112,12 +110,7 @@ bool isPresent(int fd, PresenceCheck& check, bool matchCase, const FileEncoding&
         std::string_view block = scanner.nextBlock();
         if (block.empty())
             break;
-        if (progress != nullptr) {
-            done += block.size();
-            progress->advanced(done, total);
-            if (progress->cancelRequested())
-                throw CancelledError{};
-        }
+        reportRead(progress, done, block.size(), total);
         if (first)
             block.remove_prefix(std::min(fileEncoding.bomLength, block.size())); // no part of the first line
         first = false;
@@ -406,8 +399,6 @@ Outcome appendLine(const std::string& path, std::string_view content, bool onlyI
     };
     try {
         return finish(appendUnchecked(path, asText(content), onlyIfAbsent, matchCase, options, encoding));
-    } catch (const CancelledError&) {
-        return finish(Outcome::failedWith(Failure::Cancelled));
     } catch (const FileError& e) {
         return finish(Outcome::failedWith(e.failure(), e.what(), e.error()));
     } catch (const std::invalid_argument&) {

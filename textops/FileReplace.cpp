@@ -23,19 +23,6 @@ namespace textops {
 
 namespace {
 
-struct CancelledError {};
-
-// Tells the caller how far the reading got; stops when asked to.
-void reportBlock(Progress* progress, std::uint64_t& done, std::size_t blockSize, std::uint64_t total)
-{
-    if (progress == nullptr)
-        return;
-    done += blockSize;
-    progress->advanced(done, total);
-    if (progress->cancelRequested())
-        throw CancelledError{};
-}
-
 // The pass over the file: every line goes to the work file, replaced where
 // it holds a match. Returns the number of replacements.
 std::int64_t rewriteLines(LineScanner& scanner, LineReplacer& replacer, TextWriter& writer, bool matchCase,
@@ -143,7 +130,7 @@ std::int64_t rewriteLines(LineScanner& scanner, LineReplacer& replacer, TextWrit
         }
         // What was handed over in place must be written before the next block is read.
         writer.flush();
-        reportBlock(progress, done, blockSize, total);
+        reportRead(progress, done, blockSize, total);
     }
     return count;
 }
@@ -212,8 +199,6 @@ Outcome replaceInFile(const std::string& path, std::string_view find, std::strin
         Outcome made = Outcome::made(count);
         made.flushTicket = rewrite.flushTicket();
         return finish(made);
-    } catch (const CancelledError&) {
-        return finish(Outcome::failedWith(Failure::Cancelled));
     } catch (const ReplaceLimitError&) {
         return finish(Outcome::failedWith(Failure::NeverEnds));
     } catch (const FileError& e) {

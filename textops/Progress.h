@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace textops {
@@ -23,5 +24,9 @@ public:
     // the file; the wait goes on, bounded (textops/TargetFile.h).
     virtual void waitingForFile() {}
 };
+
+// Tells `progress` (when there is one) that `n` more bytes of `total` were
+// read, and throws FileError(Failure::Cancelled) when its caller asked to stop.
+void reportRead(Progress* progress, std::uint64_t& done, std::size_t n, std::uint64_t total);
 
 } // namespace textops

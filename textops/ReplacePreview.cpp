@@ -76,12 +76,7 @@ std::int64_t previewReplace(int fd, std::string_view find, std::string_view repl
             [&](const char* p, const char* e, const char*) {
                 candidateLine(textMode ? textModeLine(p, e, lineBuffer) : std::string_view(p, static_cast<std::size_t>(e - p)));
             });
-        if (options.progress != nullptr) {
-            done += blockSize;
-            options.progress->advanced(done, total);
-            if (options.progress->cancelRequested())
-                throw FileError(Failure::Cancelled, "", 0);
-        }
+        reportRead(options.progress, done, blockSize, total);
     }
     return count;
 }

@@ -1,0 +1,17 @@
+#include "textops/Progress.h"
+
+#include "textops/Failure.h"
+
+namespace textops {
+
+void reportRead(Progress* progress, std::uint64_t& done, std::size_t n, std::uint64_t total)
+{
+    if (progress == nullptr)
+        return;
+    done += n;
+    progress->advanced(done, total);
+    if (progress->cancelRequested())
+        throw FileError(Failure::Cancelled, "", 0);
+}
+
+} // namespace textops
