@@ -89,6 +89,9 @@ void CProgressBox::Run(const std::function<void()>& work)
     bool late = false;
     QTimer delay;
     delay.setSingleShot(true);
+    // A coarse timer (Qt's default) may fire up to 5% early: the box would
+    // come before its delay.
+    delay.setTimerType(Qt::PreciseTimer);
     QObject::connect(&delay, &QTimer::timeout, &context, [&] { late = true; });
     delay.start(kShowDelay);
     while (!finished && !late)
