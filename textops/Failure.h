@@ -29,6 +29,7 @@ enum class Failure {
     Locked,           // another Tarn kept the file locked for longer than the wait allows
     AppendUndo,       // the appended bytes failed and could not be taken back either
     Backup,           // the old content could not be kept as a backup (the file is as it was)
+    WorkFileReplaced, // another program put something else under the work file's name
 };
 
 // A failure with its context: the system call and errno where there is one.

@@ -55,6 +55,8 @@ std::string failureText(Failure failure, const Outcome& outcome)
         return kChanged;
     case Failure::Locked:
         return kLocked;
+    case Failure::WorkFileReplaced:
+        return kWorkFileReplaced;
     }
     return {};
 }

@@ -63,6 +63,29 @@ int createWorkFile(int folder, std::string& name)
     return -1;
 }
 
+// True when no other user can rename, replace or remove entries of the
+// folder open at `fd`: it is ours or root's, and neither its group nor others
+// may write it. Only such a current folder may hold a work file; in any other
+// one, someone could put a file of theirs under the work file's name while it
+// is written, and the rename would then give them the file.
+bool folderIsPrivate(int fd)
+{
+    struct stat st {};
+    if (FileSystem::current().fstat(fd, &st) != 0)
+        return false;
+    return (st.st_uid == ::geteuid() || st.st_uid == 0) && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// True when `name` in `folder` is still the very file `st` describes (not a
+// link, nor another file put under that name meanwhile).
+bool nameHolds(int folder, const std::string& name, const struct stat& st)
+{
+    struct stat now {};
+    if (FileSystem::current().fstatat(folder, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    return now.st_dev == st.st_dev && now.st_ino == st.st_ino;
+}
+
 // Makes a rename in `folder` durable. Some file systems refuse fsync on a
 // folder, and a folder we may only pass through cannot be opened for it; the
 // rename itself has already happened, so neither is an error.
@@ -311,7 +334,7 @@ void SafeRewrite::open()
     SignalsHeldBack held;
     auto inCurrentFolder = [&] {
         currentFolder_.reset(fs.open(".", O_PATH | O_DIRECTORY, 0));
-        if (currentFolder_.valid()) {
+        if (currentFolder_.valid() && folderIsPrivate(currentFolder_.get())) {
             work_.reset(createWorkFile(currentFolder_.get(), workName_));
             workFolder_ = currentFolder_.get();
             workFileName_ = workName_;
@@ -336,6 +359,8 @@ void SafeRewrite::open()
     if (!work_.valid())
         fail(Failure::WorkFile, "open", errno);
     workExists_ = true;
+    if (fs.fstat(work_.get(), &workStat_) != 0)
+        fail(Failure::WorkFile, "fstat", errno);
     onSignal_.set(workFolder_, workName_);
     copyFlags(work_.get(), target_.fd());
     flush_ = std::make_unique<BackgroundFlush>(work_.get());
@@ -387,8 +412,10 @@ void SafeRewrite::discard()
     flush_.reset(); // its thread uses the work file
     work_.reset();
     if (workExists_) {
-        // Best effort: nothing is made of the work file.
-        FileSystem::current().unlinkat(workFolder_, workName_.c_str(), 0);
+        // Best effort: nothing is made of the work file. A file that someone
+        // else put under its name is theirs, and stays.
+        if (nameHolds(workFolder_, workName_, workStat_))
+            FileSystem::current().unlinkat(workFolder_, workName_.c_str(), 0);
         workExists_ = false;
     }
     onSignal_.clear();
@@ -425,9 +452,6 @@ void SafeRewrite::commit()
         if (!target_.isSameFile(probe.get()))
             fail(Failure::Changed, "open", 0);
     }
-    struct stat workSt {};
-    if (fs.fstat(work_.get(), &workSt) != 0)
-        fail(Failure::Commit, "fstat", errno);
     copyOwnerAndMode(work_.get(), target_);
     if (!work_.closeChecked())
         fail(Failure::Commit, "close", errno);
@@ -435,8 +459,9 @@ void SafeRewrite::commit()
     makeBackup();
 
     bool renamed = false;
-    if (workSt.st_dev == target_.stat().st_dev) {
+    if (workStat_.st_dev == target_.stat().st_dev) {
         checkUnchanged();
+        checkWorkFile();
         if (fs.renameat(workFolder_, workName_.c_str(), target_.folder(), target_.name().c_str()) == 0) {
             renamed = true;
             workExists_ = false;
@@ -451,6 +476,14 @@ void SafeRewrite::commit()
     folderChanged(target_.folder());
 }
 
+// The work file is renamed by its name: that name must still hold the file
+// that was written, not one that someone else put there meanwhile.
+void SafeRewrite::checkWorkFile() const
+{
+    if (!nameHolds(workFolder_, workName_, workStat_))
+        fail(Failure::WorkFileReplaced, "fstatat", 0);
+}
+
 // Another file system: a rename cannot cross it, so the work file is copied
 // beside the file first, and that copy is renamed.
 void SafeRewrite::commitByCopy()
@@ -459,6 +492,11 @@ void SafeRewrite::commitByCopy()
     UniqueFd in(fs.openat(workFolder_, workName_.c_str(), O_RDONLY | O_NOFOLLOW | O_NOCTTY, 0));
     if (!in.valid())
         fail(Failure::Commit, "open", errno);
+    struct stat inStat {};
+    if (fs.fstat(in.get(), &inStat) != 0)
+        fail(Failure::Commit, "fstat", errno);
+    if (inStat.st_dev != workStat_.st_dev || inStat.st_ino != workStat_.st_ino)
+        fail(Failure::WorkFileReplaced, "open", 0);
     std::string copyName;
     std::unique_ptr<RemoveOnExit> removeCopy;
     UniqueFd copy = createHiddenCopy(target_.folder(), ".tmp", Failure::Commit, copyName, removeCopy);
@@ -467,9 +505,14 @@ void SafeRewrite::commitByCopy()
     copyOwnerAndMode(copy.get(), target_);
     if (fs.fsync(copy.get()) != 0)
         fail(Failure::Commit, "fsync", errno);
+    struct stat copyStat {};
+    if (fs.fstat(copy.get(), &copyStat) != 0)
+        fail(Failure::Commit, "fstat", errno);
     if (!copy.closeChecked())
         fail(Failure::Commit, "close", errno);
     checkUnchanged();
+    if (!nameHolds(target_.folder(), copyName, copyStat))
+        fail(Failure::WorkFileReplaced, "fstatat", 0);
     if (fs.renameat(target_.folder(), copyName.c_str(), target_.folder(), target_.name().c_str()) != 0)
         fail(Failure::Commit, "rename", errno);
     removeCopy->release();

@@ -29,8 +29,11 @@ namespace textops {
 // file unchanged since it was opened (else Failure::Changed).
 //
 // The work file is "tempKiv.txt" in the current folder, or the first free
-// "tempKivN.txt"; when none can be created there (a folder we may not write,
-// such as "/"), the same names in the file's own folder. With
+// "tempKivN.txt", when that folder is private (ours or root's, and writable by
+// no one else); when it is not, or none can be created there (a folder we may
+// not write, such as "/"), the same names in the file's own folder. The work
+// file is renamed only while its name still holds the file that was written
+// (else Failure::WorkFileReplaced). With
 // FileOptions::workFileBesideFile the file's folder comes first. Created exclusively,
 // so that no existing file is ever opened, emptied or removed. It is removed
 // when a signal ends the process. When it lies on another file system than
@@ -90,6 +93,7 @@ public:
 private:
     void flushMeanwhile();
     void checkUnchanged() const;
+    void checkWorkFile() const;
     void commitByCopy();
     void makeBackup();
     int flushWork();
@@ -102,6 +106,7 @@ private:
     std::string workFileName_;
     UniqueFd work_;
     bool workExists_ = false;
+    struct stat workStat_ {}; // the work file as created: its device and inode
     InterruptCleanup onSignal_;
     std::uint64_t written_ = 0;
     std::string backupSuffix_;

@@ -143,6 +143,82 @@ TEST(OneFile, FileChangedMidwayIsLeftAsTheOtherProgramLeftIt)
     }
 }
 
+// The work file is renamed onto the file by its name. Another program that
+// puts a file of its own under that name while the work file is written, or
+// just before the rename, gets nothing: the operation fails, the file keeps
+// its bytes, and the other program's file stays where it put it.
+TEST(OneFile, WorkFileSwappedMidwayGivesNothingAway)
+{
+    struct Case {
+        const char* name;
+        Call when;
+        std::string backup;
+        std::set<std::string> entries;
+    };
+    const Case cases[] = {
+        {"while the work file is written", Call::Write, "", {"t.txt"}},
+        {"when it is flushed", Call::Fsync, "", {"t.txt"}},
+        // The backup's rename is the last step before the new content's.
+        {"just before the rename", Call::Rename, "~", {"t.txt", "t.txt~"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        ASSERT_EQ(::mkdir("dir", 0700), 0);
+        writeBytes("dir/t.txt", kBytes);
+        ASSERT_EQ(::chmod("dir/t.txt", 0600), 0);
+        const struct stat before = statOf("dir/t.txt");
+        writeBytes("theirs.txt", "theirs\r\n");
+
+        const Outcome o = raced(c.when, 1, [] { ASSERT_EQ(::rename("theirs.txt", "tempKiv.txt"), 0); },
+                                [&c] {
+                                    textops::FileOptions options;
+                                    options.backupSuffix = c.backup;
+                                    return textops::replaceInFile("dir/t.txt", "old", "new", true, options);
+                                });
+        EXPECT_TRUE(o.failed());
+        EXPECT_EQ(o.failure, Failure::WorkFileReplaced);
+        EXPECT_EQ(messages::failureText(o.failure, o), messages::kWorkFileReplaced);
+        const struct stat after = statOf("dir/t.txt");
+        EXPECT_EQ(readBytes("dir/t.txt"), kBytes);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(readBytes("tempKiv.txt"), "theirs\r\n");
+        EXPECT_EQ(entriesOf("dir"), c.entries);
+    }
+}
+
+// A current folder that others may write is never where the work file goes:
+// there they could rename a file of their own onto its name. The file's own
+// folder takes it instead; a private current folder still comes first.
+TEST(OneFile, WorkFileOnlyInAPrivateCurrentFolder)
+{
+    struct Case {
+        const char* name;
+        mode_t mode;
+        bool inCurrentFolder;
+    };
+    const Case cases[] = {
+        {"private", 0755, true},
+        {"writable by its group", 0775, false},
+        {"writable by everyone", 0777, false},
+        {"writable by everyone, sticky", 01777, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        ASSERT_EQ(::mkdir("dir", 0755), 0);
+        writeBytes("dir/t.txt", kBytes);
+        ASSERT_EQ(::chmod(".", c.mode), 0);
+        const Outcome o = replace("dir/t.txt", "old", "new");
+        ::chmod(".", 0700);
+        ASSERT_TRUE(o.done());
+        EXPECT_EQ(o.workFile, c.inCurrentFolder ? "tempKiv.txt" : folder.path() + "/dir/tempKiv.txt");
+        EXPECT_EQ(readBytes("dir/t.txt"), "one new line\r\ntwo new lines\r\n");
+        EXPECT_EQ(entriesOf("."), std::set<std::string>{"dir"});
+    }
+}
+
 // The path is resolved once: a link or a folder on the way that is changed
 // midway is not followed to another file. The file that was read is edited.
 TEST(OneFile, PathChangedMidwayIsNotFollowed)

@@ -27,3 +27,21 @@ int RaceFileSystem::flock(int fd, int operation)
     maybeAct(Call::Flock);
     return FileSystem::flock(fd, operation);
 }
+
+ssize_t RaceFileSystem::write(int fd, const void* buf, size_t count)
+{
+    maybeAct(Call::Write);
+    return FileSystem::write(fd, buf, count);
+}
+
+ssize_t RaceFileSystem::writev(int fd, const struct iovec* iov, int iovcnt)
+{
+    maybeAct(Call::Write);
+    return FileSystem::writev(fd, iov, iovcnt);
+}
+
+int RaceFileSystem::renameat(int fromDir, const char* from, int toDir, const char* to)
+{
+    maybeAct(Call::Rename);
+    return FileSystem::renameat(fromDir, from, toDir, to);
+}

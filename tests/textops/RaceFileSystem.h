@@ -13,6 +13,8 @@ public:
         Read,  // reading the file (the pass, the presence check)
         Fsync, // the first is the work file's, when the rewrite starts to commit
         Flock, // taking the lock
+        Write, // a write to the work file (or to the file, for an append)
+        Rename, // a rename: the new content taking the file's name
     };
 
     RaceFileSystem(Call call, int nth, std::function<void()> action)
@@ -26,6 +28,9 @@ public:
     ssize_t read(int fd, void* buf, size_t count) override;
     int fsync(int fd) override;
     int flock(int fd, int operation) override;
+    ssize_t write(int fd, const void* buf, size_t count) override;
+    ssize_t writev(int fd, const struct iovec* iov, int iovcnt) override;
+    int renameat(int fromDir, const char* from, int toDir, const char* to) override;
 
 private:
     void maybeAct(Call c);
