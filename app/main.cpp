@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include "platform/WinApp.h"
-#include "textops/InterruptCleanup.h"
+#include "textops/durable/InterruptCleanup.h"
 #include "web/WebEngineRendering.h"
 #include "web/WebEngineSandbox.h"
 

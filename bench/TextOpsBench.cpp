@@ -8,8 +8,8 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/CorpusWriter.h"
-#include "textops/CodePage.h"
-#include "textops/LineReplacer.h"
+#include "textops/encoding/CodePage.h"
+#include "textops/search/LineReplacer.h"
 #include "textops/MbText.h"
 #include "textops/MessageSink.h"
 #include "textops/TextFileEditor.h"

@@ -22,7 +22,7 @@
 #include "cli/WaitNotice.h"
 #include "textops/FileAppend.h"
 #include "textops/FileReplace.h"
-#include "textops/FlushGroup.h"
+#include "textops/durable/FlushGroup.h"
 #include "textops/Messages.h"
 
 namespace cli {

@@ -10,7 +10,7 @@
 #include <cerrno>
 
 #include "cli/GitIgnore.h"
-#include "textops/FileOpening.h"
+#include "textops/durable/FileOpening.h"
 
 namespace cli {
 

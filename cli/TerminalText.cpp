@@ -10,8 +10,8 @@
 #include <langinfo.h>
 
 #include "cli/ConversionError.h"
-#include "textops/CodePage.h"
-#include "textops/Iconv.h"
+#include "textops/encoding/CodePage.h"
+#include "textops/encoding/Iconv.h"
 
 namespace cli {
 

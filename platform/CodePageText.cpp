@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/UnrepresentableTextError.h"
-#include "textops/CodePage.h"
+#include "textops/encoding/CodePage.h"
 
 namespace {
 

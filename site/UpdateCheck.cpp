@@ -6,7 +6,7 @@
 
 #include "site/HttpError.h"
 #include "site/HttpSession.h"
-#include "textops/CodePage.h"
+#include "textops/encoding/CodePage.h"
 #include "textops/MbText.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "textops/Encoding.h"
+#include "textops/encoding/Encoding.h"
 
 namespace textops {
 

@@ -9,18 +9,18 @@
 #include <new>
 #include <stdexcept>
 
-#include "textops/CandidateFinder.h"
-#include "textops/CodePage.h"
-#include "textops/FileEncoding.h"
-#include "textops/FileSystem.h"
-#include "textops/FileOpening.h"
-#include "textops/IoError.h"
-#include "textops/LineScanner.h"
+#include "textops/search/CandidateFinder.h"
+#include "textops/encoding/CodePage.h"
+#include "textops/encoding/FileEncoding.h"
+#include "textops/durable/FileSystem.h"
+#include "textops/durable/FileOpening.h"
+#include "textops/durable/IoError.h"
+#include "textops/search/LineScanner.h"
 #include "textops/MbText.h"
-#include "textops/SafeAppend.h"
-#include "textops/TargetFile.h"
-#include "textops/UniqueFd.h"
-#include "textops/Utf8.h"
+#include "textops/durable/SafeAppend.h"
+#include "textops/durable/TargetFile.h"
+#include "textops/durable/UniqueFd.h"
+#include "textops/encoding/Utf8.h"
 
 namespace textops {
 

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "textops/ChangeObserver.h"
-#include "textops/Encoding.h"
-#include "textops/FlushGroup.h"
+#include "textops/encoding/Encoding.h"
+#include "textops/durable/FlushGroup.h"
 #include "textops/Progress.h"
 
 namespace textops {

@@ -8,16 +8,16 @@
 #include <new>
 #include <stdexcept>
 
-#include "textops/CandidateFinder.h"
-#include "textops/FileEncoding.h"
-#include "textops/IoError.h"
-#include "textops/LineReplacer.h"
-#include "textops/LineScanner.h"
+#include "textops/search/CandidateFinder.h"
+#include "textops/encoding/FileEncoding.h"
+#include "textops/durable/IoError.h"
+#include "textops/search/LineReplacer.h"
+#include "textops/search/LineScanner.h"
 #include "textops/MbText.h"
 #include "textops/ReplacePreview.h"
-#include "textops/SafeRewrite.h"
-#include "textops/TargetFile.h"
-#include "textops/TextWriter.h"
+#include "textops/durable/SafeRewrite.h"
+#include "textops/durable/TargetFile.h"
+#include "textops/durable/TextWriter.h"
 
 namespace textops {
 

@@ -7,9 +7,9 @@
 #endif
 #include <stdexcept>
 
-#include "textops/CodePage.h"
-#include "textops/Utf8.h"
-#include "textops/VectorWidth.h"
+#include "textops/encoding/CodePage.h"
+#include "textops/encoding/Utf8.h"
+#include "textops/search/VectorWidth.h"
 
 namespace textops {
 

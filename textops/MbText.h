@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "textops/Encoding.h"
+#include "textops/encoding/Encoding.h"
 
 // The text rules of the tool. A text is a run of bytes in an encoding that
 // holds no NUL byte; character boundaries are found by walking forward from

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "textops/Encoding.h"
+#include "textops/encoding/Encoding.h"
 #include "textops/Failure.h"
 
 namespace textops {

@@ -5,10 +5,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "textops/CandidateFinder.h"
+#include "textops/search/CandidateFinder.h"
 #include "textops/Failure.h"
-#include "textops/LineReplacer.h"
-#include "textops/LineScanner.h"
+#include "textops/search/LineReplacer.h"
+#include "textops/search/LineScanner.h"
 #include "textops/MbText.h"
 
 namespace textops {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "textops/FileEncoding.h"
+#include "textops/encoding/FileEncoding.h"
 #include "textops/FileOptions.h"
 
 namespace textops {

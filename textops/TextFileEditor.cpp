@@ -3,10 +3,10 @@
 #include <new>
 #include <stdexcept>
 
-#include "textops/CodePage.h"
+#include "textops/encoding/CodePage.h"
 #include "textops/FileAppend.h"
 #include "textops/FileReplace.h"
-#include "textops/LineReplacer.h"
+#include "textops/search/LineReplacer.h"
 #include "textops/Messages.h"
 
 namespace {

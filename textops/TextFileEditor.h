@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "textops/Encoding.h"
+#include "textops/encoding/Encoding.h"
 #include "textops/FileOptions.h"
 #include "textops/MessageSink.h"
 #include "textops/Outcome.h"

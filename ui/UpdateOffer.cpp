@@ -9,7 +9,7 @@
 #include "platform/Shell.h"
 #include "site/SiteGlobals.h"
 #include "site/UpdateCheck.h"
-#include "textops/CodePage.h"
+#include "textops/encoding/CodePage.h"
 #include "textops/MbText.h"
 #include "ui/VersionComparison.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "textops/CodePage.h"
+#include "textops/encoding/CodePage.h"
 #include "textops/MbText.h"
 
 namespace {

@@ -11,9 +11,9 @@
 #include <gtest/gtest.h>
 
 #include "tests/textops/ReferenceReplace.h"
-#include "textops/CodePage.h"
-#include "textops/LineReplacer.h"
-#include "textops/Utf8.h"
+#include "textops/encoding/CodePage.h"
+#include "textops/search/LineReplacer.h"
+#include "textops/encoding/Utf8.h"
 
 using textops::CodePage;
 

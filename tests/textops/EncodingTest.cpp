@@ -9,10 +9,10 @@
 
 #include "tests/textops/FileBytes.h"
 #include "tests/textops/TempFolder.h"
-#include "textops/CodePage.h"
-#include "textops/EncodingDetection.h"
-#include "textops/Iconv.h"
-#include "textops/Utf8.h"
+#include "textops/encoding/CodePage.h"
+#include "textops/encoding/EncodingDetection.h"
+#include "textops/encoding/Iconv.h"
+#include "textops/encoding/Utf8.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "tests/textops/RecordingSink.h"
 #include "tests/textops/TempFolder.h"
 #include "textops/Messages.h"
-#include "textops/SafeRewrite.h"
+#include "textops/durable/SafeRewrite.h"
 #include "textops/TextFileEditor.h"
 
 using Call = FaultyFileSystem::Call;

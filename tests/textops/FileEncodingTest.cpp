@@ -11,11 +11,11 @@
 #include "tests/textops/FileBytes.h"
 #include "tests/textops/ReferenceReplace.h"
 #include "tests/textops/TempFolder.h"
-#include "textops/CodePage.h"
+#include "textops/encoding/CodePage.h"
 #include "textops/FileAppend.h"
 #include "textops/FileReplace.h"
 #include "textops/MbText.h"
-#include "textops/Utf8.h"
+#include "textops/encoding/Utf8.h"
 
 namespace {
 

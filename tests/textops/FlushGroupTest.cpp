@@ -14,8 +14,8 @@
 #include "tests/textops/FileBytes.h"
 #include "tests/textops/TempFolder.h"
 #include "textops/FileReplace.h"
-#include "textops/FileSystem.h"
-#include "textops/FlushGroup.h"
+#include "textops/durable/FileSystem.h"
+#include "textops/durable/FlushGroup.h"
 
 using textops::FileOptions;
 using textops::FlushGroup;

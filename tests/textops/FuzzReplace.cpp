@@ -12,9 +12,9 @@
 #include <string_view>
 
 #include "tests/textops/ReferenceReplace.h"
-#include "textops/CodePage.h"
-#include "textops/LineReplacer.h"
-#include "textops/Utf8.h"
+#include "textops/encoding/CodePage.h"
+#include "textops/search/LineReplacer.h"
+#include "textops/encoding/Utf8.h"
 
 namespace {
 

@@ -25,8 +25,8 @@
 #include "tests/textops/FileBytes.h"
 #include "tests/textops/RecordingSink.h"
 #include "tests/textops/TempFolder.h"
-#include "textops/FileSystem.h"
-#include "textops/InterruptCleanup.h"
+#include "textops/durable/FileSystem.h"
+#include "textops/durable/InterruptCleanup.h"
 #include "textops/TextFileEditor.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/textops/TextString.h"
-#include "textops/CodePage.h"
+#include "textops/encoding/CodePage.h"
 #include "textops/MbText.h"
 
 using textops::CodePage;

@@ -20,7 +20,7 @@
 #include "textops/FileAppend.h"
 #include "textops/FileReplace.h"
 #include "textops/Messages.h"
-#include "textops/TargetFile.h"
+#include "textops/durable/TargetFile.h"
 
 namespace messages = textops::messages;
 using textops::Failure;

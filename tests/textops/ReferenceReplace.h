@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "tests/textops/TextString.h"
-#include "textops/CodePage.h"
-#include "textops/LineReplacer.h"
+#include "textops/encoding/CodePage.h"
+#include "textops/search/LineReplacer.h"
 #include "textops/MbText.h"
 
 // The replacing loop in its plain form: after every splice the whole line is

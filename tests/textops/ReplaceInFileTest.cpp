@@ -17,8 +17,8 @@
 #include "tests/textops/RecordingSink.h"
 #include "tests/textops/TempFolder.h"
 #include "tests/textops/Watchdog.h"
-#include "textops/CodePage.h"
-#include "textops/FileSystem.h"
+#include "textops/encoding/CodePage.h"
+#include "textops/durable/FileSystem.h"
 #include "textops/Messages.h"
 #include "textops/TextFileEditor.h"
 

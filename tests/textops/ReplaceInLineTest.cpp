@@ -12,8 +12,8 @@
 #include "tests/textops/BuildSpeed.h"
 #include "tests/textops/RecordingSink.h"
 #include "tests/textops/ReferenceReplace.h"
-#include "textops/CodePage.h"
-#include "textops/LineReplacer.h"
+#include "textops/encoding/CodePage.h"
+#include "textops/search/LineReplacer.h"
 #include "textops/TextFileEditor.h"
 
 using textops::CodePage;

@@ -3,8 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "textops/FileSystem.h"
-#include "textops/IoError.h"
+#include "textops/durable/FileSystem.h"
+#include "textops/durable/IoError.h"
 
 namespace textops {
 

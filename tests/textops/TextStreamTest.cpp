@@ -10,8 +10,8 @@
 #include "tests/textops/FileBytes.h"
 #include "tests/textops/TempFolder.h"
 #include "tests/textops/TextReader.h"
-#include "textops/RawLineReader.h"
-#include "textops/TextWriter.h"
+#include "textops/search/RawLineReader.h"
+#include "textops/durable/TextWriter.h"
 
 namespace {
 

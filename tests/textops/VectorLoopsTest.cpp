@@ -10,13 +10,13 @@
 
 #include <gtest/gtest.h>
 
-#include "textops/ByteSearch.h"
-#include "textops/CodePage.h"
-#include "textops/Iconv.h"
-#include "textops/LineScanner.h"
+#include "textops/search/ByteSearch.h"
+#include "textops/encoding/CodePage.h"
+#include "textops/encoding/Iconv.h"
+#include "textops/search/LineScanner.h"
 #include "textops/MbText.h"
-#include "textops/Utf8.h"
-#include "textops/VectorWidth.h"
+#include "textops/encoding/Utf8.h"
+#include "textops/search/VectorWidth.h"
 
 namespace {
 

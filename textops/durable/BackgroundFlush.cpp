@@ -1,0 +1,78 @@
+#include "textops/durable/BackgroundFlush.h"
+
+#include <pthread.h>
+#include <signal.h>
+
+#include <cerrno>
+
+#include "textops/durable/FileSystem.h"
+
+namespace textops {
+
+void BackgroundFlush::request()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (stop_)
+        return;
+    pending_ = true;
+    if (!thread_.joinable()) {
+        // The new thread takes the signal mask of this one: block every signal
+        // meanwhile, so that the thread never runs a handler.
+        sigset_t all, previous;
+        sigfillset(&all);
+        pthread_sigmask(SIG_SETMASK, &all, &previous);
+        try {
+            thread_ = std::thread([this] { run(); });
+        } catch (...) {
+            // No thread: the final fsync flushes everything, only later.
+            pending_ = false;
+            stop_ = true;
+        }
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+        return;
+    }
+    wake_.notify_one();
+}
+
+int BackgroundFlush::failed()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return error_;
+}
+
+int BackgroundFlush::finish()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = true;
+    }
+    wake_.notify_one();
+    if (thread_.joinable())
+        thread_.join();
+    std::lock_guard<std::mutex> lock(mutex_);
+    return error_;
+}
+
+void BackgroundFlush::run()
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return pending_ || stop_; });
+        if (!pending_)
+            return; // stopped, nothing asked for
+        pending_ = false;
+        lock.unlock();
+        int result;
+        do {
+            result = FileSystem::current().fdatasync(fd_);
+        } while (result != 0 && errno == EINTR);
+        const int error = result != 0 ? errno : 0;
+        lock.lock();
+        if (error != 0 && error_ == 0)
+            error_ = error;
+        if (error_ != 0)
+            return; // the rewrite fails; nothing more to flush
+    }
+}
+
+} // namespace textops

@@ -1,0 +1,50 @@
+#include "textops/durable/FileOpening.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include "textops/durable/FileSystem.h"
+#include "textops/durable/IoError.h"
+
+namespace textops {
+
+std::size_t readAt(int fd, char* buf, std::size_t n, off_t offset)
+{
+    std::size_t got = 0;
+    while (got < n) {
+        const ssize_t r = FileSystem::current().pread(fd, buf + got, n - got, offset + static_cast<off_t>(got));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r < 0)
+            throw IoError("read", errno);
+        if (r == 0)
+            break;
+        got += static_cast<std::size_t>(r);
+    }
+    return got;
+}
+
+bool startsWithUtf16Mark(int fd)
+{
+    unsigned char head[2];
+    ssize_t got;
+    do {
+        got = FileSystem::current().pread(fd, head, 2, 0);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0)
+        throw IoError("read", errno);
+    return got == 2 && ((head[0] == 0xFF && head[1] == 0xFE) || (head[0] == 0xFE && head[1] == 0xFF));
+}
+
+bool resolvedPath(const std::string& path, std::string& resolved)
+{
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (real == nullptr)
+        return false;
+    resolved = real;
+    std::free(real);
+    return true;
+}
+
+} // namespace textops

@@ -1,0 +1,72 @@
+#include "textops/durable/SafeAppend.h"
+
+#include <fcntl.h>
+
+#include <cerrno>
+
+#include "textops/Failure.h"
+#include "textops/durable/FileSystem.h"
+#include "textops/durable/IoError.h"
+#include "textops/durable/TextWriter.h"
+
+namespace textops {
+
+SafeAppend::OpenResult SafeAppend::open(TargetFile& target, bool onlyCreate, Progress* progress)
+{
+    const int flags = O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | (onlyCreate ? O_EXCL : 0);
+    if (!target.open(flags, 0666, progress)) {
+        if (target.notRegular() || errno == ENXIO || errno == EISDIR)
+            return OpenResult::NoFileForText;
+        return OpenResult::Refused;
+    }
+    fd_ = target.fd();
+    st_ = target.stat();
+    return OpenResult::Opened;
+}
+
+SafeAppend::OpenResult SafeAppend::openChecked(const TargetFile& target)
+{
+    own_.reset(target.openAt(O_WRONLY | O_APPEND | O_NONBLOCK, 0));
+    if (!own_.valid()) {
+        // Gone, or a link or something else than the file read in its place.
+        if (errno == ENOENT || errno == ELOOP || errno == ENXIO || errno == EISDIR)
+            throw FileError(Failure::Changed, "open", errno);
+        return OpenResult::Refused;
+    }
+    if (!target.isSameFile(own_.get()) || !target.unchanged())
+        throw FileError(Failure::Changed, "fstatat", 0);
+    fd_ = own_.get();
+    st_ = target.stat();
+    return OpenResult::Opened;
+}
+
+void SafeAppend::append(std::string_view bytes)
+{
+    FileSystem& fs = FileSystem::current();
+    // Where the bytes start: the file is locked against other Tarns, so this
+    // is where an append lands.
+    struct stat before {};
+    if (fs.fstat(fd_, &before) != 0)
+        throw FileError(Failure::AppendWrite, "fstat", errno);
+    try {
+        writeAll(fd_, bytes.data(), bytes.size());
+        if (fs.fsync(fd_) != 0)
+            throw IoError("fsync", errno);
+    } catch (const IoError& e) {
+        // Take back what reached the file. When that fails too (a file that
+        // may only grow, a failing disk), part of the line may stay at its
+        // end, and the user must hear so.
+        struct stat now {};
+        if (fs.fstat(fd_, &now) != 0 || now.st_size != before.st_size) {
+            if (fs.ftruncate(fd_, before.st_size) != 0)
+                throw FileError(Failure::AppendUndo, "ftruncate", errno);
+        }
+        throw FileError(Failure::AppendWrite, e.what(), e.error());
+    }
+    // The bytes are on the disk once fsync succeeded: a close that fails now
+    // changes nothing about them, so it is not reported as a failure.
+    own_.reset();
+    fd_ = -1;
+}
+
+} // namespace textops

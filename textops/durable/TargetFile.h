@@ -1,0 +1,89 @@
+#pragma once
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <string>
+
+#include "textops/Progress.h"
+#include "textops/durable/UniqueFd.h"
+
+namespace textops {
+
+// The one file that an operation reads and writes, from its start to its end.
+// The path is resolved once (symbolic links followed); the file's folder is
+// then held open, and every later step names the file relative to that folder
+// and never through a link, so that a path or a link that someone changes
+// midway is never followed to another file.
+//
+// Opening takes an exclusive flock(2) lock on the file for as long as it is
+// open, so that two Tarns (or any program that locks the same way) never edit
+// one file at once: the second waits, bounded by lockWaitLimit(). Programs that
+// take no lock are caught by unchanged(), which the writer asks just before it
+// makes its change.
+class TargetFile {
+public:
+    explicit TargetFile(std::string path);
+    TargetFile(const TargetFile&) = delete;
+    TargetFile& operator=(const TargetFile&) = delete;
+
+    // Finds the file's folder and its name in it and holds the folder open.
+    // A missing file is fine (an append creates it), a missing folder is not.
+    // False, errno set, when there is no such folder.
+    bool resolve();
+
+    // Opens the file by its name (openat() flags; O_NOFOLLOW is added), locks
+    // it and records what fstat() says of it once locked. When the name holds
+    // another file by the time the lock is had (another Tarn put a rewritten
+    // file in place meanwhile), that one is opened and waited for instead.
+    // False, errno set, when it cannot be opened; notRegular() then tells a
+    // file that is no regular file. Throws FileError: Failure::Locked when the
+    // wait runs out, Failure::Cancelled when `progress` asks to stop.
+    bool open(int flags, mode_t mode, Progress* progress);
+
+    // Opens the file by its name, never through a link, without locking it.
+    int openAt(int flags, mode_t mode) const;
+
+    bool notRegular() const { return notRegular_; }
+    int fd() const { return fd_.get(); }
+    // What fstat() said of the file once it was locked.
+    const struct stat& stat() const { return st_; }
+    // Closes the file, which lets go of the lock.
+    void close() { fd_.reset(); }
+
+    // True when `fd` is the file that was opened (same device and inode).
+    bool isSameFile(int fd) const;
+    // True when the name still holds the file as it was opened: the same
+    // device and inode, size, modification and status-change times (to the
+    // nanosecond). A write, a truncation, a change of mode or owner, or a file
+    // moved away or put in its place all make it false.
+    bool unchanged() const;
+
+    // A hard link that the operation itself made to the file (a backup)
+    // changes its link count and status-change time: takes those as the
+    // file's. False when anything else changed since it was opened.
+    bool acceptOwnLink();
+
+    const std::string& path() const { return path_; }
+    int folder() const { return folder_.get(); }
+    const std::string& folderPath() const { return folderPath_; }
+    const std::string& name() const { return name_; }
+
+    // How long open() waits for another program's lock: 30 seconds unless set.
+    static std::chrono::milliseconds lockWaitLimit();
+    // Sets it (tests wait less) and returns the previous limit.
+    static std::chrono::milliseconds setLockWaitLimit(std::chrono::milliseconds limit);
+
+private:
+    bool lock(int fd, std::chrono::steady_clock::time_point start, bool& told, Progress* progress);
+
+    std::string path_;
+    UniqueFd folder_;
+    std::string folderPath_;
+    std::string name_;
+    UniqueFd fd_;
+    struct stat st_ {};
+    bool notRegular_ = false;
+};
+
+} // namespace textops

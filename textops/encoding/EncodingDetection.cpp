@@ -1,0 +1,85 @@
+#include "textops/encoding/EncodingDetection.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "textops/encoding/CodePage.h"
+#include "textops/durable/FileOpening.h"
+#include "textops/MbText.h"
+#include "textops/durable/UninitializedAllocator.h"
+#include "textops/encoding/Utf8.h"
+
+namespace textops {
+
+namespace {
+
+// The first look at a file, enough for the marks and most files.
+constexpr std::size_t kFirst = std::size_t{64} << 10;
+// Then the file is read on in steps of this much.
+constexpr std::size_t kStep = std::size_t{1} << 20;
+// How much text from the first byte beyond ASCII on decides for UTF-8.
+constexpr std::size_t kWindow = std::size_t{1} << 20;
+
+} // namespace
+
+DetectedEncoding detectEncoding(int fd)
+{
+    DetectedEncoding result;
+    // Only as much of the buffer as is read into is ever touched.
+    std::vector<char, UninitializedAllocator<char>> buffer(kWindow + kStep);
+    char* const buf = buffer.data();
+    std::size_t got = readAt(fd, buf, kFirst, 0);
+    bool atEnd = got < kFirst;
+    const auto* head = reinterpret_cast<const unsigned char*>(buf);
+    if (got >= 2 && ((head[0] == 0xFF && head[1] == 0xFE) || (head[0] == 0xFE && head[1] == 0xFF)))
+        return result; // UTF-16
+    if (got >= 3 && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF) {
+        result.encoding = &Utf8::encoding();
+        result.bomLength = 3;
+        result.fromPart = true;
+        return result;
+    }
+
+    // Find the first byte beyond ASCII.
+    off_t offset = 0;
+    std::size_t at = asciiPrefixLength(std::string_view(buf, got));
+    while (at == got && !atEnd) {
+        offset += static_cast<off_t>(got);
+        got = readAt(fd, buf, kStep, offset);
+        atEnd = got < kStep;
+        at = asciiPrefixLength(std::string_view(buf, got));
+    }
+    if (at == got) {
+        result.encoding = &CodePage::gb18030(); // ASCII only
+        return result;
+    }
+
+    // The window from there, read as far as needed: bytes that are no UTF-8
+    // decide at once; well-formed text decides once the window is full or
+    // the file ends.
+    std::memmove(buf, buf + at, got - at);
+    std::size_t have = got - at;
+    off_t next = offset + static_cast<off_t>(got);
+    for (;;) {
+        const std::string_view window(buf, have);
+        const std::size_t valid = validUtf8Prefix(window);
+        const bool full = have >= kWindow || atEnd;
+        // A sequence that the end of what was read cut off may be whole once more is read.
+        const bool cut = valid < have && isCutUtf8(window.substr(valid));
+        if ((valid < have && !cut) || full) {
+            const bool utf8 = valid == have || (!atEnd && cut);
+            result.encoding = utf8 ? static_cast<const Encoding*>(&Utf8::encoding()) : &CodePage::gb18030();
+            result.fromPart = utf8 && !atEnd;
+            return result;
+        }
+        const std::size_t want = std::min(kStep, kWindow - have);
+        const std::size_t more = readAt(fd, buf + have, want, next);
+        atEnd = more < want;
+        have += more;
+        next += static_cast<off_t>(more);
+    }
+}
+
+} // namespace textops

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstddef>
+
+#include "textops/encoding/Encoding.h"
+
+namespace textops {
+
+// The encoding of a file, found from its bytes before anything is written:
+//  - a UTF-16 byte-order mark: UTF-16, which the tool does not edit;
+//  - a UTF-8 byte-order mark: UTF-8 (the mark stays, and is not part of the
+//    first line's text);
+//  - else, when the first stretch of the file that holds bytes beyond ASCII
+//    is well-formed UTF-8: UTF-8;
+//  - else code page 936 widened to GB18030 (a file of ASCII bytes only too:
+//    its bytes are the same in every one of these encodings).
+// Only the start of the file is looked at for UTF-8 (up to a few MiB past its
+// first byte beyond ASCII): the rest must bear the decision out as the file is
+// read (`fromPart`).
+struct DetectedEncoding {
+    const Encoding* encoding = nullptr; // null for UTF-16
+    std::size_t bomLength = 0;
+    bool fromPart = false;
+};
+
+// Reads with pread, so the file's offset stays where it is. Throws IoError.
+DetectedEncoding detectEncoding(int fd);
+
+} // namespace textops

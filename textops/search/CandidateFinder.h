@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "textops/search/ByteSearch.h"
+#include "textops/encoding/Encoding.h"
+#include "textops/search/FoldedAnchor.h"
+
+namespace textops {
+
+// Finds, in a block of raw lines, where a match can start: the search text
+// itself when case matters, else a place where the text upper-cased begins
+// with it, looked for by its least common character. A search text that holds
+// a line end can only be met by looking at every line (its line end is not the
+// same on disk), so then every line is a candidate.
+class CandidateFinder {
+public:
+    // `needle` is the search text as lines are compared with it: upper-cased
+    // when case is ignored.
+    CandidateFinder(std::string_view needle, bool matchCase, const Encoding& enc);
+
+    bool everyLine() const { return everyLine_; }
+
+    void newBlock(const char* end) { end_ = end; }
+
+    // First possible match start at or after p, or the block's end.
+    const char* next(const char* p) const;
+
+private:
+    bool foldedMatchAt(const char* c) const;
+
+    const Encoding& enc_;
+    bool matchCase_;
+    std::string needle_;
+    ByteSearch search_;
+    FoldedAnchor anchor_;
+    bool everyLine_;
+    const char* end_ = nullptr;
+};
+
+} // namespace textops

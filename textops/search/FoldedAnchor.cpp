@@ -1,0 +1,279 @@
+#include "textops/search/FoldedAnchor.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "textops/search/ByteSearch.h"
+
+namespace textops {
+
+namespace {
+
+// The bytes that a character of the text may start with when its upper case
+// starts with `x`, as the code pages have them: a lead byte only comes from
+// itself, a one-byte character from every byte that upper-cases to it.
+std::vector<char> codePageSources(unsigned char x, const Encoding& enc)
+{
+    std::vector<char> bytes;
+    for (int b = 0; b < 256; ++b) {
+        const unsigned char c = static_cast<unsigned char>(b);
+        if (enc.isLead(c) ? c == x : (!enc.isLead(x) && enc.upperByte(c) == x))
+            bytes.push_back(static_cast<char>(c));
+    }
+    return bytes;
+}
+
+// A place of the search text that a match puts at a fixed distance from its
+// start: the bytes the text may hold there, and how common they are.
+struct Place {
+    std::size_t offset;
+    std::vector<char> bytes;
+    long cost;
+};
+
+// The two least common places with few enough bytes, looked for at once; none
+// when there are not two.
+PairScan choosePair(const std::vector<Place>& places, std::size_t span)
+{
+    const Place* best = nullptr;
+    const Place* second = nullptr;
+    for (const Place& p : places) {
+        if (p.bytes.empty() || p.bytes.size() > PairScan::kMaxBytes)
+            continue;
+        if (best == nullptr || p.cost < best->cost) {
+            second = best;
+            best = &p;
+        } else if (second == nullptr || p.cost < second->cost) {
+            second = &p;
+        }
+    }
+    if (best == nullptr || second == nullptr)
+        return {};
+    return PairScan(best->offset, std::string_view(best->bytes.data(), best->bytes.size()), second->offset,
+                    std::string_view(second->bytes.data(), second->bytes.size()), span);
+}
+
+// Upper-casing keeps lengths: the anchor is a character start of the search
+// text, chosen by the cost of its possible bytes times its count.
+void chooseKeptLength(std::string_view folded, const Encoding& enc, std::size_t& offset, std::vector<char>& bytes,
+                      PairScan& pair)
+{
+    const unsigned char* s = reinterpret_cast<const unsigned char*>(folded.data());
+    const std::size_t f = folded.size();
+    long count[256] = {};
+    for (std::size_t k = 0; k < f;) {
+        ++count[s[k]];
+        k += enc.charLength(s + k, f - k);
+    }
+    long cost[256];
+    for (int x = 0; x < 256; ++x) {
+        cost[x] = -1;
+        if (count[x] == 0)
+            continue;
+        long sum = 0;
+        for (char c : codePageSources(static_cast<unsigned char>(x), enc))
+            sum += ByteSearch::commonness(static_cast<unsigned char>(c));
+        cost[x] = sum * count[x];
+    }
+    long best = -1;
+    std::vector<Place> places;
+    for (std::size_t k = 0; k < f;) {
+        const unsigned char x = s[k];
+        if (best < 0 || cost[x] < best) {
+            best = cost[x];
+            offset = k;
+        }
+        places.push_back({k, codePageSources(x, enc), cost[x]});
+        k += enc.charLength(s + k, f - k);
+    }
+    bytes = codePageSources(s[offset], enc);
+    pair = choosePair(places, f);
+}
+
+} // namespace
+
+FoldedAnchor::FoldedAnchor(std::string_view folded, const Encoding& enc)
+{
+    if (folded.empty())
+        return;
+    if (enc.upperKeepsLength()) {
+        std::size_t offset = 0;
+        chooseKeptLength(folded, enc, offset, bytes_, pair_);
+        minBefore_ = maxBefore_ = offset;
+        minMatch_ = maxMatch_ = folded.size();
+        fixed_ = true;
+        return;
+    }
+
+    // Each character of the search text, with every character of the text
+    // that upper-cases to it.
+    struct Char {
+        std::string folded;
+        std::vector<std::string> sources;
+        std::size_t minLen = 0, maxLen = 0;
+    };
+    std::vector<Char> chars;
+    const unsigned char* s = reinterpret_cast<const unsigned char*>(folded.data());
+    for (std::size_t k = 0; k < folded.size();) {
+        const std::size_t len = enc.charLength(s + k, folded.size() - k);
+        Char c;
+        c.folded.assign(folded.substr(k, len));
+        // Bytes that are no character match only themselves.
+        if (len > 1 || s[k] < 0x80)
+            c.sources = enc.upperSources(c.folded);
+        if (c.sources.empty())
+            c.sources.push_back(c.folded);
+        c.minLen = c.maxLen = c.sources.front().size();
+        for (const std::string& src : c.sources) {
+            c.minLen = std::min(c.minLen, src.size());
+            c.maxLen = std::max(c.maxLen, src.size());
+        }
+        minMatch_ += c.minLen;
+        maxMatch_ += c.maxLen;
+        chars.push_back(std::move(c));
+        k += len;
+    }
+
+    // The anchor: a byte at a fixed place of every source of one character
+    // (the first byte; or the last, when all its sources are equally long,
+    // which tells apart the characters that share a lead byte).
+    long best = -1;
+    std::size_t bestMin = 0, bestMax = 0;
+    std::size_t beforeMin = 0, beforeMax = 0;
+    std::vector<Place> fixedPlaces; // the first bytes of the characters, while their distances are fixed
+    for (std::size_t i = 0; i < chars.size(); ++i) {
+        const Char& c = chars[i];
+        long count = 0;
+        for (const Char& other : chars)
+            count += other.folded == c.folded;
+        const std::size_t places = c.minLen == c.maxLen ? c.minLen : 1;
+        for (std::size_t t = 0; t < places; t += (places > 1 ? places - 1 : 1)) {
+            std::string seen;
+            long sum = 0;
+            for (const std::string& src : c.sources) {
+                if (seen.find(src[t]) == std::string::npos) {
+                    seen.push_back(src[t]);
+                    sum += ByteSearch::commonness(static_cast<unsigned char>(src[t]));
+                }
+            }
+            const long cost = sum * count;
+            if (t == 0 && beforeMin == beforeMax)
+                fixedPlaces.push_back({beforeMin, std::vector<char>(seen.begin(), seen.end()), cost});
+            if (best < 0 || cost < best) {
+                best = cost;
+                bestMin = beforeMin + t;
+                bestMax = beforeMax + t;
+                bytes_.assign(seen.begin(), seen.end());
+            }
+            if (places == 1)
+                break;
+        }
+        beforeMin += c.minLen;
+        beforeMax += c.maxLen;
+    }
+    minBefore_ = bestMin;
+    maxBefore_ = bestMax;
+    // Every character comes from characters of one length: each lies at a fixed distance.
+    fixed_ = minMatch_ == maxMatch_;
+    if (fixed_) {
+        pair_ = choosePair(fixedPlaces, minMatch_);
+        return;
+    }
+    if (bytes_.size() > PairScan::kMaxBytes)
+        return;
+
+    // Otherwise a partner for the anchor: the first byte of a character that
+    // lies a fixed distance from it, because every character between them
+    // comes from characters of one length, the least common such.
+    std::size_t anchorChar = 0, anchorOffset = 0; // the anchor's character, and the anchor's place in it
+    for (std::size_t i = 0, before = 0; i < chars.size(); before += chars[i].minLen, ++i) {
+        if (chars[i].minLen == chars[i].maxLen ? (bestMin >= before && bestMin < before + chars[i].minLen)
+                                               : bestMin == before) {
+            anchorChar = i;
+            anchorOffset = bestMin - before;
+            break;
+        }
+    }
+    const bool anchorUniform = chars[anchorChar].minLen == chars[anchorChar].maxLen;
+    long bestCost = -1;
+    std::ptrdiff_t bestDistance = 0;
+    std::string partnerBytes;
+    auto consider = [&](std::size_t j, std::ptrdiff_t distance) {
+        std::string seen;
+        long sum = 0;
+        for (const std::string& src : chars[j].sources) {
+            if (seen.find(src[0]) == std::string::npos) {
+                seen.push_back(src[0]);
+                sum += ByteSearch::commonness(static_cast<unsigned char>(src[0]));
+            }
+        }
+        if (seen.size() > PairScan::kMaxBytes || chars[j].folded == chars[anchorChar].folded)
+            return;
+        if (bestCost < 0 || sum < bestCost) {
+            bestCost = sum;
+            bestDistance = distance;
+            partnerBytes = seen;
+        }
+    };
+    if (anchorUniform) {
+        std::size_t distance = chars[anchorChar].minLen - anchorOffset;
+        for (std::size_t j = anchorChar + 1; j < chars.size(); ++j) {
+            consider(j, static_cast<std::ptrdiff_t>(distance));
+            if (chars[j].minLen != chars[j].maxLen)
+                break;
+            distance += chars[j].minLen;
+        }
+    }
+    std::size_t distance = anchorOffset;
+    for (std::size_t j = anchorChar; j-- > 0;) {
+        if (chars[j].minLen != chars[j].maxLen)
+            break;
+        distance += chars[j].minLen;
+        consider(j, -static_cast<std::ptrdiff_t>(distance));
+    }
+    if (bestCost < 0)
+        return;
+    partner_ = bestDistance;
+    const std::string_view anchorBytes(bytes_.data(), bytes_.size());
+    const auto d = static_cast<std::size_t>(partner_ > 0 ? partner_ : -partner_);
+    hitPair_ = partner_ > 0 ? PairScan(0, anchorBytes, d, partnerBytes, d + 1)
+                            : PairScan(0, partnerBytes, d, anchorBytes, d + 1);
+}
+
+std::size_t FoldedAnchor::nextHit(const char* text, std::size_t n, std::size_t from) const
+{
+    if (hitPair_.usable()) {
+        if (partner_ > 0)
+            return hitPair_.next(text, n, from);
+        // The partner comes first: the pair is found by its place.
+        const auto d = static_cast<std::size_t>(-partner_);
+        const std::size_t at = hitPair_.next(text, n, from > d ? from - d : 0);
+        return at >= n ? n : at + d;
+    }
+    std::size_t at = from;
+    std::size_t window = 256;
+    while (at < n) {
+        const std::size_t limit = n - at < window ? n : at + window;
+        std::size_t best = limit;
+        for (char b : bytes_) {
+            if (const void* hit = std::memchr(text + at, b, best - at))
+                best = static_cast<std::size_t>(static_cast<const char*>(hit) - text);
+        }
+        if (best < limit)
+            return best;
+        at = limit;
+        window *= 2;
+    }
+    return n;
+}
+
+std::size_t FoldedAnchor::next(const char* text, std::size_t n, std::size_t from) const
+{
+    if (pair_.usable())
+        return pair_.next(text, n, from);
+    const std::size_t hit = nextHit(text, n, from + minBefore_);
+    return hit >= n ? n : hit - minBefore_;
+}
+
+} // namespace textops
