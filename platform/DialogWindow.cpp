@@ -137,9 +137,13 @@ bool DialogWindow::eventFilter(QObject* watched, QEvent* event)
     case QEvent::FocusIn:
     case QEvent::FocusOut:
         // A context menu of the edit takes the focus only for a moment.
-        if (qobject_cast<QLineEdit*>(watched) && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
-            if (const int id = idOf(watched))
-                m_owner.SendCommand(id, event->type() == QEvent::FocusIn ? EN_SETFOCUS : EN_KILLFOCUS);
+        if (static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
+            const bool in = event->type() == QEvent::FocusIn;
+            const int id = idOf(watched);
+            if (id && qobject_cast<QLineEdit*>(watched))
+                m_owner.SendCommand(id, in ? EN_SETFOCUS : EN_KILLFOCUS);
+            else if (id && qobject_cast<QAbstractButton*>(watched))
+                m_owner.SendCommand(id, in ? BN_SETFOCUS : BN_KILLFOCUS);
         }
         break;
     case QEvent::DragEnter:

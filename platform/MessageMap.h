@@ -10,6 +10,8 @@ struct CDropFiles;
 enum : unsigned { WM_COMMAND = 0x0111, WM_SYSCOMMAND = 0x0112, WM_DROPFILES = 0x0233 };
 // Notification of a button click (also the code of a command from a menu).
 enum : unsigned { BN_CLICKED = 0 };
+// Notifications of a button other than a click: it got or lost the keyboard focus.
+enum : unsigned { BN_SETFOCUS = 6, BN_KILLFOCUS = 7 };
 // Notifications of an edit: it got or lost the keyboard focus.
 enum : unsigned { EN_SETFOCUS = 0x0100, EN_KILLFOCUS = 0x0200 };
 // System commands.
@@ -50,6 +52,18 @@ template <class Dialog>
 MessageMapEntry OnWmSysCommand(void (Dialog::*handler)(unsigned, std::intptr_t))
 {
     return {WM_SYSCOMMAND, 0, 0, nullptr, static_cast<void (CDialog::*)(unsigned, std::intptr_t)>(handler)};
+}
+
+template <class Dialog>
+MessageMapEntry OnBnSetFocus(int id, void (Dialog::*handler)())
+{
+    return {WM_COMMAND, BN_SETFOCUS, id, static_cast<void (CDialog::*)()>(handler), nullptr};
+}
+
+template <class Dialog>
+MessageMapEntry OnBnKillFocus(int id, void (Dialog::*handler)())
+{
+    return {WM_COMMAND, BN_KILLFOCUS, id, static_cast<void (CDialog::*)()>(handler), nullptr};
 }
 
 template <class Dialog>

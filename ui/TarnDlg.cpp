@@ -110,17 +110,23 @@ const MessageMap* CTarnDlg::GetMessageMap() const
         OnBnClicked(IDC_BROWSE_APPEND, &CTarnDlg::OnBrowseAppendFile),
         OnBnClicked(IDC_APPEND_BUTTON, &CTarnDlg::OnAppend),
         OnBnClicked(IDC_VISIT_SITE, &CTarnDlg::OnVisitSite),
-        // Enter in an edit presses its group's button.
-        OnEnSetFocus(IDC_REPLACE_FILE, &CTarnDlg::OnReplaceEditFocus),
-        OnEnSetFocus(IDC_FIND_TEXT, &CTarnDlg::OnReplaceEditFocus),
-        OnEnSetFocus(IDC_REPLACE_TEXT, &CTarnDlg::OnReplaceEditFocus),
-        OnEnSetFocus(IDC_APPEND_FILE, &CTarnDlg::OnAppendEditFocus),
-        OnEnSetFocus(IDC_APPEND_TEXT, &CTarnDlg::OnAppendEditFocus),
-        OnEnKillFocus(IDC_REPLACE_FILE, &CTarnDlg::OnEditKillFocus),
-        OnEnKillFocus(IDC_FIND_TEXT, &CTarnDlg::OnEditKillFocus),
-        OnEnKillFocus(IDC_REPLACE_TEXT, &CTarnDlg::OnEditKillFocus),
-        OnEnKillFocus(IDC_APPEND_FILE, &CTarnDlg::OnEditKillFocus),
-        OnEnKillFocus(IDC_APPEND_TEXT, &CTarnDlg::OnEditKillFocus),
+        // Enter in an edit or on a check box presses its group's button.
+        OnEnSetFocus(IDC_REPLACE_FILE, &CTarnDlg::OnReplaceGroupFocus),
+        OnEnSetFocus(IDC_FIND_TEXT, &CTarnDlg::OnReplaceGroupFocus),
+        OnEnSetFocus(IDC_REPLACE_TEXT, &CTarnDlg::OnReplaceGroupFocus),
+        OnBnSetFocus(IDC_REPLACE_MATCHCASE, &CTarnDlg::OnReplaceGroupFocus),
+        OnEnSetFocus(IDC_APPEND_FILE, &CTarnDlg::OnAppendGroupFocus),
+        OnEnSetFocus(IDC_APPEND_TEXT, &CTarnDlg::OnAppendGroupFocus),
+        OnBnSetFocus(IDC_APPEND_MATCHCASE, &CTarnDlg::OnAppendGroupFocus),
+        OnBnSetFocus(IDC_APPEND_IFABSENT, &CTarnDlg::OnAppendGroupFocus),
+        OnEnKillFocus(IDC_REPLACE_FILE, &CTarnDlg::OnGroupKillFocus),
+        OnEnKillFocus(IDC_FIND_TEXT, &CTarnDlg::OnGroupKillFocus),
+        OnEnKillFocus(IDC_REPLACE_TEXT, &CTarnDlg::OnGroupKillFocus),
+        OnBnKillFocus(IDC_REPLACE_MATCHCASE, &CTarnDlg::OnGroupKillFocus),
+        OnEnKillFocus(IDC_APPEND_FILE, &CTarnDlg::OnGroupKillFocus),
+        OnEnKillFocus(IDC_APPEND_TEXT, &CTarnDlg::OnGroupKillFocus),
+        OnBnKillFocus(IDC_APPEND_MATCHCASE, &CTarnDlg::OnGroupKillFocus),
+        OnBnKillFocus(IDC_APPEND_IFABSENT, &CTarnDlg::OnGroupKillFocus),
         OnWmDropFiles(&CTarnDlg::OnDropFiles),
     };
     static const MessageMap map{CDialog::GetThisMessageMap(), entries};
@@ -213,17 +219,17 @@ void CTarnDlg::OnAppend()
         AfxMessageBox(textops::messages::appendClosingText(outcome), MB_OK | MB_ICONEXCLAMATION);
 }
 
-void CTarnDlg::OnReplaceEditFocus()
+void CTarnDlg::OnReplaceGroupFocus()
 {
     SetDefID(IDC_FIND_REPLACE);
 }
 
-void CTarnDlg::OnAppendEditFocus()
+void CTarnDlg::OnAppendGroupFocus()
 {
     SetDefID(IDC_APPEND_BUTTON);
 }
 
-void CTarnDlg::OnEditKillFocus()
+void CTarnDlg::OnGroupKillFocus()
 {
     SetDefID(IDOK);
 }

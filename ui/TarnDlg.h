@@ -48,9 +48,10 @@ protected:
     void OnBrowseAppendFile();
     void OnAppend();
     void OnVisitSite();
-    void OnReplaceEditFocus();
-    void OnAppendEditFocus();
-    void OnEditKillFocus();
+    // The focus entered or left an edit or a check box of a group.
+    void OnReplaceGroupFocus();
+    void OnAppendGroupFocus();
+    void OnGroupKillFocus();
     void OnDropFiles(const CDropFiles& drop);
 
     CButton m_chkAppendIfAbsent;
