@@ -19,6 +19,9 @@ const char kUsage[] =
     "  tarn-cli append  -r [OPTIONS] [--] CONTENT [PATH...]\n"
     "  tarn-cli --help | --version\n"
     "\n"
+    "Options may come before, between or after the operands; only '--' ends\n"
+    "them. A lone '-' is an operand (a file or a text named '-').\n"
+    "\n"
     "replace  rewrites FILE with every occurrence of FIND replaced by REPLACE,\n"
     "         line by line, and prints the number of replacements.\n"
     "append   appends CONTENT as a new line at the end of FILE (created when\n"
@@ -34,7 +37,8 @@ const char kUsage[] =
     "                   FILE plus SUFFIX (default \"~\"); replace only\n"
     "  --color=WHEN     colour the diff: auto (when stdout is a terminal), always\n"
     "                   or never\n"
-    "  --               ends the options (for a text that starts with '-')\n"
+    "  --               ends the options: what follows is a file, a text or a path,\n"
+    "                   even when it starts with '-'\n"
     "\n"
     "Many files (-r): FIND and REPLACE (or CONTENT) come first, then any number\n"
     "of files and folders (the current folder when none is named). Folders are\n"
@@ -180,19 +184,30 @@ CommandLine CommandLine::parse(const std::vector<std::string>& args)
 
     // Options that only the many-file form knows, for the message when -r is missing.
     std::string manyFileOption;
-    std::size_t i = 1;
-    for (; i < args.size() && isOption(args[i]); ++i) {
+    // Options may stand anywhere, before, between or after the operands, as
+    // GNU tools take them; "--" ends them, and a lone "-" is an operand.
+    std::vector<std::string> operands;
+    bool optionsEnded = false;
+    auto unknownOption = [&](const std::string& what) {
+        return UsageError("unknown option '" + what + "' for " + command +
+                          " (put -- before a text or path that starts with '-')");
+    };
+    for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& arg = args[i];
+        if (optionsEnded || !isOption(arg)) {
+            operands.push_back(arg);
+            continue;
+        }
         if (arg == "--") {
-            ++i;
-            break;
+            optionsEnded = true;
+            continue;
         }
         std::vector<std::string> opts;
         if (arg[1] != '-') {
             try {
                 opts = expandShort(arg, args, i);
             } catch (const UsageError&) {
-                throw UsageError("unknown option '" + arg + "' for " + command);
+                throw unknownOption(arg);
             }
         } else {
             opts.push_back(arg);
@@ -259,14 +274,14 @@ CommandLine CommandLine::parse(const std::vector<std::string>& args)
                 cl.jobs = parseJobs(*v);
                 manyFile();
             } else {
-                throw UsageError("unknown option '" + opt + "' for " + command);
+                throw unknownOption(opt);
             }
         }
     }
     if (!cl.recursive && !manyFileOption.empty())
         throw UsageError(manyFileOption + " is for the many-file form (-r)");
 
-    const std::size_t given = args.size() - i;
+    const std::size_t given = operands.size();
     if (cl.recursive) {
         const std::size_t texts = cl.action == Action::Replace ? 2 : 1;
         if (given < texts)
@@ -274,12 +289,12 @@ CommandLine CommandLine::parse(const std::vector<std::string>& args)
                              " and then paths, " + std::to_string(given) + " operand" + (given == 1 ? "" : "s") +
                              " given");
         if (cl.action == Action::Replace) {
-            cl.find = args[i];
-            cl.replace = args[i + 1];
+            cl.find = operands[0];
+            cl.replace = operands[1];
         } else {
-            cl.content = args[i];
+            cl.content = operands[0];
         }
-        cl.paths.assign(args.begin() + static_cast<std::ptrdiff_t>(i + texts), args.end());
+        cl.paths.assign(operands.begin() + static_cast<std::ptrdiff_t>(texts), operands.end());
         return cl;
     }
 
@@ -287,12 +302,12 @@ CommandLine CommandLine::parse(const std::vector<std::string>& args)
     if (given != wanted)
         throw UsageError(command + " takes " + std::to_string(wanted) + " operands, " + std::to_string(given) + " given");
 
-    cl.file = args[i];
+    cl.file = operands[0];
     if (cl.action == Action::Replace) {
-        cl.find = args[i + 1];
-        cl.replace = args[i + 2];
+        cl.find = operands[1];
+        cl.replace = operands[2];
     } else {
-        cl.content = args[i + 1];
+        cl.content = operands[1];
     }
     return cl;
 }

@@ -14,8 +14,9 @@ namespace cli {
 //     tarn-cli append  [OPTIONS] [--] FILE CONTENT
 //     tarn-cli append  -r [OPTIONS] [--] CONTENT [PATH...]
 //     tarn-cli --help | --version
-// Options stand between the command and the first operand; "--" ends them, so
-// that a text starting with '-' can be passed. -r chooses the many-file form,
+// Options may stand anywhere after the command, before, between or after the
+// operands; "--" ends them, so that a text or path starting with '-' can be
+// passed, and a lone "-" is an operand. -r chooses the many-file form,
 // whose texts come first as in grep and sed; without it the one-file form
 // stands as it always has.
 struct CommandLine {

@@ -164,6 +164,11 @@ const std::vector<Case>& cases()
         {"Append to many files, only where absent", {"append", "-r", "--if-absent", "say hello", "tree/sub", "tree/a.txt"}, 0,
          "tree/sub/deep/d.txt: 追加完成\ntree/a.txt: 追加完成\n2 files appended to; 1 had the line already\n",
          {{"sub/deep/d.txt", "no match\r\n\r\nsay hello\r\n"}, {"a.txt", "hello\r\n\r\nsay hello\r\n"}}},
+        {"Options after the texts and the paths", {"replace", "hello", "bye", "tree/sub", "-r", "--include=*.txt"}, 0,
+         "tree/sub/c.txt: 1 处被替换.\n1 file changed, 1 replacement; 1 without a match\n", {{"sub/c.txt", "say bye\r\n"}}},
+        {"A path after -- that looks like an option", {"replace", "-r", "hello", "bye", "tree/a.txt", "--", "--dry-run"}, 2,
+         "tree/a.txt: 1 处被替换.\n1 file changed, 1 replacement; 1 failed: --dry-run\n", {{"a.txt", "bye\r\n"}},
+         "tarn-cli: --dry-run: No such file or directory\n"},
         {"Usage: a many-file option without -r", {"replace", "--include=*.txt", "a", "b", "c"}, 2, "", {},
          "tarn-cli: --include=*.txt is for the many-file form (-r)\n"},
         {"Usage: -r without its texts", {"replace", "-r", "a"}, 2, "", {},
@@ -252,6 +257,32 @@ TEST_F(BatchTest, OneFileDryRun)
     const RunResult a = run({"append", "-n", "tree/a.txt", "more"});
     EXPECT_EQ(a.out, "--- tree/a.txt\n+++ tree/a.txt\n@@ -1,0 +2,2 @@\n+\n+more\n追加完成\n");
     EXPECT_EQ(snapshot(), before);
+}
+
+// -n and --dry-run wherever they stand before "--": nothing changes on disk.
+TEST_F(BatchTest, DryRunAfterTheOperandsChangesNothing)
+{
+    const struct {
+        std::vector<std::string> args;
+        const char* shows; // a line of the diff
+    } cases[] = {
+        {{"replace", "-r", "hello", "bye", "tree", "--dry-run"}, "+say bye\n"},
+        {{"replace", "hello", "-n", "bye", "tree", "-r"}, "+say bye\n"},
+        {{"append", "-r", "more", "tree/sub", "-n"}, "+more\n"},
+        {{"replace", "tree/sub/c.txt", "hello", "bye", "--dry-run"}, "+say bye\n"},
+        {{"append", "tree/a.txt", "-n", "more"}, "+more\n"},
+    };
+    const auto before = snapshot();
+    for (const auto& c : cases) {
+        std::string line;
+        for (const std::string& arg : c.args)
+            line += arg + " ";
+        SCOPED_TRACE(line);
+        const RunResult r = run(c.args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find(c.shows), std::string::npos) << r.out;
+        EXPECT_EQ(snapshot(), before);
+    }
 }
 
 // Backups beside each rewritten file; a second run leaves them alone.
