@@ -1,8 +1,5 @@
 #pragma once
 
-#include <stdexcept>
-#include <string>
-
 namespace textops {
 
 // Why a file operation did not do its work. Each kind has one message
@@ -30,21 +27,6 @@ enum class Failure {
     AppendUndo,       // the appended bytes failed and could not be taken back either
     Backup,           // the old content could not be kept as a backup (the file is as it was)
     WorkFileReplaced, // another program put something else under the work file's name
-};
-
-// A failure with its context: the system call and errno where there is one.
-class FileError : public std::runtime_error {
-public:
-    FileError(Failure failure, const std::string& call, int error)
-        : std::runtime_error(call), failure_(failure), error_(error)
-    {
-    }
-    Failure failure() const { return failure_; }
-    int error() const { return error_; }
-
-private:
-    Failure failure_;
-    int error_;
 };
 
 } // namespace textops

@@ -9,27 +9,21 @@
 #include <new>
 #include <stdexcept>
 
-#include "textops/search/CandidateFinder.h"
-#include "textops/encoding/CodePage.h"
-#include "textops/encoding/FileEncoding.h"
-#include "textops/durable/FileSystem.h"
-#include "textops/durable/FileOpening.h"
-#include "textops/durable/IoError.h"
-#include "textops/search/LineScanner.h"
+#include "textops/FileError.h"
 #include "textops/MbText.h"
+#include "textops/OutcomeOf.h"
+#include "textops/durable/FileOpening.h"
 #include "textops/durable/SafeAppend.h"
 #include "textops/durable/TargetFile.h"
 #include "textops/durable/UniqueFd.h"
-#include "textops/encoding/Utf8.h"
+#include "textops/encoding/FileEncoding.h"
+#include "textops/encoding/LineEnds.h"
+#include "textops/search/CandidateFinder.h"
+#include "textops/search/LineScanner.h"
 
 namespace textops {
 
 namespace {
-
-[[noreturn]] void rejectCharacter()
-{
-    throw std::invalid_argument("no character of the encoding");
-}
 
 // Whether a line of the file equals the key (the content, upper-cased when
 // case is ignored): as it is, or once its trailing white space is removed.
@@ -92,7 +86,7 @@ private:
     std::string withoutNul_;
 };
 
-// Reads the whole file for a line equal to the key. Throws IoError when a
+// Reads the whole file for a line equal to the key. Throws FileError when a
 // read fails, std::invalid_argument as upper-casing would.
 bool isPresent(int fd, PresenceCheck& check, bool matchCase, const FileEncoding& fileEncoding, Progress* progress,
                std::uint64_t total)
@@ -105,7 +99,8 @@ bool isPresent(int fd, PresenceCheck& check, bool matchCase, const FileEncoding&
     // characters: look for those, as a fixed-string search does, and test
     // only the lines that start with them.
     CandidateFinder candidates(check.keyPrefix(), matchCase, enc);
-    LineScanner scanner(fd, candidates, LineScanner::Where::LineStart);
+    auto nextCandidate = [&](const char* p, const char* end) { return candidates.next(p, end); };
+    LineScanner scanner(fd, LineScanner::Where::LineStart);
     for (;;) {
         std::string_view block = scanner.nextBlock();
         if (block.empty())
@@ -132,14 +127,15 @@ bool isPresent(int fd, PresenceCheck& check, bool matchCase, const FileEncoding&
                 continue;
         }
         auto testLine = [&](const char* p, const char* e, bool validate) {
-            check.test(textModeLine(p, e, lineBuffer), validate);
+            check.test(crLfAsLf(p, e, lineBuffer), validate);
         };
         if (hasNul || candidates.everyLine()) {
             LineScanner::eachLine(block, [&](const char* p, const char* e) { testLine(p, e, hasNul); });
             continue;
         }
         scanner.scan(
-            block, [](std::string_view) {}, [&](const char* p, const char* e, const char*) { testLine(p, e, false); });
+            block, nextCandidate, [](std::string_view) {},
+            [&](const char* p, const char* e, const char*) { testLine(p, e, false); });
     }
     // The final line is tested too when it is empty.
     if (scanner.endsWithLineEnd())
@@ -162,7 +158,7 @@ std::string textModeAppend(std::string_view text)
 }
 
 // How a file ends: with a line end or not, and the last line end it has
-// (LF when it has none). Reads backwards from the end. Throws IoError.
+// (LF when it has none). Reads backwards from the end. Throws FileError.
 void lastLineEnd(int fd, off_t size, std::size_t bomLength, bool& endsWithLineEnd, std::string& lineEnd)
 {
     lineEnd = "\n";
@@ -215,11 +211,12 @@ std::string ownLineEndAppend(std::string_view text, bool endsWithLineEnd, const 
 }
 
 // The bytes that the append adds to the file of `size` bytes that `target`
-// holds open (read when `readable`). Throws IoError.
+// holds open (read when `readable`), under the file's line-end policy.
+// Throws FileError.
 std::string appendedBytes(const TargetFile& target, bool readable, off_t size, std::string_view text,
                           const FileEncoding& fileEncoding)
 {
-    if (fileEncoding.encoding->fastPath() != Encoding::FastPath::Utf8)
+    if (fileEncoding.lineEnds() == LineEnds::StoreLfAsCrLf)
         return textModeAppend(text);
     bool endsWithLineEnd = true;
     std::string lineEnd = "\n";
@@ -228,11 +225,13 @@ std::string appendedBytes(const TargetFile& target, bool readable, off_t size, s
     return ownLineEndAppend(text, endsWithLineEnd, lineEnd);
 }
 
-// The append, once: `target` is resolved (when `resolved`) and not open. Sets
-// `raced` and returns nothing when a missing file, to be created for an
-// append only if absent, was created by another program first.
+// The append, once: `target` is resolved (when `resolved`) and not open.
+// Sets `notice` when the file could not be read for the presence check and
+// the append goes on. Sets `raced` and returns nothing when a missing file,
+// to be created for an append only if absent, was created by another
+// program first.
 Outcome appendOnce(TargetFile& target, bool resolved, int resolveError, std::string_view content, bool onlyIfAbsent,
-                   bool matchCase, const FileOptions& options, const Encoding*& encoding, bool& raced)
+                   bool matchCase, const FileOptions& options, const Encoding*& encoding, Failure& notice, bool& raced)
 {
     // The file as it is now, when it can be read: its encoding, and whether
     // the content is in it. It stays open, and locked, until the line is
@@ -246,77 +245,48 @@ Outcome appendOnce(TargetFile& target, bool resolved, int resolveError, std::str
     const bool missing = !readable && !target.notRegular() && readError == ENOENT;
     FileEncoding fileEncoding;
     if (readable) {
-        try {
-            Failure refused = Failure::None;
-            if (!chooseEncoding(target.fd(), options, fileEncoding, refused))
-                return Outcome::failedWith(refused);
-        } catch (const IoError& e) {
-            return Outcome::failedWith(Failure::Read, e.what(), e.error());
-        }
+        fileEncoding = chooseEncoding(target.fd(), options);
     } else {
         // A file that is missing (or cannot be read) is taken in the encoding
         // chosen, else as the tool's own.
-        fileEncoding.encoding = options.fixedEncoding != nullptr       ? options.fixedEncoding
-                                : options.encoding == EncodingChoice::Gbk ? static_cast<const Encoding*>(&CodePage::gbk())
-                                : options.encoding == EncodingChoice::Utf8 ? static_cast<const Encoding*>(&Utf8::encoding())
-                                                                           : &CodePage::gb18030();
+        fileEncoding.encoding =
+            options.fixedEncoding != nullptr ? options.fixedEncoding : &encodingFor(options.encoding);
     }
     encoding = fileEncoding.encoding;
     const Encoding& enc = *encoding;
-
-    std::string text;
-    Outcome unconvertible;
-    if (!textForFile(content, options, enc, text, unconvertible))
-        return unconvertible;
+    const std::string text = textForFile(content, options, enc);
 
     // The key that lines are compared with; it is never trimmed.
     std::string key(text);
     if (!matchCase)
         upper(key, enc);
 
-    Failure notice = Failure::None;
     if (onlyIfAbsent) {
         if (!readable) {
             // A missing file is created, after the message. One that is there
             // but cannot be read, or is no regular file, gets nothing: whether
             // it holds the line is unknown.
             if (!missing)
-                return Outcome::failedWith(Failure::CannotOpen, "open", target.notRegular() ? 0 : readError);
+                throw FileError(Failure::CannotOpen, "open", target.notRegular() ? 0 : readError);
             notice = Failure::CannotOpen;
         } else {
-            try {
-                PresenceCheck check(key, matchCase, enc);
-                if (isPresent(target.fd(), check, matchCase, fileEncoding, options.progress,
-                              static_cast<std::uint64_t>(target.stat().st_size)))
-                    return Outcome::made(0);
-            } catch (const IoError& e) {
-                return Outcome::failedWith(Failure::Read, e.what(), e.error());
-            }
+            PresenceCheck check(key, matchCase, enc);
+            if (isPresent(target.fd(), check, matchCase, fileEncoding, options.progress,
+                          static_cast<std::uint64_t>(target.stat().st_size)))
+                return Outcome::made(0);
         }
     } else if (readable) {
         // Nothing is appended to a file that is not what its start says.
-        try {
-            checkWhole(target.fd(), fileEncoding);
-        } catch (const IoError& e) {
-            return Outcome::failedWith(Failure::Read, e.what(), e.error());
-        }
+        checkWhole(target.fd(), fileEncoding);
     }
 
-    auto withNotice = [&](Outcome o) {
-        o.notice = notice;
-        return o;
-    };
     // A dry run: what would be appended, without opening the file for writing
     // or creating it.
     if (options.preview != nullptr) {
         if (!resolved)
-            return withNotice(Outcome::failedWith(Failure::AppendOpen, "open", resolveError)); // no folder to create it in
-        try {
-            options.preview->appended(enc, appendedBytes(target, readable, target.stat().st_size, text, fileEncoding));
-        } catch (const IoError& e) {
-            return withNotice(Outcome::failedWith(Failure::Read, e.what(), e.error()));
-        }
-        return withNotice(Outcome::made(1));
+            throw FileError(Failure::AppendOpen, "open", resolveError); // no folder to create it in
+        options.preview->appended(enc, appendedBytes(target, readable, target.stat().st_size, text, fileEncoding));
+        return Outcome::made(1);
     }
     // The file that was read, unchanged since, or else the file by its name,
     // created (only created, when its absence was what the check found) and
@@ -339,34 +309,24 @@ Outcome appendOnce(TargetFile& target, bool resolved, int resolveError, std::str
     case SafeAppend::OpenResult::Opened:
         break;
     case SafeAppend::OpenResult::NoFileForText:
-        return withNotice(Outcome::failedWith(Failure::CannotOpen));
+        throw FileError(Failure::CannotOpen, "", 0);
     case SafeAppend::OpenResult::Refused:
         // No box of its own in the dialog (one was shown if it could not be
         // read either), but it is a failure.
-        return withNotice(Outcome::failedWith(Failure::AppendOpen, "open", openError));
+        throw FileError(Failure::AppendOpen, "open", openError);
     }
-    std::string bytes;
-    try {
-        if (!readable && out.sizeBefore() >= 2) {
-            // Not read before (it could not be): at least no UTF-16 file gets text.
-            UniqueFd again(target.openAt(O_RDONLY | O_NONBLOCK, 0));
-            if (again.valid() && target.isSameFile(again.get()) && startsWithUtf16Mark(again.get()))
-                return withNotice(Outcome::failedWith(Failure::Utf16File));
-        }
-        bytes = appendedBytes(target, readable, out.sizeBefore(), text, fileEncoding);
-    } catch (const IoError& e) {
-        return withNotice(Outcome::failedWith(Failure::Read, e.what(), e.error()));
+    if (!readable && out.sizeBefore() >= 2) {
+        // Not read before (it could not be): at least no UTF-16 file gets text.
+        UniqueFd again(target.openAt(O_RDONLY | O_NONBLOCK, 0));
+        if (again.valid() && target.isSameFile(again.get()) && startsWithUtf16Mark(again.get()))
+            throw FileError(Failure::Utf16File, "", 0);
     }
-    try {
-        out.append(bytes);
-    } catch (const FileError& e) {
-        return withNotice(Outcome::failedWith(e.failure(), e.what(), e.error()));
-    }
-    return withNotice(Outcome::made(1));
+    out.append(appendedBytes(target, readable, out.sizeBefore(), text, fileEncoding));
+    return Outcome::made(1);
 }
 
 Outcome appendUnchecked(const std::string& path, std::string_view content, bool onlyIfAbsent, bool matchCase,
-                        const FileOptions& options, const Encoding*& encoding)
+                        const FileOptions& options, const Encoding*& encoding, Failure& notice)
 {
     // The file is read, checked and appended to as one file, locked against
     // other Tarns meanwhile.
@@ -374,15 +334,19 @@ Outcome appendUnchecked(const std::string& path, std::string_view content, bool 
     const bool resolved = target.resolve();
     const int resolveError = errno;
     bool raced = false;
-    Outcome o = appendOnce(target, resolved, resolveError, content, onlyIfAbsent, matchCase, options, encoding, raced);
+    Outcome o = appendOnce(target, resolved, resolveError, content, onlyIfAbsent, matchCase, options, encoding,
+                           notice, raced);
     if (!raced)
         return o;
     // A missing file that another program created before we did is read and
     // checked after all; a second such race is a failure.
     target.close();
-    o = appendOnce(target, resolved, resolveError, content, onlyIfAbsent, matchCase, options, encoding, raced);
-    if (raced)
-        return Outcome::failedWith(Failure::AppendOpen, "open", EEXIST);
+    notice = Failure::None;
+    o = appendOnce(target, resolved, resolveError, content, onlyIfAbsent, matchCase, options, encoding, notice, raced);
+    if (raced) {
+        notice = Failure::None;
+        throw FileError(Failure::AppendOpen, "open", EEXIST);
+    }
     return o;
 }
 
@@ -392,20 +356,13 @@ Outcome appendLine(const std::string& path, std::string_view content, bool onlyI
                    const FileOptions& options)
 {
     const Encoding* encoding = nullptr;
-    auto finish = [&](Outcome o) {
-        if (o.encoding == nullptr)
-            o.encoding = encoding;
-        return o;
-    };
-    try {
-        return finish(appendUnchecked(path, asText(content), onlyIfAbsent, matchCase, options, encoding));
-    } catch (const FileError& e) {
-        return finish(Outcome::failedWith(e.failure(), e.what(), e.error()));
-    } catch (const std::invalid_argument&) {
-        return finish(Outcome::failedWith(Failure::InvalidCharacter));
-    } catch (const std::bad_alloc&) {
-        return finish(Outcome::failedWith(Failure::OutOfMemory));
-    }
+    Failure notice = Failure::None;
+    Outcome outcome = outcomeOf(
+        [&] { return appendUnchecked(path, asText(content), onlyIfAbsent, matchCase, options, encoding, notice); });
+    outcome.notice = notice;
+    if (outcome.encoding == nullptr)
+        outcome.encoding = encoding;
+    return outcome;
 }
 
 } // namespace textops

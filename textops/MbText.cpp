@@ -32,6 +32,11 @@ inline bool holdsNul(const unsigned char* p, std::size_t len)
 
 } // namespace
 
+void rejectCharacter()
+{
+    throw std::invalid_argument("no character of the encoding");
+}
+
 std::size_t lengthWithoutLoneLead(std::string_view text, const Encoding& enc)
 {
     const std::size_t n = text.size();
@@ -86,7 +91,7 @@ std::size_t upperAt(const unsigned char* p, std::size_t n, const Encoding& enc, 
     if (len > 1)
         return enc.upperChar(p, len, u);
     if (p[0] >= 0x80 && !enc.isCharacter(p, 1))
-        throw std::invalid_argument("no character of the encoding");
+        rejectCharacter();
     u[0] = enc.upperByte(p[0]); // a lone lead byte at the end is left as it is
     return 1;
 }

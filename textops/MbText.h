@@ -36,6 +36,10 @@ bool equal(std::string_view a, std::string_view b, const Encoding& enc);
 // of the encoding empties the text and throws std::invalid_argument.
 void upper(std::string& text, const Encoding& enc);
 
+// Throws what `upper` throws for bytes that are no character of the
+// encoding: std::invalid_argument.
+[[noreturn]] void rejectCharacter();
+
 // True when `text` holds a character that `upper` would reject. A NUL byte is
 // taken as the end of a text: a lead byte before it stands alone.
 bool hasInvalidCharacter(std::string_view text, const Encoding& enc);

@@ -1,6 +1,6 @@
 #include "textops/Progress.h"
 
-#include "textops/Failure.h"
+#include "textops/FileError.h"
 
 namespace textops {
 

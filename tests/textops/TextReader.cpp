@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "textops/durable/FileSystem.h"
-#include "textops/durable/IoError.h"
+#include "textops/FileError.h"
 
 namespace textops {
 
@@ -22,7 +22,7 @@ std::string_view TextReader::next()
             got = FileSystem::current().read(fd_, buf_.data() + 1, blockSize_);
         } while (got < 0 && errno == EINTR);
         if (got < 0)
-            throw IoError("read", errno);
+            throw FileError(Failure::Read, "read", errno);
         if (got == 0) {
             if (pendingCr_) {
                 // A CR at the very end of the file is a CR.

@@ -14,7 +14,7 @@ public:
     explicit TextReader(int fd, std::size_t blockSize = 1 << 20);
 
     // The next block of text; an empty view at the end of the file.
-    // The view stays valid until the next call. Throws IoError when a read fails.
+    // The view stays valid until the next call. Throws FileError when a read fails.
     std::string_view next();
 
 private:

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "textops/durable/FileSystem.h"
-#include "textops/durable/IoError.h"
+#include "textops/FileError.h"
 
 namespace textops {
 
@@ -17,7 +17,7 @@ std::size_t readAt(int fd, char* buf, std::size_t n, off_t offset)
         if (r < 0 && errno == EINTR)
             continue;
         if (r < 0)
-            throw IoError("read", errno);
+            throw FileError(Failure::Read, "read", errno);
         if (r == 0)
             break;
         got += static_cast<std::size_t>(r);
@@ -33,7 +33,7 @@ bool startsWithUtf16Mark(int fd)
         got = FileSystem::current().pread(fd, head, 2, 0);
     } while (got < 0 && errno == EINTR);
     if (got < 0)
-        throw IoError("read", errno);
+        throw FileError(Failure::Read, "read", errno);
     return got == 2 && ((head[0] == 0xFF && head[1] == 0xFE) || (head[0] == 0xFE && head[1] == 0xFF));
 }
 

@@ -8,11 +8,11 @@
 namespace textops {
 
 // Reads up to `n` bytes at `offset` without moving the file's offset; fewer
-// only at the end of the file. Throws IoError.
+// only at the end of the file. Throws FileError (Failure::Read).
 std::size_t readAt(int fd, char* buf, std::size_t n, off_t offset);
 
-// True when the file starts with a UTF-16 byte-order mark. Throws IoError when
-// it cannot be read.
+// True when the file starts with a UTF-16 byte-order mark. Throws FileError
+// (Failure::Read) when it cannot be read.
 bool startsWithUtf16Mark(int fd);
 
 // The absolute path of `path` with every link and "." and ".." resolved

@@ -4,9 +4,8 @@
 
 #include <cerrno>
 
-#include "textops/Failure.h"
+#include "textops/FileError.h"
 #include "textops/durable/FileSystem.h"
-#include "textops/durable/IoError.h"
 #include "textops/durable/TextWriter.h"
 
 namespace textops {
@@ -49,10 +48,10 @@ void SafeAppend::append(std::string_view bytes)
     if (fs.fstat(fd_, &before) != 0)
         throw FileError(Failure::AppendWrite, "fstat", errno);
     try {
-        writeAll(fd_, bytes.data(), bytes.size());
+        writeAll(fd_, bytes.data(), bytes.size(), Failure::AppendWrite);
         if (fs.fsync(fd_) != 0)
-            throw IoError("fsync", errno);
-    } catch (const IoError& e) {
+            throw FileError(Failure::AppendWrite, "fsync", errno);
+    } catch (const FileError&) {
         // Take back what reached the file. When that fails too (a file that
         // may only grow, a failing disk), part of the line may stay at its
         // end, and the user must hear so.
@@ -61,7 +60,7 @@ void SafeAppend::append(std::string_view bytes)
             if (fs.ftruncate(fd_, before.st_size) != 0)
                 throw FileError(Failure::AppendUndo, "ftruncate", errno);
         }
-        throw FileError(Failure::AppendWrite, e.what(), e.error());
+        throw;
     }
     // The bytes are on the disk once fsync succeeded: a close that fails now
     // changes nothing about them, so it is not reported as a failure.

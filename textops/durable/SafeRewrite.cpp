@@ -13,9 +13,8 @@
 #include <random>
 #include <vector>
 
-#include "textops/Failure.h"
+#include "textops/FileError.h"
 #include "textops/durable/FileSystem.h"
-#include "textops/durable/IoError.h"
 #include "textops/durable/TextWriter.h"
 
 namespace textops {
@@ -150,8 +149,8 @@ bool isAccessList(const std::string& name)
 // may. The access control list must come out exactly: a new file takes its
 // folder's default list, which would let others in that the old file kept
 // out. Other attributes that cannot be set or removed (a security label, say)
-// are left as they are.
-void copyAttributes(int to, int from)
+// are left as they are. Fails as `failure`.
+void copyAttributes(int to, int from, Failure failure)
 {
     FileSystem& fs = FileSystem::current();
     const std::vector<std::string> old = attributeNames(from);
@@ -160,13 +159,13 @@ void copyAttributes(int to, int from)
         if (!attributeValue(from, name, value))
             continue;
         if (fs.fsetxattr(to, name.c_str(), value.data(), value.size(), 0) != 0 && isAccessList(name))
-            fail(Failure::Commit, "fsetxattr", errno);
+            fail(failure, "fsetxattr", errno);
     }
     for (const std::string& name : attributeNames(to)) {
         if (std::find(old.begin(), old.end(), name) != old.end())
             continue;
         if (fs.fremovexattr(to, name.c_str()) != 0 && errno != ENODATA && isAccessList(name))
-            fail(Failure::Commit, "fremovexattr", errno);
+            fail(failure, "fremovexattr", errno);
     }
 }
 
@@ -186,15 +185,15 @@ void copyFlags(int to, int from)
 }
 
 // Gives the new file the old one's extended attributes, owner, group and
-// permission bits, as far as we may.
-void copyOwnerAndMode(int to, const TargetFile& from)
+// permission bits, as far as we may. Fails as `failure`.
+void copyOwnerAndMode(int to, const TargetFile& from, Failure failure)
 {
     FileSystem& fs = FileSystem::current();
     const struct stat& st = from.stat();
-    copyAttributes(to, from.fd());
+    copyAttributes(to, from.fd(), failure);
     if (::geteuid() == 0) {
         if (fs.fchown(to, st.st_uid, st.st_gid) != 0)
-            fail(Failure::Commit, "fchown", errno);
+            fail(failure, "fchown", errno);
     } else {
         // Without root the file stays ours, but it keeps its group when we
         // belong to it; otherwise it takes our group, as any new file would.
@@ -203,7 +202,7 @@ void copyOwnerAndMode(int to, const TargetFile& from)
     // After fchown, since a change of owner clears the set-user-id bits; and
     // after the access list, whose mask it sets from the group bits.
     if (fs.fchmod(to, st.st_mode & 07777) != 0)
-        fail(Failure::Commit, "fchmod", errno);
+        fail(failure, "fchmod", errno);
 }
 
 // Removes a file when the scope ends, unless released first, and also when
@@ -266,11 +265,7 @@ void copyContent(int from, int to, Failure failure)
             fail(failure, "read", errno);
         if (got == 0)
             break;
-        try {
-            writeAll(to, buf.data(), static_cast<std::size_t>(got));
-        } catch (const IoError& e) {
-            fail(failure, e.what(), e.error());
-        }
+        writeAll(to, buf.data(), static_cast<std::size_t>(got), failure);
         offset += got;
     }
 }
@@ -283,11 +278,7 @@ void copyForBackup(const TargetFile& target, std::string& name, std::unique_ptr<
     FileSystem& fs = FileSystem::current();
     UniqueFd copy = createHiddenCopy(target.folder(), ".bak", Failure::Backup, name, removeCopy);
     copyContent(target.fd(), copy.get(), Failure::Backup);
-    try {
-        copyOwnerAndMode(copy.get(), target);
-    } catch (const FileError& e) {
-        fail(Failure::Backup, e.what(), e.error());
-    }
+    copyOwnerAndMode(copy.get(), target, Failure::Backup);
     const struct timespec times[2] = {target.stat().st_atim, target.stat().st_mtim};
     ::futimens(copy.get(), times); // best effort: the content is what the backup is for
     if (fs.fsync(copy.get()) != 0)
@@ -375,22 +366,14 @@ std::uint64_t SafeRewrite::setFlushEvery(std::uint64_t bytes)
 
 void SafeRewrite::write(const char* data, std::size_t n)
 {
-    try {
-        writeAll(work_.get(), data, n);
-    } catch (const IoError& e) {
-        fail(Failure::WorkFile, e.what(), e.error());
-    }
+    writeAll(work_.get(), data, n, Failure::WorkFile);
     written_ += n;
     flushMeanwhile();
 }
 
 void SafeRewrite::writeParts(const std::string_view* parts, std::size_t count)
 {
-    try {
-        writePartsAll(work_.get(), parts, count);
-    } catch (const IoError& e) {
-        fail(Failure::WorkFile, e.what(), e.error());
-    }
+    writePartsAll(work_.get(), parts, count, Failure::WorkFile);
     for (std::size_t k = 0; k < count; ++k)
         written_ += parts[k].size();
     flushMeanwhile();
@@ -452,7 +435,7 @@ void SafeRewrite::commit()
         if (!target_.isSameFile(probe.get()))
             fail(Failure::Changed, "open", 0);
     }
-    copyOwnerAndMode(work_.get(), target_);
+    copyOwnerAndMode(work_.get(), target_, Failure::Commit);
     if (!work_.closeChecked())
         fail(Failure::Commit, "close", errno);
 
@@ -502,7 +485,7 @@ void SafeRewrite::commitByCopy()
     UniqueFd copy = createHiddenCopy(target_.folder(), ".tmp", Failure::Commit, copyName, removeCopy);
     copyFlags(copy.get(), target_.fd());
     copyContent(in.get(), copy.get(), Failure::Commit);
-    copyOwnerAndMode(copy.get(), target_);
+    copyOwnerAndMode(copy.get(), target_, Failure::Commit);
     if (fs.fsync(copy.get()) != 0)
         fail(Failure::Commit, "fsync", errno);
     struct stat copyStat {};

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "textops/Failure.h"
+#include "textops/FileError.h"
 #include "textops/durable/FileOpening.h"
 #include "textops/durable/FileSystem.h"
 

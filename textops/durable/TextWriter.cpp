@@ -7,39 +7,40 @@
 #include <cstring>
 
 #include "textops/durable/FileSystem.h"
-#include "textops/durable/IoError.h"
+#include "textops/FileError.h"
 
 namespace textops {
 
 namespace {
 
 // The bytes that a write call took; 0 when a signal interrupted it before it
-// wrote anything and it is to be made again. Throws when it failed, and with
-// ENOSPC for a write that took nothing.
-std::size_t written(ssize_t w)
+// wrote anything and it is to be made again. Throws `failure` when it failed,
+// and with ENOSPC for a write that took nothing.
+std::size_t written(ssize_t w, Failure failure)
 {
     if (w < 0) {
-        if (errno == EINTR)
+        const int error = errno;
+        if (error == EINTR)
             return 0;
-        throw IoError("write", errno);
+        throw FileError(failure, "write", error);
     }
     if (w == 0)
-        throw IoError("write", ENOSPC);
+        throw FileError(failure, "write", ENOSPC);
     return static_cast<std::size_t>(w);
 }
 
 } // namespace
 
-void writeAll(int fd, const char* data, std::size_t n)
+void writeAll(int fd, const char* data, std::size_t n, Failure failure)
 {
     while (n > 0) {
-        const std::size_t w = written(FileSystem::current().write(fd, data, n));
+        const std::size_t w = written(FileSystem::current().write(fd, data, n), failure);
         data += w;
         n -= w;
     }
 }
 
-void writePartsAll(int fd, const std::string_view* parts, std::size_t count)
+void writePartsAll(int fd, const std::string_view* parts, std::size_t count, Failure failure)
 {
     std::size_t k = 0;    // the piece being written
     std::size_t done = 0; // of its bytes, so many are written
@@ -57,7 +58,7 @@ void writePartsAll(int fd, const std::string_view* parts, std::size_t count)
         if (n == 0)
             return;
         // Past the pieces written whole, into the one written in part.
-        std::size_t left = written(FileSystem::current().writev(fd, iov, n));
+        std::size_t left = written(FileSystem::current().writev(fd, iov, n), failure);
         while (k < count && left >= parts[k].size() - done) {
             left -= parts[k].size() - done;
             done = 0;

@@ -6,19 +6,21 @@
 #include <vector>
 
 #include "textops/durable/ByteSink.h"
+#include "textops/Failure.h"
 #include "textops/durable/UninitializedAllocator.h"
 
 namespace textops {
 
-// Writes all of `n` bytes to `fd`, or throws IoError (ENOSPC for a write that stops short).
-void writeAll(int fd, const char* data, std::size_t n);
+// Writes all of `n` bytes to `fd`, or throws FileError with `failure` (and
+// ENOSPC for a write that stops short).
+void writeAll(int fd, const char* data, std::size_t n, Failure failure);
 // The same for pieces written one after the other, many in one call.
-void writePartsAll(int fd, const std::string_view* parts, std::size_t count);
+void writePartsAll(int fd, const std::string_view* parts, std::size_t count, Failure failure);
 
 // Writes text in text mode, in large blocks: each LF is stored as CR LF,
 // every other byte as it stands. Every write is checked: a failed or short
-// write (a full disk) throws, IoError when writing to a file descriptor, the
-// sink's own error otherwise.
+// write (a full disk) throws, FileError (Failure::WorkFile) when writing to a
+// file descriptor, the sink's own error otherwise.
 //
 // Bytes that stay where they are until the next flush() (a block just read)
 // can be handed over by reference: they are then written from where they
@@ -49,10 +51,10 @@ private:
     class FdSink : public ByteSink {
     public:
         explicit FdSink(int fd) : fd_(fd) {}
-        void write(const char* data, std::size_t n) override { writeAll(fd_, data, n); }
+        void write(const char* data, std::size_t n) override { writeAll(fd_, data, n, Failure::WorkFile); }
         void writeParts(const std::string_view* parts, std::size_t count) override
         {
-            writePartsAll(fd_, parts, count);
+            writePartsAll(fd_, parts, count, Failure::WorkFile);
         }
 
     private:

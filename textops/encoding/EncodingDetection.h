@@ -23,7 +23,8 @@ struct DetectedEncoding {
     bool fromPart = false;
 };
 
-// Reads with pread, so the file's offset stays where it is. Throws IoError.
+// Reads with pread, so the file's offset stays where it is. Throws FileError
+// (Failure::Read).
 DetectedEncoding detectEncoding(int fd);
 
 } // namespace textops

@@ -4,49 +4,50 @@
 
 #include "textops/encoding/CodePage.h"
 #include "textops/encoding/EncodingDetection.h"
-#include "textops/Failure.h"
+#include "textops/FileError.h"
 #include "textops/durable/FileSystem.h"
-#include "textops/durable/IoError.h"
 #include "textops/MbText.h"
 #include "textops/search/RawLineReader.h"
 #include "textops/encoding/Utf8.h"
 
 namespace textops {
 
-bool chooseEncoding(int fd, const FileOptions& options, FileEncoding& chosen, Failure& failure)
+const Encoding& encodingFor(EncodingChoice choice)
 {
-    chosen = FileEncoding{};
+    switch (choice) {
+    case EncodingChoice::Gbk:
+        return CodePage::gbk();
+    case EncodingChoice::Utf8:
+        return Utf8::encoding();
+    case EncodingChoice::Auto:
+    case EncodingChoice::Gb18030:
+        break;
+    }
+    return CodePage::gb18030();
+}
+
+FileEncoding chooseEncoding(int fd, const FileOptions& options)
+{
+    FileEncoding chosen;
     if (options.fixedEncoding != nullptr) {
         chosen.encoding = options.fixedEncoding;
-        return true;
+        return chosen;
     }
     // A UTF-16 file is refused whatever was chosen; a UTF-8 mark is kept.
     const DetectedEncoding found = detectEncoding(fd);
-    if (found.encoding == nullptr) {
-        failure = Failure::Utf16File;
-        return false;
-    }
-    switch (options.encoding) {
-    case EncodingChoice::Auto:
+    if (found.encoding == nullptr)
+        throw FileError(Failure::Utf16File, "", 0);
+    if (options.encoding == EncodingChoice::Auto) {
         chosen.encoding = found.encoding;
         chosen.bomLength = found.bomLength;
         chosen.check = found.fromPart ? FileEncoding::Check::Contradiction : FileEncoding::Check::None;
-        break;
-    case EncodingChoice::Gbk:
-        chosen.encoding = &CodePage::gbk();
-        chosen.check = FileEncoding::Check::Validity;
-        break;
-    case EncodingChoice::Gb18030:
-        chosen.encoding = &CodePage::gb18030();
-        chosen.check = FileEncoding::Check::Validity;
-        break;
-    case EncodingChoice::Utf8:
-        chosen.encoding = &Utf8::encoding();
-        chosen.bomLength = found.encoding->fastPath() == Encoding::FastPath::Utf8 ? found.bomLength : 0;
-        chosen.check = FileEncoding::Check::Validity;
-        break;
+        return chosen;
     }
-    return true;
+    chosen.encoding = &encodingFor(options.encoding);
+    if (options.encoding == EncodingChoice::Utf8 && found.encoding->fastPath() == Encoding::FastPath::Utf8)
+        chosen.bomLength = found.bomLength;
+    chosen.check = FileEncoding::Check::Validity;
+    return chosen;
 }
 
 void checkBlock(std::string_view block, const FileEncoding& fileEncoding)
@@ -81,14 +82,12 @@ void checkWhole(int fd, const FileEncoding& fileEncoding)
     }
 }
 
-bool textForFile(std::string_view text, const FileOptions& options, const Encoding& target, std::string& out,
-                 Outcome& failure)
+std::string textForFile(std::string_view text, const FileOptions& options, const Encoding& target)
 {
+    if (options.fixedEncoding != nullptr)
+        return std::string(text);
+    std::string out;
     try {
-        if (options.fixedEncoding != nullptr) {
-            out.assign(text);
-            return true;
-        }
         switch (options.textForm) {
         case TextForm::AsBytes:
             out.assign(text);
@@ -104,16 +103,14 @@ bool textForFile(std::string_view text, const FileOptions& options, const Encodi
                 out = target.fromUtf8(CodePage::gb18030().toUtf8(text));
             break;
         }
-        // A UTF-8 file only ever takes UTF-8 text.
-        if (target.fastPath() == Encoding::FastPath::Utf8 && validUtf8Prefix(out) != out.size())
-            throw TextConversionError(0, validUtf8Prefix(out));
-        return true;
     } catch (const TextConversionError& e) {
-        failure = Outcome::failedWith(e.character() != 0 ? Failure::TextNotRepresentable : Failure::TextInvalid);
-        failure.character = e.character();
-        failure.encoding = &target;
-        return false;
+        // Where a typed text meets the file: a text that cannot be converted is the operation's failure.
+        throw FileError(e.character() != 0 ? Failure::TextNotRepresentable : Failure::TextInvalid, "", 0, e.character());
     }
+    // A UTF-8 file only ever takes UTF-8 text.
+    if (target.fastPath() == Encoding::FastPath::Utf8 && validUtf8Prefix(out) != out.size())
+        throw FileError(Failure::TextInvalid, "", 0);
+    return out;
 }
 
 } // namespace textops

@@ -1,12 +1,13 @@
+// FileEncoding: the encoding one file is read and written in, how it is chosen, and texts converted into it.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 
-#include "textops/encoding/Encoding.h"
 #include "textops/FileOptions.h"
-#include "textops/Outcome.h"
+#include "textops/encoding/Encoding.h"
+#include "textops/encoding/LineEnds.h"
 
 namespace textops {
 
@@ -20,24 +21,30 @@ struct FileEncoding {
         Contradiction, // found from the start of the file: the rest must be the same encoding
         Validity,      // chosen by the user: every byte must be valid in it
     } check = Check::None;
+
+    // How the file's line ends are read and written.
+    LineEnds lineEnds() const { return lineEndsFor(*encoding); }
 };
 
-// Decides the encoding of the file open at `fd`. Returns false with `failure`
-// set when the file is UTF-16. Throws IoError.
-bool chooseEncoding(int fd, const FileOptions& options, FileEncoding& chosen, Failure& failure);
+// The encoding that a choice names; Auto names the tool's own, code page 936
+// widened to GB18030 (the encoding of a file that cannot be read).
+const Encoding& encodingFor(EncodingChoice choice);
+
+// Decides the encoding of the file open at `fd`. Throws FileError:
+// Failure::Utf16File when the file is UTF-16, Failure::Read when it cannot be read.
+FileEncoding chooseEncoding(int fd, const FileOptions& options);
 
 // Checks a block of whole lines of the file against its encoding. Throws
 // FileError (Failure::EncodingContradiction or Failure::NotValidInEncoding).
 void checkBlock(std::string_view block, const FileEncoding& fileEncoding);
 
 // Reads the file from where its offset stands (its start) to its end and
-// checks it as checkBlock does. Throws IoError and FileError.
+// checks it as checkBlock does. Throws FileError.
 void checkWhole(int fd, const FileEncoding& fileEncoding);
 
-// A text handed to an operation, in the file's encoding. Returns false with
-// the outcome's failure (Failure::TextNotRepresentable, Failure::TextInvalid)
-// and character set when it cannot be.
-bool textForFile(std::string_view text, const FileOptions& options, const Encoding& target, std::string& out,
-                 Outcome& failure);
+// A text handed to an operation, in the file's encoding `target`. Throws
+// FileError (Failure::TextNotRepresentable with the character, or
+// Failure::TextInvalid) when it cannot be.
+std::string textForFile(std::string_view text, const FileOptions& options, const Encoding& target);
 
 } // namespace textops

@@ -22,12 +22,16 @@ public:
 
     bool everyLine() const { return everyLine_; }
 
-    void newBlock(const char* end) { end_ = end; }
-
-    // First possible match start at or after p, or the block's end.
-    const char* next(const char* p) const;
+    // First possible match start at or after p in a block that ends at `end`,
+    // or `end`.
+    const char* next(const char* p, const char* end)
+    {
+        end_ = end;
+        return next(p);
+    }
 
 private:
+    const char* next(const char* p) const;
     bool foldedMatchAt(const char* c) const;
 
     const Encoding& enc_;

@@ -11,11 +11,6 @@ namespace textops {
 
 namespace {
 
-[[noreturn]] void rejectCharacter()
-{
-    throw std::invalid_argument("no character of the encoding");
-}
-
 // The search text as the line's copy is searched: upper-cased when case is ignored.
 std::string searchedForm(std::string_view find, bool matchCase, const Encoding& enc)
 {

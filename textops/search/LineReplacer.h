@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -11,15 +10,17 @@
 
 #include "textops/search/ByteSearch.h"
 #include "textops/encoding/Encoding.h"
+#include "textops/FileError.h"
 #include "textops/search/FoldedAnchor.h"
 
 namespace textops {
 
 // Replacing in one line would never end (the replacement brings the search
-// text back every time): the line is left unfinished and the operation stops.
-class ReplaceLimitError : public std::runtime_error {
+// text back every time): the line is left unfinished and the operation stops
+// (Failure::NeverEnds).
+class ReplaceLimitError : public FileError {
 public:
-    ReplaceLimitError() : std::runtime_error("the replacement never ends") {}
+    ReplaceLimitError() : FileError(Failure::NeverEnds, "", 0) {}
 };
 
 // Replaces every occurrence of a search text in one line, with the result of

@@ -29,16 +29,6 @@ const char* rawLineEnd(const char* p, const char* end)
     return lf ? static_cast<const char*>(lf) + 1 : end;
 }
 
-std::string_view textModeLine(const char* p, const char* e, std::string& buffer)
-{
-    if (e - p >= 2 && e[-1] == '\n' && e[-2] == '\r') {
-        buffer.assign(p, static_cast<std::size_t>(e - p - 2));
-        buffer.push_back('\n');
-        return buffer;
-    }
-    return std::string_view(p, static_cast<std::size_t>(e - p));
-}
-
 namespace {
 
 // A NUL, or an LF after a byte that is not CR, at p[k] for some k in [from, n); p[from - 1] exists.

@@ -4,7 +4,6 @@
 #include <string>
 #include <string_view>
 
-#include "textops/search/CandidateFinder.h"
 #include "textops/search/RawLineReader.h"
 
 namespace textops {
@@ -15,10 +14,6 @@ const char* rawLineEnd(const char* p, const char* end);
 
 // Start of the line that holds `pos`: just after the last line end in [p, pos).
 const char* lineStartBefore(const char* p, const char* pos);
-
-// The text-mode form of the raw line [p, e): its CR LF is one LF. `buffer`
-// holds it when it differs from the bytes on disk.
-std::string_view textModeLine(const char* p, const char* e, std::string& buffer);
 
 // True when `lines` (whole raw lines from the start of one) hold no NUL byte
 // and, with `textMode`, no LF without a CR before it: then every line that is
@@ -33,10 +28,10 @@ public:
     // (replace), or only when the line begins with it (the presence check).
     enum class Where { Anywhere, LineStart };
 
-    LineScanner(int fd, CandidateFinder& candidates, Where where) : reader_(fd), candidates_(candidates), where_(where) {}
+    LineScanner(int fd, Where where) : reader_(fd), where_(where) {}
 
     // The next block of whole raw lines; empty at the end of the file. Throws
-    // IoError when a read fails.
+    // FileError (Failure::Read) when a read fails.
     std::string_view nextBlock() { return reader_.next(); }
 
     // At the end: true when the file is empty or ends with a line end, so that
@@ -46,8 +41,10 @@ public:
     // Goes through `block` in order: `plain(lines)` for each run of whole raw
     // lines that holds no candidate, `line(p, e, c)` for each raw line [p, e)
     // that does, c being the first place in it where a match may start.
-    template <class Plain, class Line>
-    void scan(std::string_view block, Plain&& plain, Line&& line);
+    // `next(p, end)` finds the first place at or after p, in the block that
+    // ends at `end`, where a match may start (`end` for none).
+    template <class Next, class Plain, class Line>
+    void scan(std::string_view block, Next&& next, Plain&& plain, Line&& line);
 
     // `line(p, e)` for every raw line of `block`.
     template <class Line>
@@ -55,20 +52,18 @@ public:
 
 private:
     RawLineReader reader_;
-    CandidateFinder& candidates_;
     Where where_;
 };
 
-template <class Plain, class Line>
-void LineScanner::scan(std::string_view block, Plain&& plain, Line&& line)
+template <class Next, class Plain, class Line>
+void LineScanner::scan(std::string_view block, Next&& next, Plain&& plain, Line&& line)
 {
     const char* p = block.data();
     const char* const end = p + block.size();
-    candidates_.newBlock(end);
     if (where_ == Where::LineStart) {
         const char* from = p;
         while (from < end) {
-            const char* c = candidates_.next(from);
+            const char* c = next(from, end);
             if (c == end)
                 break;
             if (c == p || c[-1] == '\n' || c[-1] == '\r') {
@@ -85,7 +80,7 @@ void LineScanner::scan(std::string_view block, Plain&& plain, Line&& line)
         return;
     }
     while (p < end) {
-        const char* cand = candidates_.next(p);
+        const char* cand = next(p, end);
         const char* lineStart = cand == end ? end : lineStartBefore(p, cand);
         if (lineStart > p) {
             plain(std::string_view(p, static_cast<std::size_t>(lineStart - p)));

@@ -6,7 +6,7 @@
 #include <new>
 
 #include "textops/durable/FileSystem.h"
-#include "textops/durable/IoError.h"
+#include "textops/FileError.h"
 
 namespace textops {
 
@@ -81,7 +81,7 @@ std::string_view RawLineReader::next()
             got = FileSystem::current().read(fd_, buf_.data + used_, blockSize_);
         } while (got < 0 && errno == EINTR);
         if (got < 0)
-            throw IoError("read", errno);
+            throw FileError(Failure::Read, "read", errno);
         if (got == 0) {
             eof_ = true;
             continue;

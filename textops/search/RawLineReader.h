@@ -23,7 +23,7 @@ public:
     RawLineReader& operator=(const RawLineReader&) = delete;
 
     // The next block; empty at the end of the file. Valid until the next call.
-    // Throws IoError when a read fails.
+    // Throws FileError (Failure::Read) when a read fails.
     std::string_view next();
 
     // At the end: true when the file is empty or its last byte is a line end,
