@@ -11,8 +11,8 @@
 #include "textops/encoding/CodePage.h"
 #include "textops/search/LineReplacer.h"
 #include "textops/MbText.h"
-#include "textops/MessageSink.h"
-#include "textops/TextFileEditor.h"
+#include "ui/MessageSink.h"
+#include "ui/TextFileEditor.h"
 
 namespace {
 
@@ -70,9 +70,10 @@ std::string denseLine()
     return line;
 }
 
-class NullSink : public textops::MessageSink {
+class NullSink : public MessageSink {
 public:
     void message(std::string_view) override {}
+    void error(std::string_view) override {}
 };
 
 // find over the whole corpus for a pattern that is not in it: every character

@@ -23,7 +23,7 @@
 #include "textops/FileAppend.h"
 #include "textops/FileReplace.h"
 #include "textops/durable/FlushGroup.h"
-#include "textops/Messages.h"
+#include "textops/Report.h"
 
 namespace cli {
 
@@ -234,16 +234,14 @@ private:
         OrderedOutput::Piece piece;
         if (diff)
             piece.out = diff->finish();
-        const std::string closing =
-            replace_ ? textops::messages::replaceClosingText(outcome) : textops::messages::appendClosingText(outcome);
-        const std::string notice = textops::messages::failureText(outcome.notice, outcome);
-        if (!notice.empty())
-            piece.err += "tarn-cli: " + job.path + ": " + terminal_.toTerminal(notice) + "\n";
+        const textops::Report report = textops::report(replace_ ? textops::Operation::Replace : textops::Operation::Append,
+                                                       outcome, textops::FrontEnd::ManyFiles);
+        const std::string& closing = report.closing;
+        if (!report.notice.empty())
+            piece.err += "tarn-cli: " + job.path + ": " + terminal_.toTerminal(report.notice) + "\n";
         if (outcome.failed()) {
-            std::string message = textops::messages::failureText(outcome.failure, outcome);
             // The two errors that end an operation at once are worded in ASCII.
-            if (outcome.failure != textops::Failure::InvalidCharacter && outcome.failure != textops::Failure::OutOfMemory)
-                message = terminal_.toTerminal(message);
+            const std::string message = report.atOnce ? report.failure : terminal_.toTerminal(report.failure);
             piece.err += "tarn-cli: " + job.path + ": " + message + "\n";
             piece.tally = [this, path = job.path] { summary_.failed(path); };
         } else if (outcome.done()) {

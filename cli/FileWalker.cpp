@@ -11,6 +11,7 @@
 
 #include "cli/GitIgnore.h"
 #include "textops/durable/FileOpening.h"
+#include "textops/durable/WorkFileNames.h"
 
 namespace cli {
 
@@ -21,17 +22,6 @@ std::string joined(const std::string& folder, const std::string& name)
     if (folder.empty())
         return name;
     return folder.back() == '/' ? folder + name : folder + "/" + name;
-}
-
-// The names the engine gives its work files: "tempKiv.txt", "tempKivN.txt",
-// and the hidden ".tempKiv-N.tmp" and ".tempKiv-N.bak" beside a file.
-bool isWorkFileName(const std::string& name)
-{
-    if (name.rfind(".tempKiv-", 0) == 0)
-        return true;
-    if (name.rfind("tempKiv", 0) != 0 || name.size() < 11 || name.compare(name.size() - 4, 4, ".txt") != 0)
-        return false;
-    return std::all_of(name.begin() + 7, name.end() - 4, [](char c) { return c >= '0' && c <= '9'; });
 }
 
 unsigned char typeOf(mode_t mode)
@@ -214,7 +204,7 @@ void FileWalker::walkFolder(Frame root, const std::function<void(Entry)>& visit)
             skip(SkipReason::Link);
             continue;
         }
-        if (!isFolder && isWorkFileName(item.name)) {
+        if (!isFolder && textops::isWorkFileName(item.name)) {
             skip(SkipReason::WorkFile);
             continue;
         }

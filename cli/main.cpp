@@ -27,6 +27,7 @@
 #include "textops/durable/InterruptCleanup.h"
 #include "textops/Messages.h"
 #include "textops/Outcome.h"
+#include "textops/Report.h"
 #include "version/Version.h"
 
 namespace {
@@ -65,24 +66,20 @@ void printOutcome(const cli::TerminalText& terminal, const std::string& codePage
         reportError(std::string("cannot write the outcome to standard output: ") + std::strerror(errno));
 }
 
-// Tells an outcome the way the dialog shows it: the engine's messages on
-// stderr, then the closing text on stdout. The two errors that end an
-// operation at once have no closing text, as in the dialog.
-int finish(const cli::TerminalText& terminal, const textops::Outcome& outcome, std::string (*closingText)(const textops::Outcome&))
+// Tells an outcome as the engine words it for one file (textops/Report.h):
+// its messages on stderr, then the closing text on stdout.
+int finish(const cli::TerminalText& terminal, const textops::Outcome& outcome, textops::Operation operation)
 {
-    using textops::Failure;
-    tellMessage(terminal, textops::messages::failureText(outcome.notice, outcome));
-    if (outcome.failed()) {
-        const std::string message = textops::messages::failureText(outcome.failure, outcome);
-        if (outcome.failure == Failure::InvalidCharacter || outcome.failure == Failure::OutOfMemory) {
-            writeAll(stderr, message + "\n");
-            return kFailure;
-        }
-        tellMessage(terminal, message);
-        if (outcome.failure == Failure::EncodingContradiction)
-            reportError("the encoding was taken from the start of the file; --encoding=gbk or --encoding=utf-8 says which it is");
-    }
-    printOutcome(terminal, closingText(outcome));
+    const textops::Report report = textops::report(operation, outcome, textops::FrontEnd::OneFile);
+    tellMessage(terminal, report.notice);
+    if (report.atOnce)
+        writeAll(stderr, report.failure + "\n"); // the framework's own words, in ASCII
+    else
+        tellMessage(terminal, report.failure);
+    if (!report.hint.empty())
+        reportError(report.hint);
+    if (report.closingShown)
+        printOutcome(terminal, report.closing);
     if (outcome.failed())
         return kFailure;
     return outcome.done() ? kDone : kNothing;
@@ -108,21 +105,21 @@ int run(const cli::CommandLine& cl, const cli::TerminalText& terminal)
     cli::UnifiedDiff diff(cl.file, terminal, cli::colorWanted(cl.color));
     if (cl.dryRun)
         options.preview = &diff;
-    auto closeWith = [&](const textops::Outcome& outcome, std::string (*closingText)(const textops::Outcome&)) {
+    auto closeWith = [&](const textops::Outcome& outcome, textops::Operation operation) {
         progress.finish();
         if (cl.dryRun && !writeAll(stdout, diff.finish()))
             reportError(std::string("cannot write the outcome to standard output: ") + std::strerror(errno));
-        return finish(terminal, outcome, closingText);
+        return finish(terminal, outcome, operation);
     };
     if (cl.action == cli::CommandLine::Action::Replace) {
         const std::string find = terminal.toUtf8(cl.find, "FIND");
         const std::string replace = terminal.toUtf8(cl.replace, "REPLACE");
         return closeWith(textops::replaceInFile(cl.file, find, replace, cl.matchCase, options),
-                         textops::messages::replaceClosingText);
+                         textops::Operation::Replace);
     }
     const std::string content = terminal.toUtf8(cl.content, "CONTENT");
     return closeWith(textops::appendLine(cl.file, content, cl.ifAbsent, cl.matchCase, options),
-                     textops::messages::appendClosingText);
+                     textops::Operation::Append);
 }
 
 } // namespace

@@ -2,23 +2,29 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
-#include "textops/MessageSink.h"
+#include "ui/MessageSink.h"
 
-// Keeps the engine's messages while an operation runs on a worker thread,
+// Keeps the worker's messages while an operation runs on a worker thread,
 // where no box can be shown, and hands them on afterwards, in order.
-class HeldMessageSink final : public textops::MessageSink {
+class HeldMessageSink final : public MessageSink {
 public:
-    void message(std::string_view text) override { m_messages.emplace_back(text); }
+    void message(std::string_view text) override { m_messages.emplace_back(std::string(text), false); }
+    void error(std::string_view text) override { m_messages.emplace_back(std::string(text), true); }
 
-    void handOn(textops::MessageSink& to)
+    void handOn(MessageSink& to)
     {
-        for (const std::string& text : m_messages)
-            to.message(text);
+        for (const auto& [text, isError] : m_messages) {
+            if (isError)
+                to.error(text);
+            else
+                to.message(text);
+        }
         m_messages.clear();
     }
 
 private:
-    std::vector<std::string> m_messages;
+    std::vector<std::pair<std::string, bool>> m_messages;
 };

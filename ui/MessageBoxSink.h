@@ -3,11 +3,13 @@
 #include <string_view>
 
 #include "platform/MessageBox.h"
-#include "textops/MessageSink.h"
+#include "ui/MessageSink.h"
 
-// Shows each message of the engine in a message box with OK and the
-// exclamation icon.
-class MessageBoxSink final : public textops::MessageSink {
+// Shows each message of the worker in a message box: the tool's own with OK
+// and the exclamation icon, the errors that end an operation at once with the
+// stop icon, as the application framework shows them.
+class MessageBoxSink final : public MessageSink {
 public:
     void message(std::string_view text) override { AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION); }
+    void error(std::string_view text) override { AfxMessageBox(text, MB_OK | MB_ICONSTOP); }
 };

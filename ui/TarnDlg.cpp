@@ -12,8 +12,7 @@
 #include "platform/WaitCursor.h"
 #include "site/SiteGlobals.h"
 #include "site/UpdateCheck.h"
-#include "textops/Messages.h"
-#include "textops/TextFileEditor.h"
+#include "textops/Report.h"
 #include "ui/AboutDlg.h"
 #include "ui/DialogTemplates.h"
 #include "ui/HeldMessageSink.h"
@@ -21,6 +20,7 @@
 #include "ui/MessageBoxSink.h"
 #include "ui/OperationProgress.h"
 #include "ui/Resource.h"
+#include "ui/TextFileEditor.h"
 #include "ui/UpdateOffer.h"
 #include "version/Version.h"
 
@@ -39,10 +39,9 @@ CTarnDlg::UpdateCheck& updateCheck()
 }
 
 // Runs one file operation of `editor`'s on a worker thread behind the
-// progress box, with the busy cursor, and then shows the engine's messages.
-// The two errors that end an operation at once are thrown here, after the
-// messages that came before them.
-textops::Outcome runOperation(CWnd* owner, const std::string& path, const std::function<void(CTextFileEditor&)>& operation)
+// progress box, with the busy cursor, then shows the worker's messages and
+// returns what the dialog shows of the outcome (textops/Report.h).
+textops::Report runOperation(CWnd* owner, const std::string& path, const std::function<void(CTextFileEditor&)>& operation)
 {
     MessageBoxSink boxes;
     HeldMessageSink held;
@@ -58,20 +57,7 @@ textops::Outcome runOperation(CWnd* owner, const std::string& path, const std::f
         throw;
     }
     held.handOn(boxes);
-    return editor.LastOutcome();
-}
-
-// Whether the closing box ("没有找到字符串", "没有追加." and so on) follows an
-// outcome. A failure that the tool has told in a box of its own needs no
-// second box that would contradict it, and a stop the user asked for needs
-// none at all; "Unable to open the file." has always been followed by the
-// closing text, and a file that cannot be opened for appending is told by
-// the closing text alone.
-bool closingBoxFollows(const textops::Outcome& outcome)
-{
-    if (!outcome.failed())
-        return true;
-    return outcome.failure == textops::Failure::CannotOpen || outcome.failure == textops::Failure::AppendOpen;
+    return editor.LastReport();
 }
 
 } // namespace
@@ -198,10 +184,10 @@ void CTarnDlg::OnFindReplace()
     m_editFind.GetWindowText(find);
     m_editReplace.GetWindowText(replace);
 
-    const textops::Outcome outcome =
+    const textops::Report report =
         runOperation(this, path, [&](CTextFileEditor& editor) { editor.ReplaceInFile(path, find, replace, matchCase); });
-    if (closingBoxFollows(outcome))
-        AfxMessageBox(textops::messages::replaceClosingText(outcome), MB_OK | MB_ICONEXCLAMATION);
+    if (report.closingShown)
+        AfxMessageBox(report.closing, MB_OK | MB_ICONEXCLAMATION);
 }
 
 void CTarnDlg::OnAppend()
@@ -213,10 +199,10 @@ void CTarnDlg::OnAppend()
     m_editAppendFile.GetWindowTextAsFileName(path);
     m_editAppendText.GetWindowText(content);
 
-    const textops::Outcome outcome =
+    const textops::Report report =
         runOperation(this, path, [&](CTextFileEditor& editor) { editor.AppendLine(path, content, ifAbsent, matchCase); });
-    if (closingBoxFollows(outcome))
-        AfxMessageBox(textops::messages::appendClosingText(outcome), MB_OK | MB_ICONEXCLAMATION);
+    if (report.closingShown)
+        AfxMessageBox(report.closing, MB_OK | MB_ICONEXCLAMATION);
 }
 
 void CTarnDlg::OnReplaceGroupFocus()

@@ -14,7 +14,7 @@
 #include "tests/textops/TempFolder.h"
 #include "tests/textops/Watchdog.h"
 #include "textops/Messages.h"
-#include "textops/TextFileEditor.h"
+#include "ui/TextFileEditor.h"
 
 namespace messages = textops::messages;
 
@@ -235,7 +235,7 @@ TEST(AppendLine, SymbolicLinkStaysALinkAndItsTargetGetsTheLine)
     EXPECT_EQ(entriesOf("sub"), std::set<std::string>{"target.txt"});
 }
 
-TEST(AppendLine, PairThatIsNoCharacterThrowsAndAppendsNothing)
+TEST(AppendLine, PairThatIsNoCharacterEndsTheAppendAndAppendsNothing)
 {
     struct Case {
         const char* name;
@@ -256,9 +256,10 @@ TEST(AppendLine, PairThatIsNoCharacterThrowsAndAppendsNothing)
         writeBytes("t.txt", c.file);
         RecordingSink sink;
         CTextFileEditor editor(sink);
-        EXPECT_THROW(editor.AppendLine("t.txt", c.content, c.onlyIfAbsent, 0), std::invalid_argument);
+        EXPECT_EQ(editor.AppendLine("t.txt", c.content, c.onlyIfAbsent, 0), 0);
         EXPECT_EQ(readBytes("t.txt"), c.file);
         EXPECT_TRUE(sink.messages.empty());
+        EXPECT_EQ(sink.errors, std::vector<std::string>{messages::kImproperArgument});
     }
 }
 

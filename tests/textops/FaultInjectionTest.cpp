@@ -14,7 +14,7 @@
 #include "tests/textops/TempFolder.h"
 #include "textops/Messages.h"
 #include "textops/durable/SafeRewrite.h"
-#include "textops/TextFileEditor.h"
+#include "ui/TextFileEditor.h"
 
 using Call = FaultyFileSystem::Call;
 namespace messages = textops::messages;

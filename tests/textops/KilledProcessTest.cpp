@@ -27,7 +27,7 @@
 #include "tests/textops/TempFolder.h"
 #include "textops/durable/FileSystem.h"
 #include "textops/durable/InterruptCleanup.h"
-#include "textops/TextFileEditor.h"
+#include "ui/TextFileEditor.h"
 
 namespace {
 

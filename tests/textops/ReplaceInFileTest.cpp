@@ -20,7 +20,7 @@
 #include "textops/encoding/CodePage.h"
 #include "textops/durable/FileSystem.h"
 #include "textops/Messages.h"
-#include "textops/TextFileEditor.h"
+#include "ui/TextFileEditor.h"
 
 using textops::CodePage;
 namespace messages = textops::messages;
@@ -259,7 +259,7 @@ TEST(ReplaceInFile, Utf16FileIsRefusedAndUnchanged)
     }
 }
 
-TEST(ReplaceInFile, PairThatIsNoCharacterThrowsAndLeavesTheFile)
+TEST(ReplaceInFile, PairThatIsNoCharacterEndsTheReplaceAndLeavesTheFile)
 {
     struct Case {
         const char* name;
@@ -278,12 +278,14 @@ TEST(ReplaceInFile, PairThatIsNoCharacterThrowsAndLeavesTheFile)
         writeBytes("t.txt", c.bytes);
         RecordingSink sink;
         CTextFileEditor editor(sink);
-        EXPECT_THROW(editor.ReplaceInFile("t.txt", c.find, "z", 0), std::invalid_argument);
+        EXPECT_EQ(editor.ReplaceInFile("t.txt", c.find, "z", 0), 0);
         EXPECT_EQ(readBytes("t.txt"), c.bytes);
         EXPECT_EQ(entriesOf("."), std::set<std::string>{"t.txt"});
         EXPECT_TRUE(sink.messages.empty());
+        EXPECT_EQ(sink.errors, std::vector<std::string>{messages::kImproperArgument});
         // With case mattering nothing is upper-cased and the file is edited.
-        EXPECT_NO_THROW(editor.ReplaceInFile("t.txt", c.find, "z", 1));
+        editor.ReplaceInFile("t.txt", c.find, "z", 1);
+        EXPECT_FALSE(editor.Failed());
     }
 }
 

@@ -14,7 +14,7 @@
 #include "tests/textops/ReferenceReplace.h"
 #include "textops/encoding/CodePage.h"
 #include "textops/search/LineReplacer.h"
-#include "textops/TextFileEditor.h"
+#include "ui/TextFileEditor.h"
 
 using textops::CodePage;
 

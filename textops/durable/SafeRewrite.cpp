@@ -16,12 +16,11 @@
 #include "textops/FileError.h"
 #include "textops/durable/FileSystem.h"
 #include "textops/durable/TextWriter.h"
+#include "textops/durable/WorkFileNames.h"
 
 namespace textops {
 
 namespace {
-
-const char kWorkFileName[] = "tempKiv.txt";
 
 // A flush in the background every this many bytes, so that the final fsync
 // finds most of the file on the disk already.
@@ -50,7 +49,7 @@ constexpr int kCarriedFlags = 0;
 int createWorkFile(int folder, std::string& name)
 {
     for (int n = 0; n < 10000; ++n) {
-        name = n == 0 ? std::string(kWorkFileName) : "tempKiv" + std::to_string(n) + ".txt";
+        name = workFileName(n);
         const int fd = FileSystem::current().openat(folder, name.c_str(),
                                                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY, 0600);
         if (fd >= 0)
@@ -239,7 +238,7 @@ UniqueFd createHiddenCopy(int folder, const char* suffix, Failure failure, std::
     SignalsHeldBack held;
     std::random_device rd;
     for (int attempt = 0; attempt < 100 && !copy.valid(); ++attempt) {
-        name = ".tempKiv-" + std::to_string(rd()) + suffix;
+        name = hiddenFileName(rd(), suffix);
         copy.reset(fs.openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY, 0600));
         if (!copy.valid() && errno != EEXIST)
             break;
@@ -290,7 +289,7 @@ void copyForBackup(const TargetFile& target, std::string& name, std::unique_ptr<
 } // namespace
 
 SafeRewrite::SafeRewrite(TargetFile& target, const FileOptions& options)
-    : target_(target), workName_(kWorkFileName), workFileName_(kWorkFileName), backupSuffix_(options.backupSuffix),
+    : target_(target), workName_(textops::workFileName(0)), workFileName_(workName_), backupSuffix_(options.backupSuffix),
       flushGroup_(options.flushGroup), besideFile_(options.workFileBesideFile)
 {
 }
@@ -514,7 +513,7 @@ void SafeRewrite::makeBackup()
         return;
     FileSystem& fs = FileSystem::current();
     const int folder = target_.folder();
-    const std::string backupName = target_.name() + backupSuffix_;
+    const std::string backup = backupName(target_.name(), backupSuffix_);
     // Linking a descriptor directly needs a privilege; through /proc it needs none.
     const std::string self = "/proc/self/fd/" + std::to_string(target_.fd());
     auto linkOld = [&](const std::string& name) {
@@ -534,7 +533,7 @@ void SafeRewrite::makeBackup()
         SignalsHeldBack held;
         std::random_device rd;
         for (int attempt = 0; attempt < 100; ++attempt) {
-            tempName = ".tempKiv-" + std::to_string(rd()) + ".bak";
+            tempName = hiddenFileName(rd(), ".bak");
             if (linkOld(tempName)) {
                 removeTemp = std::make_unique<RemoveOnExit>(folder, tempName);
                 linked = true;
@@ -546,7 +545,7 @@ void SafeRewrite::makeBackup()
     }
     if (!removeTemp)
         copyForBackup(target_, tempName, removeTemp);
-    if (fs.renameat(folder, tempName.c_str(), folder, backupName.c_str()) != 0)
+    if (fs.renameat(folder, tempName.c_str(), folder, backup.c_str()) != 0)
         fail(Failure::Backup, "rename", errno);
     removeTemp->release();
     // The backup's name must be on the disk before the new content takes the
