@@ -29,4 +29,10 @@ private:
     char32_t character_;
 };
 
+// Throws FileError: for a failed system call, `error` its errno.
+[[noreturn]] inline void fail(Failure failure, const char* call, int error)
+{
+    throw FileError(failure, call, error);
+}
+
 } // namespace textops

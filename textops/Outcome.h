@@ -1,21 +1,13 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <string>
 
 #include "textops/encoding/Encoding.h"
 #include "textops/Failure.h"
+#include "textops/durable/FlushTicket.h"
 
 namespace textops {
-
-// A change that a FlushGroup makes durable later: the rename of a rewrite in
-// the many-file form. Empty (number 0) when there is nothing to wait for.
-struct FlushTicket {
-    dev_t device = 0;
-    std::uint64_t number = 0;
-};
 
 // What one file operation came to. Every operation returns one; the dialog and
 // tarn-cli pick their texts from it (textops/Messages.h).

@@ -8,7 +8,7 @@
 #include <map>
 #include <mutex>
 
-#include "textops/Outcome.h"
+#include "textops/durable/FlushTicket.h"
 #include "textops/durable/UniqueFd.h"
 
 namespace textops {

@@ -1,17 +1,16 @@
+// SafeRewrite: the unit that rewrites a file as a whole: the new content goes to a work file, and commit() puts it in the file's place.
 #pragma once
-
-#include <sys/stat.h>
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "textops/FileOptions.h"
 #include "textops/durable/BackgroundFlush.h"
 #include "textops/durable/ByteSink.h"
-#include "textops/FileOptions.h"
-#include "textops/durable/InterruptCleanup.h"
+#include "textops/durable/FlushTicket.h"
 #include "textops/durable/TargetFile.h"
-#include "textops/durable/UniqueFd.h"
+#include "textops/durable/WorkFile.h"
 
 namespace textops {
 
@@ -20,32 +19,20 @@ namespace textops {
 // killed process, a power cut after commit), the file holds either its old
 // bytes or all of its new bytes, and keeps its permissions, owner, group,
 // extended attributes (its access control list exactly: none inherited from
-// the work file's folder) and, where allowed, its inode flags; a symbolic
-// link to it stays a link. Destroyed without commit(), the unit removes its
-// work file and the file is as it was.
+// the work file's folder) and, where allowed, its inode flags
+// (textops/MetadataCopy.h); a symbolic link to it stays a link. Destroyed
+// without commit(), the unit removes its work file and the file is as it was.
 //
 // The file is the TargetFile that was read: the new content is renamed onto
 // its name in its held-open folder, and only when that name still holds the
-// file unchanged since it was opened (else Failure::Changed).
+// file unchanged since it was opened (else Failure::Changed). The work file
+// (textops/WorkFile.h) is renamed only while its name still holds the file
+// that was written (else Failure::WorkFileReplaced); when it lies on another
+// file system than the file, it is copied beside the file first
+// (textops/CrossDeviceCopy.h).
 //
-// The work file is "tempKiv.txt" in the current folder, or the first free
-// "tempKivN.txt", when that folder is private (ours or root's, and writable by
-// no one else); when it is not, or none can be created there (a folder we may
-// not write, such as "/"), the same names in the file's own folder. The work
-// file is renamed only while its name still holds the file that was written
-// (else Failure::WorkFileReplaced). With
-// FileOptions::workFileBesideFile the file's folder comes first. Created exclusively,
-// so that no existing file is ever opened, emptied or removed. It is removed
-// when a signal ends the process. When it lies on another file system than
-// the file, it is copied beside the file first, as ".tempKiv-N.tmp".
-//
-// With keepOldAs(suffix), the old content stays beside the file as its name
-// plus the suffix: the old file itself takes that name too (a hard link made
-// under a temporary name and renamed onto the backup's, which replaces an
-// older backup in one step), or, where the file system has no hard links, a
-// flushed copy of it. The backup's name is made durable before the new
-// content takes the file's name, so that after a crash either the file is
-// old, or the file is new and the backup old.
+// With FileOptions::backupSuffix, the old content stays beside the file as
+// its name plus the suffix (textops/Backup.h).
 //
 // While the work file is written, what was written so far is flushed to the
 // disk in the background (BackgroundFlush), so that the flush before the
@@ -59,21 +46,17 @@ namespace textops {
 class SafeRewrite final : public ByteSink {
 public:
     // `target` is open (and locked) for reading, and outlives the unit. Of
-    // the options, the backup suffix (keepOldAs()), the flush group and where
-    // the work file goes first count.
+    // the options, the backup suffix, the flush group and where the work file
+    // goes first count.
     explicit SafeRewrite(TargetFile& target, const FileOptions& options = {});
     ~SafeRewrite() override;
     SafeRewrite(const SafeRewrite&) = delete;
     SafeRewrite& operator=(const SafeRewrite&) = delete;
 
-    // Keeps the old content as the file's name plus `suffix` on commit();
-    // none when it is empty. The suffix holds no '/'.
-    void keepOldAs(std::string suffix) { backupSuffix_ = std::move(suffix); }
-
     // Creates the work file.
     void open();
     // Its name: as it stands in the current folder, or its path in the file's.
-    const std::string& workFileName() const { return workFileName_; }
+    const std::string& workFileName() const { return work_.displayName(); }
 
     void write(const char* data, std::size_t n) override;
     void writeParts(const std::string_view* parts, std::size_t count) override;
@@ -92,22 +75,11 @@ public:
 
 private:
     void flushMeanwhile();
-    void checkUnchanged() const;
-    void checkWorkFile() const;
-    void commitByCopy();
-    void makeBackup();
     int flushWork();
     void folderChanged(int folder);
 
     TargetFile& target_;
-    UniqueFd currentFolder_;
-    int workFolder_ = -1; // the current folder or the file's
-    std::string workName_;
-    std::string workFileName_;
-    UniqueFd work_;
-    bool workExists_ = false;
-    struct stat workStat_ {}; // the work file as created: its device and inode
-    InterruptCleanup onSignal_;
+    WorkFile work_;
     std::uint64_t written_ = 0;
     std::string backupSuffix_;
     FlushGroup* flushGroup_ = nullptr;

@@ -189,6 +189,12 @@ bool TargetFile::unchanged() const
            sameTime(now.st_ctim, st_.st_ctim);
 }
 
+void TargetFile::checkUnchanged() const
+{
+    if (!unchanged())
+        throw FileError(Failure::Changed, "fstatat", 0);
+}
+
 bool TargetFile::acceptOwnLink()
 {
     struct stat now {};

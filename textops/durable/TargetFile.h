@@ -58,6 +58,9 @@ public:
     // nanosecond). A write, a truncation, a change of mode or owner, or a file
     // moved away or put in its place all make it false.
     bool unchanged() const;
+    // The last look before a change: throws FileError (Failure::Changed) when
+    // the name no longer holds the file as it was opened.
+    void checkUnchanged() const;
 
     // A hard link that the operation itself made to the file (a backup)
     // changes its link count and status-change time: takes those as the

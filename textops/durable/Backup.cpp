@@ -1,0 +1,102 @@
+// Backup: the old content of a rewritten file kept beside it under the file's name plus a suffix.
+#include "textops/durable/Backup.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <memory>
+#include <random>
+
+#include "textops/FileError.h"
+#include "textops/durable/FileSystem.h"
+#include "textops/durable/FolderEntry.h"
+#include "textops/durable/HiddenCopy.h"
+#include "textops/durable/InterruptCleanup.h"
+#include "textops/durable/MetadataCopy.h"
+#include "textops/durable/RemoveOnExit.h"
+#include "textops/durable/UniqueFd.h"
+#include "textops/durable/WorkFileNames.h"
+
+namespace textops {
+
+namespace {
+
+// A copy of the old content under a new hidden name in the file's folder,
+// with the old file's owner, permissions, attributes and modification time,
+// flushed to the disk; removed unless kept.
+std::unique_ptr<HiddenCopy> copyForBackup(const TargetFile& target)
+{
+    auto copy = std::make_unique<HiddenCopy>(target.folder(), ".bak", Failure::Backup);
+    copy->copyContentOf(target.fd());
+    copyOwnerAndMode(copy->fd(), target, Failure::Backup);
+    const struct timespec times[2] = {target.stat().st_atim, target.stat().st_mtim};
+    ::futimens(copy->fd(), times); // best effort: the content is what the backup is for
+    copy->flush();
+    copy->close();
+    return copy;
+}
+
+} // namespace
+
+void makeBackup(TargetFile& target, const std::string& suffix, FlushGroup* flushGroup)
+{
+    FileSystem& fs = FileSystem::current();
+    const int folder = target.folder();
+    const std::string backup = backupName(target.name(), suffix);
+    // Linking a descriptor directly needs a privilege; through /proc it needs none.
+    const std::string self = "/proc/self/fd/" + std::to_string(target.fd());
+    auto linkOld = [&](const std::string& name) {
+        if (fs.linkat(target.fd(), "", folder, name.c_str(), AT_EMPTY_PATH) == 0)
+            return true;
+        if (errno == EEXIST)
+            return false;
+        return fs.linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    };
+
+    // Nothing is made of a file that another program changed meanwhile.
+    target.checkUnchanged();
+    // The old file itself under a hidden name, by its descriptor (so never
+    // another file that took its name meanwhile), or else a copy of it.
+    std::string tempName;
+    std::unique_ptr<RemoveOnExit> removeLink;
+    std::unique_ptr<HiddenCopy> copy;
+    {
+        SignalsHeldBack held;
+        std::random_device rd;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            tempName = hiddenFileName(rd(), ".bak");
+            if (linkOld(tempName)) {
+                removeLink = std::make_unique<RemoveOnExit>(folder, tempName);
+                break;
+            }
+            if (errno != EEXIST)
+                break; // no hard links here (or none to this file): a copy serves
+        }
+    }
+    if (!removeLink) {
+        copy = copyForBackup(target);
+        tempName = copy->name();
+    }
+    if (fs.renameat(folder, tempName.c_str(), folder, backup.c_str()) != 0)
+        fail(Failure::Backup, "rename", errno);
+    if (removeLink)
+        removeLink->release();
+    else
+        copy->keep();
+    // The backup's name must be on the disk before the new content takes the
+    // file's: flushed now, with others' flushes where there is a group.
+    if (flushGroup != nullptr) {
+        UniqueFd dir(fs.openat(folder, ".", O_RDONLY | O_DIRECTORY, 0));
+        if (dir.valid())
+            flushGroup->flush(dir.get()); // as syncFolder(): a folder that refuses it is no error
+    } else {
+        syncFolder(folder);
+    }
+    // The link changed the file's status-change time, which the check before
+    // the rename would take for another program's change.
+    if (removeLink && !target.acceptOwnLink())
+        fail(Failure::Changed, "fstatat", 0);
+}
+
+} // namespace textops

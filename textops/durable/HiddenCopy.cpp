@@ -1,0 +1,66 @@
+// HiddenCopy: a hidden copy made beside the edited file (the new content from another file system, or a backup), removed unless it takes its final name.
+#include "textops/durable/HiddenCopy.h"
+
+#include <fcntl.h>
+
+#include <cerrno>
+#include <random>
+#include <vector>
+
+#include "textops/FileError.h"
+#include "textops/durable/FileSystem.h"
+#include "textops/durable/InterruptCleanup.h"
+#include "textops/durable/TextWriter.h"
+#include "textops/durable/WorkFileNames.h"
+
+namespace textops {
+
+HiddenCopy::HiddenCopy(int folder, const char* suffix, Failure failure) : failure_(failure)
+{
+    FileSystem& fs = FileSystem::current();
+    // A signal between creating the file and registering it for removal
+    // would leave it behind: hold such signals back meanwhile.
+    SignalsHeldBack held;
+    std::random_device rd;
+    for (int attempt = 0; attempt < 100 && !fd_.valid(); ++attempt) {
+        name_ = hiddenFileName(rd(), suffix);
+        fd_.reset(fs.openat(folder, name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY, 0600));
+        if (!fd_.valid() && errno != EEXIST)
+            break;
+    }
+    if (!fd_.valid())
+        fail(failure_, "open", errno);
+    remove_ = std::make_unique<RemoveOnExit>(folder, name_);
+}
+
+void HiddenCopy::copyContentOf(int from)
+{
+    FileSystem& fs = FileSystem::current();
+    std::vector<char> buf(1 << 20);
+    off_t offset = 0;
+    for (;;) {
+        const ssize_t got = fs.pread(from, buf.data(), buf.size(), offset);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            fail(failure_, "read", errno);
+        if (got == 0)
+            break;
+        writeAll(fd_.get(), buf.data(), static_cast<std::size_t>(got), failure_);
+        offset += got;
+    }
+}
+
+void HiddenCopy::flush()
+{
+    if (FileSystem::current().fsync(fd_.get()) != 0)
+        fail(failure_, "fsync", errno);
+}
+
+void HiddenCopy::close()
+{
+    if (!fd_.closeChecked())
+        fail(failure_, "close", errno);
+}
+
+} // namespace textops
