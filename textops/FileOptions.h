@@ -11,7 +11,7 @@ namespace textops {
 
 // Which encoding a file is read and written in.
 enum class EncodingChoice {
-    Auto,    // found from the file's bytes (textops/EncodingDetection.h)
+    Auto,    // found from the file's bytes (textops/encoding/EncodingDetection.h)
     Gbk,     // code page 936 with its classic rules
     Gb18030, // code page 936 widened to GB18030
     Utf8,
@@ -37,10 +37,10 @@ struct FileOptions {
     // changes nothing (no work file either); the observer hears each change.
     ChangeObserver* preview = nullptr;
     // A replace that rewrites the file keeps its old content beside it, as
-    // its name plus this suffix (textops/SafeRewrite.h); none when empty.
+    // its name plus this suffix (textops/durable/SafeRewrite.h); none when empty.
     std::string backupSuffix;
     // Rewrites of many files share their flushes to the disk through this
-    // group (textops/FlushGroup.h), which then makes the renames durable at
+    // group (textops/durable/FlushGroup.h), which then makes the renames durable at
     // its end; each rewrite flushes on its own when null.
     FlushGroup* flushGroup = nullptr;
     // The work file goes into the file's own folder first, the current folder

@@ -21,7 +21,7 @@ public:
 
     // Called once when the operation has waited about a second for another
     // Tarn (or another program that locks files with flock(2)) to finish with
-    // the file; the wait goes on, bounded (textops/TargetFile.h).
+    // the file; the wait goes on, bounded (textops/durable/TargetFile.h).
     virtual void waitingForFile() {}
 };
 

@@ -28,7 +28,6 @@ ssize_t FileSystem::read(int fd, void* buf, size_t count) { return ::read(fd, bu
 ssize_t FileSystem::pread(int fd, void* buf, size_t count, off_t offset) { return ::pread(fd, buf, count, offset); }
 ssize_t FileSystem::write(int fd, const void* buf, size_t count) { return ::write(fd, buf, count); }
 ssize_t FileSystem::writev(int fd, const struct iovec* iov, int iovcnt) { return ::writev(fd, iov, iovcnt); }
-off_t FileSystem::lseek(int fd, off_t offset, int whence) { return ::lseek(fd, offset, whence); }
 int FileSystem::fsync(int fd) { return ::fsync(fd); }
 int FileSystem::fdatasync(int fd) { return ::fdatasync(fd); }
 int FileSystem::syncfs(int fd) { return ::syncfs(fd); }

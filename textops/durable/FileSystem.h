@@ -21,7 +21,6 @@ public:
     virtual ssize_t write(int fd, const void* buf, size_t count);
     // Writes the pieces one after the other in one call, as write(2) would write them joined.
     virtual ssize_t writev(int fd, const struct iovec* iov, int iovcnt);
-    virtual off_t lseek(int fd, off_t offset, int whence);
     virtual int fsync(int fd);
     // Called from a thread of the engine's own (BackgroundFlush) while others run.
     virtual int fdatasync(int fd);

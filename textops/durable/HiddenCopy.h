@@ -11,7 +11,7 @@
 namespace textops {
 
 // A new hidden file in the edited file's folder, ".tempKiv-<random><suffix>"
-// (textops/WorkFileNames.h), created exclusively and open for writing. It is
+// (textops/durable/WorkFileNames.h), created exclusively and open for writing. It is
 // removed when the copy is destroyed, or a signal ends the process, unless
 // keep() was called once it took its final name. Every failure throws
 // FileError with the failure the copy was made for.

@@ -20,19 +20,19 @@ namespace textops {
 // bytes or all of its new bytes, and keeps its permissions, owner, group,
 // extended attributes (its access control list exactly: none inherited from
 // the work file's folder) and, where allowed, its inode flags
-// (textops/MetadataCopy.h); a symbolic link to it stays a link. Destroyed
+// (textops/durable/MetadataCopy.h); a symbolic link to it stays a link. Destroyed
 // without commit(), the unit removes its work file and the file is as it was.
 //
 // The file is the TargetFile that was read: the new content is renamed onto
 // its name in its held-open folder, and only when that name still holds the
 // file unchanged since it was opened (else Failure::Changed). The work file
-// (textops/WorkFile.h) is renamed only while its name still holds the file
+// (textops/durable/WorkFile.h) is renamed only while its name still holds the file
 // that was written (else Failure::WorkFileReplaced); when it lies on another
 // file system than the file, it is copied beside the file first
-// (textops/CrossDeviceCopy.h).
+// (textops/durable/CrossDeviceCopy.h).
 //
 // With FileOptions::backupSuffix, the old content stays beside the file as
-// its name plus the suffix (textops/Backup.h).
+// its name plus the suffix (textops/durable/Backup.h).
 //
 // While the work file is written, what was written so far is flushed to the
 // disk in the background (BackgroundFlush), so that the flush before the

@@ -67,7 +67,6 @@ public:
     // file's. False when anything else changed since it was opened.
     bool acceptOwnLink();
 
-    const std::string& path() const { return path_; }
     int folder() const { return folder_.get(); }
     const std::string& folderPath() const { return folderPath_; }
     const std::string& name() const { return name_; }

@@ -12,7 +12,7 @@
 namespace textops {
 
 // The work file of a rewrite: "tempKiv.txt" in the current folder, or the
-// first free "tempKivN.txt" (textops/WorkFileNames.h), when that folder is
+// first free "tempKivN.txt" (textops/durable/WorkFileNames.h), when that folder is
 // private (ours or root's, and writable by no one else); when it is not, or
 // none can be created there (a folder we may not write, such as "/"), the same
 // names in the edited file's own folder; the other way round when asked.

@@ -48,7 +48,6 @@ CodePage::CodePage(Kind kind) : kind_(kind)
 
 void CodePage::buildCp936()
 {
-    number_ = 936;
     const bool widened = kind_ == Kind::Gb18030;
     iconvName_ = widened ? "GB18030" : "GBK";
     displayName_ = widened ? "GB18030" : "code page 936 (GBK)";
@@ -82,7 +81,6 @@ void CodePage::buildCp936()
 
 void CodePage::buildCp1252()
 {
-    number_ = 1252;
     iconvName_ = "CP1252";
     displayName_ = "code page 1252";
     fastPath_ = FastPath::SingleByte;

@@ -25,16 +25,12 @@ public:
     // Code page 1252 (Western European), a single-byte code page: no lead bytes.
     static const CodePage& singleByte();
 
-    int number() const { return number_; }
     const char* iconvName() const override { return iconvName_; }
     const char* displayName() const override { return displayName_; }
     const CodePage* codePage() const override { return this; }
 
     // True for code page 936 widened to GB18030.
     bool hasFourByteCharacters() const { return kind_ == Kind::Gb18030; }
-
-    // True when a lead byte followed by `trail` is a character of the code page.
-    bool isValidTrail(unsigned char trail) const { return validTrail_[trail]; }
 
     // Upper-cases the two-byte character lead+trail in place.
     // Throws std::invalid_argument when the pair is no character of the code page.
@@ -53,7 +49,6 @@ private:
     void buildCp1252();
 
     Kind kind_;
-    int number_ = 0;
     const char* iconvName_ = "";
     const char* displayName_ = "";
     std::array<bool, 256> validTrail_{};

@@ -20,8 +20,6 @@ public:
     // First occurrence in [p, p+n), or null. An empty needle is found at p.
     const char* find(const char* p, std::size_t n) const;
 
-    const std::string& needle() const { return needle_; }
-
     // A rough guess of how common a byte is in Chinese and English text;
     // lower is rarer.
     static int commonness(unsigned char b);

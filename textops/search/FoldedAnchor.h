@@ -36,22 +36,17 @@ public:
     std::size_t minMatchLength() const { return minMatch_; }
     std::size_t maxMatchLength() const { return maxMatch_; }
 
-    // Offset of the anchor in the search text, when lengths are kept.
-    std::size_t offset() const { return minBefore_; }
-    // The bytes that the text may hold at the anchor.
-    const std::vector<char>& bytes() const { return bytes_; }
-
     // True when a match starts a fixed distance before each character of the
     // search text (minBefore() == maxBefore()), so that next() finds its starts.
     bool fixedDistances() const { return fixed_; }
 
     // First position p >= from in [text, text+n) where a match may start, or
-    // n: where text[p + offset()] is one of bytes() (and, where two anchors
+    // n: where text[p + minBefore()] is one of the anchor's bytes (and, where two anchors
     // are looked for, the other one's byte stands at its place too), when
     // distances are fixed.
     std::size_t next(const char* text, std::size_t n, std::size_t from) const;
 
-    // First position h >= from in [text, text+n) that holds one of bytes(),
+    // First position h >= from in [text, text+n) that holds one of the anchor's bytes,
     // or n: an anchor hit, whose match would start between h - maxBefore()
     // and h - minBefore(). Where a character at a fixed distance from the
     // anchor can be looked for with it, only hits that have it are told.
@@ -64,7 +59,7 @@ private:
     std::size_t maxBefore_ = 0;
     std::size_t minMatch_ = 0;
     std::size_t maxMatch_ = 0;
-    std::vector<char> bytes_;
+    std::vector<char> bytes_; // the bytes that the text may hold at the anchor
     bool fixed_ = false;
     PairScan pair_;
     // The anchor and a character at a fixed distance from it (`partner_`

@@ -89,7 +89,6 @@ public:
     static std::int64_t defaultMaxPasses(std::size_t length);
 
     const std::string& foldedFind() const { return find_; }
-    bool matchCase() const { return matchCase_; }
 
 private:
     struct Free {

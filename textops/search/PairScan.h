@@ -12,7 +12,7 @@ namespace textops {
 // of a few bytes at another. With two bytes that are rare together (a pair of
 // letters, a lead byte beside a letter), few places pass, and they are found
 // 16 or 64 bytes at a time (SSE2, or AVX2 where the processor has it:
-// textops/VectorWidth.h). The caller looks at each place closely.
+// textops/search/VectorWidth.h). The caller looks at each place closely.
 class PairScan {
 public:
     // At most this many bytes each offset may hold.
@@ -25,7 +25,6 @@ public:
              std::string_view secondBytes, std::size_t span);
 
     bool usable() const { return span_ > 0; }
-    std::size_t span() const { return span_; }
 
     // The first start s >= from with s + span() <= n where both offsets hold
     // one of their bytes; n when there is none.
