@@ -1,3 +1,4 @@
+// ChangeObserver: what a dry run tells its caller: each line a replace would change, and the bytes an append would add.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Failure: why a file operation did not do its work, one kind for each message.
 #pragma once
 
 namespace textops {

@@ -1,3 +1,4 @@
+// appendLine(): append a line to a file unless it is present, whole or not at all.
 #include "textops/FileAppend.h"
 
 #include <fcntl.h>
@@ -5,143 +6,23 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
-#include <new>
-#include <stdexcept>
+#include <cstdint>
+#include <string>
 
 #include "textops/FileError.h"
 #include "textops/MbText.h"
 #include "textops/OutcomeOf.h"
+#include "textops/PresenceCheck.h"
 #include "textops/durable/FileOpening.h"
 #include "textops/durable/SafeAppend.h"
 #include "textops/durable/TargetFile.h"
 #include "textops/durable/UniqueFd.h"
 #include "textops/encoding/FileEncoding.h"
 #include "textops/encoding/LineEnds.h"
-#include "textops/search/CandidateFinder.h"
-#include "textops/search/LineScanner.h"
 
 namespace textops {
 
 namespace {
-
-// Whether a line of the file equals the key (the content, upper-cased when
-// case is ignored): as it is, or once its trailing white space is removed.
-class PresenceCheck {
-public:
-    PresenceCheck(std::string_view key, bool matchCase, const Encoding& enc)
-        : key_(key), keyLen_(lengthWithoutLoneLead(key, enc)), matchCase_(matchCase), enc_(enc),
-          lengthsKept_(matchCase || enc.upperKeepsLength())
-    {
-    }
-
-    std::string_view keyPrefix() const { return std::string_view(key_.data(), keyLen_); }
-    bool present() const { return present_; }
-
-    // Tests one line in text mode, its line end included. With `validate`,
-    // ignoring case also checks the line for bytes that are no character.
-    void test(std::string_view line, bool validate)
-    {
-        if (!line.empty() && std::memchr(line.data(), '\0', line.size())) {
-            // A NUL byte is not part of a line's text.
-            withoutNul_.clear();
-            for (char c : line)
-                if (c != '\0')
-                    withoutNul_.push_back(c);
-            line = withoutNul_;
-        }
-        if (validate && !matchCase_ && hasInvalidCharacter(line, enc_))
-            rejectCharacter();
-        if (present_)
-            return;
-        // Where upper-casing keeps lengths, a line's length tells much.
-        if (lengthsKept_ && line.size() < keyLen_)
-            return;
-        if (lengthsKept_ && line.size() > keyLen_ + 1) {
-            // Trimming leaves at least the bytes before the trailing
-            // white-space bytes; too long then, whatever the characters.
-            std::size_t j = line.size();
-            while (j > 0 && isSpaceByte(static_cast<unsigned char>(line[j - 1])))
-                --j;
-            if (j > keyLen_ + 1)
-                return;
-        }
-        std::string s(line);
-        if (!matchCase_)
-            upper(s, enc_);
-        if (equal(key_, s, enc_))
-            present_ = true;
-        trimRightSpace(s, enc_);
-        if (equal(key_, s, enc_))
-            present_ = true;
-    }
-
-private:
-    std::string key_;
-    std::size_t keyLen_;
-    bool matchCase_;
-    const Encoding& enc_;
-    bool lengthsKept_;
-    bool present_ = false;
-    std::string withoutNul_;
-};
-
-// Reads the whole file for a line equal to the key. Throws FileError when a
-// read fails, std::invalid_argument as upper-casing would.
-bool isPresent(int fd, PresenceCheck& check, bool matchCase, const FileEncoding& fileEncoding, Progress* progress,
-               std::uint64_t total)
-{
-    const Encoding& enc = *fileEncoding.encoding;
-    std::uint64_t done = 0;
-    bool first = true;
-    std::string lineBuffer;
-    // A line can only equal the key if it starts with the key's first
-    // characters: look for those, as a fixed-string search does, and test
-    // only the lines that start with them.
-    CandidateFinder candidates(check.keyPrefix(), matchCase, enc);
-    auto nextCandidate = [&](const char* p, const char* end) { return candidates.next(p, end); };
-    LineScanner scanner(fd, LineScanner::Where::LineStart);
-    for (;;) {
-        std::string_view block = scanner.nextBlock();
-        if (block.empty())
-            break;
-        reportRead(progress, done, block.size(), total);
-        if (first)
-            block.remove_prefix(std::min(fileEncoding.bomLength, block.size())); // no part of the first line
-        first = false;
-        checkBlock(block, fileEncoding);
-        // A NUL byte is no part of a line's text, so a line that holds one
-        // can equal the key without holding its bytes in a row: such a block
-        // has every line tested on its own.
-        const bool hasNul = std::memchr(block.data(), '\0', block.size()) != nullptr;
-        // Ignoring case upper-cases every line, which rejects bytes that are
-        // no character wherever they stand. On disk a line end is CR LF
-        // instead of LF; a lead byte pairs with either as badly, so the block
-        // can be checked as it is, unless it was checked against its encoding already.
-        if (!matchCase && !hasNul && fileEncoding.check == FileEncoding::Check::None && hasInvalidCharacter(block, enc))
-            rejectCharacter();
-        if (check.present()) {
-            if (matchCase)
-                break; // nothing later can change the answer
-            if (!hasNul)
-                continue;
-        }
-        auto testLine = [&](const char* p, const char* e, bool validate) {
-            check.test(crLfAsLf(p, e, lineBuffer), validate);
-        };
-        if (hasNul || candidates.everyLine()) {
-            LineScanner::eachLine(block, [&](const char* p, const char* e) { testLine(p, e, hasNul); });
-            continue;
-        }
-        scanner.scan(
-            block, nextCandidate, [](std::string_view) {},
-            [&](const char* p, const char* e, const char*) { testLine(p, e, false); });
-    }
-    // The final line is tested too when it is empty.
-    if (scanner.endsWithLineEnd())
-        check.test(std::string_view("", 0), false); // a real pointer: memchr must never get a null one
-    return check.present();
-}
 
 // Code page 936: CR LF, the content as typed (each LF of it as CR LF), CR LF.
 std::string textModeAppend(std::string_view text)
@@ -271,8 +152,8 @@ Outcome appendOnce(TargetFile& target, bool resolved, int resolveError, std::str
             notice = Failure::CannotOpen;
         } else {
             PresenceCheck check(key, matchCase, enc);
-            if (isPresent(target.fd(), check, matchCase, fileEncoding, options.progress,
-                          static_cast<std::uint64_t>(target.stat().st_size)))
+            if (check.inFile(target.fd(), fileEncoding, options.progress,
+                             static_cast<std::uint64_t>(target.stat().st_size)))
                 return Outcome::made(0);
         }
     } else if (readable) {

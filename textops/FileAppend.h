@@ -1,3 +1,4 @@
+// appendLine(): append a line to a file unless it is present, whole or not at all.
 #pragma once
 
 #include <string>

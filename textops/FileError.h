@@ -1,6 +1,5 @@
-#pragma once
-
 // FileError: the engine's one error type, thrown where a failure happens.
+#pragma once
 
 #include <stdexcept>
 #include <string>

@@ -1,11 +1,12 @@
+// FileOptions: how a file operation is to be run: encoding, texts, progress, dry run, backup, flush group.
 #pragma once
 
 #include <string>
 
 #include "textops/ChangeObserver.h"
-#include "textops/encoding/Encoding.h"
-#include "textops/durable/FlushGroup.h"
 #include "textops/Progress.h"
+#include "textops/durable/FlushGroup.h"
+#include "textops/encoding/Encoding.h"
 
 namespace textops {
 

@@ -1,3 +1,4 @@
+// replaceInFile(): find and replace in one file, rewritten as a whole, or described in a dry run.
 #pragma once
 
 #include <string>

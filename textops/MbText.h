@@ -1,3 +1,4 @@
+// MbText: the text rules of the tool: character boundaries, search, comparison, upper-casing, trimming (chief header).
 #pragma once
 
 #include <cstddef>

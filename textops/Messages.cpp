@@ -1,3 +1,4 @@
+// Messages: every text the dialog and tarn-cli show for an operation, in code-page-936 bytes.
 #include "textops/Messages.h"
 
 #include <cstdint>

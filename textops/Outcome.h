@@ -1,11 +1,12 @@
+// Outcome: what one file operation came to: done, nothing done, or failed, with the count.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-#include "textops/encoding/Encoding.h"
 #include "textops/Failure.h"
 #include "textops/durable/FlushTicket.h"
+#include "textops/encoding/Encoding.h"
 
 namespace textops {
 

@@ -1,6 +1,5 @@
-#pragma once
-
 // outcomeOf(): the one place where the error that ends a file operation becomes its outcome.
+#pragma once
 
 #include <functional>
 

@@ -1,3 +1,4 @@
+// Progress: how the caller of a long file operation follows it and stops it.
 #include "textops/Progress.h"
 
 #include "textops/FileError.h"

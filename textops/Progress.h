@@ -1,3 +1,4 @@
+// Progress: how the caller of a long file operation follows it and stops it.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// BackgroundFlush: what has been written to a work file flushed to the disk on a thread of its own meanwhile.
 #include "textops/durable/BackgroundFlush.h"
 
 #include <pthread.h>

@@ -1,3 +1,4 @@
+// ByteSink: where a writer's bytes go; a failed write throws.
 #pragma once
 
 #include <cstddef>

@@ -1,11 +1,12 @@
+// FileOpening: reading at an offset, the UTF-16 mark at a file's start, and a path resolved.
 #include "textops/durable/FileOpening.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 
-#include "textops/durable/FileSystem.h"
 #include "textops/FileError.h"
+#include "textops/durable/FileSystem.h"
 
 namespace textops {
 

@@ -1,3 +1,4 @@
+// FileOpening: reading at an offset, the UTF-16 mark at a file's start, and a path resolved.
 #pragma once
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// FileSystem: the seam through which the engine makes every system call on files, which a test can make fail.
 #pragma once
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// FlushGroup: many rewritten files made durable with a few shared flushes of their file system.
 #include "textops/durable/FlushGroup.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// InterruptCleanup: the files an operation is still writing removed when a signal ends the process.
 #include "textops/durable/InterruptCleanup.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// InterruptCleanup: the files an operation is still writing removed when a signal ends the process.
 #pragma once
 
 #include <signal.h>

@@ -1,3 +1,4 @@
+// SafeAppend: bytes appended to the end of a file, all of them or none.
 #pragma once
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// TargetFile: the one file an operation reads and writes, resolved once, its folder held open, locked against other Tarns.
 #pragma once
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// TextWriter: bytes written in large blocks, with in-place pieces and one writev, and LF stored as CR LF where asked.
 #include "textops/durable/TextWriter.h"
 
 #include <limits.h>
@@ -6,8 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "textops/durable/FileSystem.h"
 #include "textops/FileError.h"
+#include "textops/durable/FileSystem.h"
 
 namespace textops {
 

@@ -1,3 +1,4 @@
+// TextWriter: bytes written in large blocks, with in-place pieces and one writev, and LF stored as CR LF where asked.
 #pragma once
 
 #include <cstddef>
@@ -5,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "textops/durable/ByteSink.h"
 #include "textops/Failure.h"
+#include "textops/durable/ByteSink.h"
 #include "textops/durable/UninitializedAllocator.h"
 
 namespace textops {

@@ -1,3 +1,4 @@
+// UninitializedAllocator: an allocator that leaves I/O buffers unzeroed.
 #pragma once
 
 #include <memory>

@@ -1,3 +1,4 @@
+// UniqueFd: an owned file descriptor, closed when it goes.
 #pragma once
 
 #include "textops/durable/FileSystem.h"

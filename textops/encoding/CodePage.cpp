@@ -1,3 +1,4 @@
+// CodePage: the ANSI code pages: 936 (GBK) widened to GB18030, GBK alone, and 1252 for tests.
 #include "textops/encoding/CodePage.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// Encoding: how the bytes of a text form characters and how a character upper-cases, for one encoding.
 #pragma once
 
 #include <array>

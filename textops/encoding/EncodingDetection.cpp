@@ -1,3 +1,4 @@
+// detectEncoding(): a file's encoding found from its bytes: UTF-16 (refused), UTF-8, or code page 936 widened to GB18030.
 #include "textops/encoding/EncodingDetection.h"
 
 #include <algorithm>
@@ -5,10 +6,10 @@
 #include <string_view>
 #include <vector>
 
-#include "textops/encoding/CodePage.h"
-#include "textops/durable/FileOpening.h"
 #include "textops/MbText.h"
+#include "textops/durable/FileOpening.h"
 #include "textops/durable/UninitializedAllocator.h"
+#include "textops/encoding/CodePage.h"
 #include "textops/encoding/Utf8.h"
 
 namespace textops {

@@ -1,3 +1,4 @@
+// detectEncoding(): a file's encoding found from its bytes: UTF-16 (refused), UTF-8, or code page 936 widened to GB18030.
 #pragma once
 
 #include <cstddef>

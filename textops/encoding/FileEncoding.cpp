@@ -1,14 +1,15 @@
+// FileEncoding: the encoding one file is read and written in, how it is chosen, and texts converted into it.
 #include "textops/encoding/FileEncoding.h"
 
 #include <algorithm>
 
+#include "textops/FileError.h"
+#include "textops/MbText.h"
+#include "textops/durable/FileSystem.h"
 #include "textops/encoding/CodePage.h"
 #include "textops/encoding/EncodingDetection.h"
-#include "textops/FileError.h"
-#include "textops/durable/FileSystem.h"
-#include "textops/MbText.h"
-#include "textops/search/RawLineReader.h"
 #include "textops/encoding/Utf8.h"
+#include "textops/search/RawLineReader.h"
 
 namespace textops {
 

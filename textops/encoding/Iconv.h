@@ -1,3 +1,4 @@
+// Iconv: iconv conversions, and the few UTF-8 helpers the encodings share.
 #pragma once
 
 #include <iconv.h>

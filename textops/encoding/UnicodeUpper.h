@@ -1,3 +1,4 @@
+// UnicodeUpper: Unicode's simple upper-case mapping, from a table generated from the Unicode Character Database.
 #pragma once
 
 namespace textops {

@@ -1,3 +1,4 @@
+// Utf8: UTF-8 as an encoding of the text rules, with Unicode's one-to-one case mapping.
 #include "textops/encoding/Utf8.h"
 
 #if defined(__x86_64__)
@@ -9,10 +10,10 @@
 #include <map>
 #include <stdexcept>
 
-#include "textops/encoding/Iconv.h"
 #include "textops/MbText.h"
-#include "textops/search/VectorWidth.h"
+#include "textops/encoding/Iconv.h"
 #include "textops/encoding/UnicodeUpper.h"
+#include "textops/search/VectorWidth.h"
 
 namespace textops {
 

@@ -1,3 +1,4 @@
+// Utf8: UTF-8 as an encoding of the text rules, with Unicode's one-to-one case mapping.
 #pragma once
 
 #include <string>

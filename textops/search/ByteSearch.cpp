@@ -1,3 +1,4 @@
+// ByteSearch: a fixed run of bytes found fast, by its two least common bytes.
 #include "textops/search/ByteSearch.h"
 
 #include <cstring>

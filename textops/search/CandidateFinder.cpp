@@ -1,3 +1,4 @@
+// CandidateFinder: where in a block of lines a match of a fixed text may start, case matching or not.
 #include "textops/search/CandidateFinder.h"
 
 #include "textops/MbText.h"

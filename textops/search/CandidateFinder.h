@@ -1,10 +1,11 @@
+// CandidateFinder: where in a block of lines a match of a fixed text may start, case matching or not.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-#include "textops/search/ByteSearch.h"
 #include "textops/encoding/Encoding.h"
+#include "textops/search/ByteSearch.h"
 #include "textops/search/FoldedAnchor.h"
 
 namespace textops {

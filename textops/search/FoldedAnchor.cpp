@@ -1,3 +1,4 @@
+// FoldedAnchor: where to look for an upper-cased search text in text that is not upper-cased.
 #include "textops/search/FoldedAnchor.h"
 
 #include <algorithm>

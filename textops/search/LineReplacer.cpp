@@ -1,11 +1,12 @@
+// LineReplacer: every occurrence of a fixed text replaced in one line, searched again after each splice, with the bound on loops that never end.
 #include "textops/search/LineReplacer.h"
 
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
-#include "textops/encoding/CodePage.h"
 #include "textops/MbText.h"
+#include "textops/encoding/CodePage.h"
 
 namespace textops {
 

@@ -1,3 +1,4 @@
+// LineReplacer: every occurrence of a fixed text replaced in one line, searched again after each splice, with the bound on loops that never end.
 #pragma once
 
 #include <cstdint>
@@ -8,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "textops/search/ByteSearch.h"
-#include "textops/encoding/Encoding.h"
 #include "textops/FileError.h"
+#include "textops/encoding/Encoding.h"
+#include "textops/search/ByteSearch.h"
 #include "textops/search/FoldedAnchor.h"
 
 namespace textops {

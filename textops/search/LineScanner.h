@@ -1,3 +1,4 @@
+// LineScanner: a file read in blocks of whole raw lines, cut into runs without a candidate and candidate lines.
 #pragma once
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// PairScan: places where two bytes of a pattern stand at their distance, found 16 or 64 bytes at a time.
 #pragma once
 
 #include <array>

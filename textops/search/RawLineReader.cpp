@@ -1,3 +1,4 @@
+// RawLineReader: a file read in large blocks of whole lines as they are on disk.
 #include "textops/search/RawLineReader.h"
 
 #include <algorithm>
@@ -5,8 +6,8 @@
 #include <cstring>
 #include <new>
 
-#include "textops/durable/FileSystem.h"
 #include "textops/FileError.h"
+#include "textops/durable/FileSystem.h"
 
 namespace textops {
 

@@ -1,3 +1,4 @@
+// RawLineReader: a file read in large blocks of whole lines as they are on disk.
 #pragma once
 
 #include <cstddef>

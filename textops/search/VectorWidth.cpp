@@ -1,3 +1,4 @@
+// VectorWidth: which vector instructions the byte loops use (AVX2, SSE2, none).
 #include "textops/search/VectorWidth.h"
 
 #include <atomic>
