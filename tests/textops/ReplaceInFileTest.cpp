@@ -285,7 +285,7 @@ TEST(ReplaceInFile, PairThatIsNoCharacterEndsTheReplaceAndLeavesTheFile)
         EXPECT_EQ(sink.errors, std::vector<std::string>{messages::kImproperArgument});
         // With case mattering nothing is upper-cased and the file is edited.
         editor.ReplaceInFile("t.txt", c.find, "z", 1);
-        EXPECT_FALSE(editor.Failed());
+        EXPECT_FALSE(editor.Failed()) << messages::failureText(editor.LastOutcome().failure, editor.LastOutcome());
     }
 }
 

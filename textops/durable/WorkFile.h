@@ -19,13 +19,10 @@ namespace textops {
 // Created exclusively, so that no existing file is ever opened, emptied or
 // removed. Removed when discarded or destroyed, and when a signal ends the
 // process, as long as its name still holds it: a file that someone else put
-// under its name is theirs, and stays.
+// under its name is theirs, and stays. Not copied: it owns the file.
 class WorkFile {
 public:
-    WorkFile() = default;
     ~WorkFile() { discard(); }
-    WorkFile(const WorkFile&) = delete;
-    WorkFile& operator=(const WorkFile&) = delete;
 
     // Creates it beside or away from `target` (see above). Throws FileError
     // (Failure::WorkFile).
