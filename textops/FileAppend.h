@@ -19,7 +19,8 @@ namespace textops {
 // first read to the append, and nothing is appended when another program
 // changed it meanwhile (Failure::Changed).
 //
-// The content is converted into the file's own encoding first. A
+// The content is converted into the file's own encoding first, and its line
+// ends follow the encoding's line-end policy (textops/encoding/LineEnds.h): a
 // code-page-936 file gains CR LF, the content and CR LF; a UTF-8 file gains
 // the content as its new last line, with the file's own line end (and one
 // before it when its last line has none).
