@@ -39,25 +39,30 @@ CTarnDlg::UpdateCheck& updateCheck()
 }
 
 // Runs one file operation of `editor`'s on a worker thread behind the
-// progress box, with the busy cursor, then shows the worker's messages and
-// returns what the dialog shows of the outcome (textops/Report.h).
-textops::Report runOperation(CWnd* owner, const std::string& path, const std::function<void(CTextFileEditor&)>& operation)
+// progress box, with the busy cursor, then shows what the dialog shows of its
+// outcome (textops/Report.h): the worker's messages while the busy cursor is
+// still up, then, once the operation is over, the closing box where one follows.
+void runOperation(CWnd* owner, const std::string& path, const std::function<void(CTextFileEditor&)>& operation)
 {
     MessageBoxSink boxes;
     HeldMessageSink held;
     CTextFileEditor editor(held);
-    CWaitCursor wait;
-    CProgressBox progress(path, owner);
-    OperationProgress follow(progress);
-    editor.SetProgress(&follow);
-    try {
-        progress.Run([&] { operation(editor); });
-    } catch (...) {
+    {
+        CWaitCursor wait;
+        CProgressBox progress(path, owner);
+        OperationProgress follow(progress);
+        editor.SetProgress(&follow);
+        try {
+            progress.Run([&] { operation(editor); });
+        } catch (...) {
+            held.handOn(boxes);
+            throw;
+        }
         held.handOn(boxes);
-        throw;
     }
-    held.handOn(boxes);
-    return editor.LastReport();
+    const textops::Report& report = editor.LastReport();
+    if (report.closingShown)
+        AfxMessageBox(report.closing, MB_OK | MB_ICONEXCLAMATION);
 }
 
 } // namespace
@@ -184,10 +189,7 @@ void CTarnDlg::OnFindReplace()
     m_editFind.GetWindowText(find);
     m_editReplace.GetWindowText(replace);
 
-    const textops::Report report =
-        runOperation(this, path, [&](CTextFileEditor& editor) { editor.ReplaceInFile(path, find, replace, matchCase); });
-    if (report.closingShown)
-        AfxMessageBox(report.closing, MB_OK | MB_ICONEXCLAMATION);
+    runOperation(this, path, [&](CTextFileEditor& editor) { editor.ReplaceInFile(path, find, replace, matchCase); });
 }
 
 void CTarnDlg::OnAppend()
@@ -199,10 +201,7 @@ void CTarnDlg::OnAppend()
     m_editAppendFile.GetWindowTextAsFileName(path);
     m_editAppendText.GetWindowText(content);
 
-    const textops::Report report =
-        runOperation(this, path, [&](CTextFileEditor& editor) { editor.AppendLine(path, content, ifAbsent, matchCase); });
-    if (report.closingShown)
-        AfxMessageBox(report.closing, MB_OK | MB_ICONEXCLAMATION);
+    runOperation(this, path, [&](CTextFileEditor& editor) { editor.AppendLine(path, content, ifAbsent, matchCase); });
 }
 
 void CTarnDlg::OnReplaceGroupFocus()

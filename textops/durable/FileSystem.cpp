@@ -66,29 +66,18 @@ int FileSystem::fsetxattr(int fd, const char* name, const void* value, size_t si
 }
 int FileSystem::fremovexattr(int fd, const char* name) { return ::fremovexattr(fd, name); }
 
-int FileSystem::getFlags(int fd, int* flags)
-{
-#if defined(FS_IOC_GETFLAGS)
-    return ::ioctl(fd, FS_IOC_GETFLAGS, flags);
+#if defined(FS_IOC_GETFLAGS) && defined(FS_IOC_SETFLAGS)
+int FileSystem::getFlags(int fd, int* flags) { return ::ioctl(fd, FS_IOC_GETFLAGS, flags); }
+int FileSystem::setFlags(int fd, int flags) { return ::ioctl(fd, FS_IOC_SETFLAGS, &flags); }
 #else
-    (void)fd;
-    (void)flags;
+// A system without inode flags: as a file system that keeps none.
+int FileSystem::getFlags(int, int*)
+{
     errno = ENOTTY;
     return -1;
-#endif
 }
-
-int FileSystem::setFlags(int fd, int flags)
-{
-#if defined(FS_IOC_SETFLAGS)
-    return ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
-#else
-    (void)fd;
-    (void)flags;
-    errno = ENOTTY;
-    return -1;
+int FileSystem::setFlags(int fd, int) { return getFlags(fd, nullptr); }
 #endif
-}
 
 FileSystem& FileSystem::current() { return *currentFileSystem; }
 
