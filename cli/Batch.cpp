@@ -1,282 +1,179 @@
 #include "cli/Batch.h"
 
-#include <sched.h>
-
-#include <algorithm>
 #include <cerrno>
-#include <condition_variable>
+#include <cstdio>
 #include <cstring>
-#include <deque>
-#include <exception>
 #include <memory>
-#include <mutex>
-#include <thread>
-#include <vector>
+#include <string>
 
-#include "cli/FileCheck.h"
-#include "cli/FileWalker.h"
-#include "cli/GitIgnore.h"
-#include "cli/OrderedOutput.h"
-#include "cli/Summary.h"
+#include "batch/Batch.h"
+#include "cli/SummaryLine.h"
 #include "cli/UnifiedDiff.h"
 #include "cli/WaitNotice.h"
-#include "textops/FileAppend.h"
-#include "textops/FileReplace.h"
-#include "textops/durable/FlushGroup.h"
 #include "textops/Report.h"
 
 namespace cli {
 
 namespace {
 
-struct Job {
-    std::uint64_t number = 0;
-    std::string path;
-    bool named = false;
-};
-
-// The files found, waiting for a worker; bounded by the output's window.
-class JobQueue {
+// tarn-cli's listener of the many-file engine: writes each file's lines as
+// they are delivered (one at a time, in path order), then the summary line.
+class Printer final : public batch::Listener {
 public:
-    void push(Job job)
-    {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            jobs_.push_back(std::move(job));
-        }
-        ready_.notify_one();
-    }
-    // The next job in the order pushed; false once closed and empty.
-    bool pop(Job& job)
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        ready_.wait(lock, [&] { return closed_ || !jobs_.empty(); });
-        if (jobs_.empty())
-            return false;
-        job = std::move(jobs_.front());
-        jobs_.pop_front();
-        return true;
-    }
-    void close()
-    {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            closed_ = true;
-        }
-        ready_.notify_all();
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable ready_;
-    std::deque<Job> jobs_;
-    bool closed_ = false;
-};
-
-// Workers by default: each spends most of its time waiting for the disk to
-// flush its file, during which others can work; measured on a tree of small
-// files, eight a core ran three times as fast as one a core.
-unsigned defaultWorkers()
-{
-    unsigned cores = 1;
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
-        cores = static_cast<unsigned>(CPU_COUNT(&set));
-    else if (std::thread::hardware_concurrency() > 0)
-        cores = std::thread::hardware_concurrency();
-    return std::min(cores * 8, 64u);
-}
-
-class Run {
-public:
-    Run(const CommandLine& cl, const TerminalText& terminal)
+    Printer(const CommandLine& cl, const TerminalText& terminal)
         : cl_(cl), terminal_(terminal), replace_(cl.action == CommandLine::Action::Replace),
-          color_(cl.dryRun && colorWanted(cl.color)), jobs_(cl.jobs > 0 ? cl.jobs : defaultWorkers()),
-          output_(std::max<std::uint64_t>(64, std::uint64_t{jobs_} * 8)),
-          summary_(replace_ ? Summary::Operation::Replace : Summary::Operation::Append, cl.dryRun)
+          color_(cl.dryRun && colorWanted(cl.color))
     {
-        // Every text is converted before any file is looked at.
-        if (replace_) {
-            find_ = terminal.toUtf8(cl.find, "FIND");
-            replacement_ = terminal.toUtf8(cl.replace, "REPLACE");
-        } else {
-            content_ = terminal.toUtf8(cl.content, "CONTENT");
-        }
     }
 
-    int run()
+    void fileDone(const std::string& path, const textops::Outcome& outcome, const batch::FileChanges& changes) override
     {
-        std::vector<std::thread> workers;
-        for (unsigned k = 0; k < jobs_; ++k)
-            workers.emplace_back([this] { work(); });
-
-        std::unique_ptr<GitIgnore> git;
-        if (!cl_.noIgnore)
-            git = std::make_unique<GitIgnore>();
-        FileWalker::Settings settings;
-        settings.includes = cl_.includes;
-        settings.excludes = cl_.excludes;
-        settings.hidden = cl_.hidden;
-        settings.follow = cl_.follow;
-        settings.backupSuffix = cl_.backupSuffix;
-        FileWalker walker(settings, git.get());
-        auto visit = [&](FileWalker::Entry e) { found(std::move(e)); };
-        auto stopWorkers = [&] {
-            queue_.close();
-            for (std::thread& t : workers)
-                t.join();
-        };
-        try {
-            if (cl_.paths.empty()) {
-                walker.walk(".", "", visit);
-            } else {
-                for (const std::string& path : cl_.paths)
-                    walker.walk(path, path, visit);
-            }
-        } catch (...) {
-            stopWorkers(); // the files handed out are finished; none is cut short
-            throw;
-        }
-        stopWorkers();
-
-        const std::string line = summary_.line() + "\n";
-        if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() || std::fflush(stdout) != 0 ||
-            !output_.stdoutOk()) {
-            const int error = output_.stdoutOk() ? errno : output_.stdoutError();
-            const std::string msg = std::string("tarn-cli: cannot write the outcome to standard output: ") +
-                                    std::strerror(error) + "\n";
-            std::fwrite(msg.data(), 1, msg.size(), stderr); // the last place to tell it; the status still says what happened
-        }
-        return summary_.exitStatus();
-    }
-
-private:
-    // What the walker found, in order: a file for the workers, or what it
-    // tells at once.
-    void found(FileWalker::Entry e)
-    {
-        const std::uint64_t n = output_.take();
-        OrderedOutput::Piece piece;
-        switch (e.kind) {
-        case FileWalker::Entry::Kind::File:
-            queue_.push(Job{n, std::move(e.path), e.named});
-            return;
-        case FileWalker::Entry::Kind::Skipped:
-            piece = skipped(e.path, e.reason, e.error);
-            break;
-        case FileWalker::Entry::Kind::Failed:
-            piece.err = "tarn-cli: " + e.path + ": " + std::strerror(e.error) + "\n";
-            piece.tally = [this, path = e.path] { summary_.failed(path); };
-            break;
-        case FileWalker::Entry::Kind::Notice:
-            piece.err = "tarn-cli: " + e.path + ": " + e.message + "\n";
-            break;
-        }
-        output_.finish(n, std::move(piece));
-    }
-
-    OrderedOutput::Piece skipped(const std::string& path, SkipReason reason, int error)
-    {
-        OrderedOutput::Piece piece;
-        if (cl_.verbose) {
-            piece.out = path + ": skipped (" + skipReasonName(reason) +
-                        (error != 0 ? std::string(": ") + std::strerror(error) : std::string()) + ")\n";
-        }
-        piece.tally = [this, reason] { summary_.skipped(reason); };
-        return piece;
-    }
-
-    void work()
-    {
-        Job job;
-        while (queue_.pop(job)) {
-            OrderedOutput::Piece piece;
-            try {
-                piece = handle(job);
-            } catch (const std::exception& e) {
-                // Out of memory, say: that file failed, the others go on, and
-                // its turn in the output comes all the same.
-                piece = OrderedOutput::Piece{};
-                piece.err = "tarn-cli: " + job.path + ": " + e.what() + "\n";
-                piece.tally = [this, path = job.path] { summary_.failed(path); };
-            }
-            output_.finish(job.number, std::move(piece));
-        }
-    }
-
-    OrderedOutput::Piece handle(const Job& job)
-    {
-        int error = 0;
-        if (const auto reason = checkFile(job.path, job.named || cl_.follow, cl_.binaryAsText, error))
-            return skipped(job.path, *reason, error);
-
-        textops::FileOptions options;
-        options.encoding = cl_.encoding;
-        options.textForm = terminal_.passesBytes() ? textops::TextForm::AsBytes : textops::TextForm::Utf8;
-        WaitNotice waitNotice(terminal_, "tarn-cli: " + job.path + ": ");
-        options.progress = &waitNotice;
-        options.backupSuffix = cl_.backupSuffix.value_or("");
-        options.flushGroup = &flushGroup_;
-        options.workFileBesideFile = true;
-        // A large diff goes out early, once this file's turn has come.
-        std::unique_ptr<UnifiedDiff> diff;
+        Piece piece;
         if (cl_.dryRun) {
-            diff = std::make_unique<UnifiedDiff>(job.path, terminal_, color_, [&](std::string& text) {
-                output_.writeEarly(job.number, text);
-            });
-            options.preview = diff.get();
+            diffOf(path).add(changes);
+            piece.out = diff_->finish();
+            diff_.reset();
         }
-        const textops::Outcome outcome =
-            replace_ ? textops::replaceInFile(job.path, find_, replacement_, cl_.matchCase, options)
-                     : textops::appendLine(job.path, content_, cl_.ifAbsent, cl_.matchCase, options);
-
-        OrderedOutput::Piece piece;
-        if (diff)
-            piece.out = diff->finish();
         const textops::Report report = textops::report(replace_ ? textops::Operation::Replace : textops::Operation::Append,
                                                        outcome, textops::FrontEnd::ManyFiles);
         const std::string& closing = report.closing;
         if (!report.notice.empty())
-            piece.err += "tarn-cli: " + job.path + ": " + terminal_.toTerminal(report.notice) + "\n";
+            piece.err += "tarn-cli: " + path + ": " + terminal_.toTerminal(report.notice) + "\n";
         if (outcome.failed()) {
             // The two errors that end an operation at once are worded in ASCII.
             const std::string message = report.atOnce ? report.failure : terminal_.toTerminal(report.failure);
-            piece.err += "tarn-cli: " + job.path + ": " + message + "\n";
-            piece.tally = [this, path = job.path] { summary_.failed(path); };
+            piece.err += "tarn-cli: " + path + ": " + message + "\n";
         } else if (outcome.done()) {
-            piece.out += job.path + ": " + terminal_.toTerminal(closing) + "\n";
-            // Reported once its rename is on the disk too.
-            piece.before = [this, ticket = outcome.flushTicket] { flushGroup_.waitFor(ticket); };
-            piece.tally = [this, count = outcome.count] { summary_.changed(count); };
+            piece.out += path + ": " + terminal_.toTerminal(closing) + "\n";
         } else {
             if (cl_.verbose)
-                piece.out += job.path + ": " + terminal_.toTerminal(closing) + "\n";
-            piece.tally = [this] { summary_.unchanged(); };
+                piece.out += path + ": " + terminal_.toTerminal(closing) + "\n";
         }
-        return piece;
+        write(piece);
+    }
+
+    // A large diff goes out early, once this file's turn has come.
+    void fileChanges(const std::string& path, const batch::FileChanges& changes) override
+    {
+        diffOf(path).add(changes);
+    }
+
+    void fileSkipped(const std::string& path, batch::SkipReason reason, int error) override
+    {
+        if (!cl_.verbose)
+            return;
+        Piece piece;
+        piece.out = path + ": skipped (" + batch::skipReasonName(reason) +
+                    (error != 0 ? std::string(": ") + std::strerror(error) : std::string()) + ")\n";
+        write(piece);
+    }
+
+    void fileFailed(const std::string& path, int error, const std::string& what) override
+    {
+        diff_.reset(); // what a failed file's dry run told early stays as it was written
+        Piece piece;
+        piece.err = "tarn-cli: " + path + ": " + (error != 0 ? std::string(std::strerror(error)) : what) + "\n";
+        write(piece);
+    }
+
+    void notice(const std::string& path, const std::string& message) override
+    {
+        Piece piece;
+        piece.err = "tarn-cli: " + path + ": " + message + "\n";
+        write(piece);
+    }
+
+    void waitingForFile(const std::string& path) override { WaitNotice::tell(terminal_, "tarn-cli: " + path + ": "); }
+
+    void finished(const batch::Summary& summary) override
+    {
+        const std::string line = summaryLine(summary, replace_, cl_.dryRun) + "\n";
+        if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() || std::fflush(stdout) != 0 || !stdoutOk_) {
+            const int error = stdoutOk_ ? errno : stdoutError_;
+            const std::string msg = std::string("tarn-cli: cannot write the outcome to standard output: ") +
+                                    std::strerror(error) + "\n";
+            std::fwrite(msg.data(), 1, msg.size(), stderr); // the last place to tell it; the status still says what happened
+        }
+    }
+
+private:
+    // What one event brings out: text for stdout, then for stderr.
+    struct Piece {
+        std::string out;
+        std::string err;
+    };
+
+    // The diff of the file whose events are being delivered: they never mix
+    // with another file's, so one at a time is enough.
+    UnifiedDiff& diffOf(const std::string& path)
+    {
+        if (!diff_) {
+            diff_ = std::make_unique<UnifiedDiff>(path, terminal_, color_, [this](std::string& text) {
+                write(stdout, text);
+            });
+        }
+        return *diff_;
+    }
+
+    void write(const Piece& piece)
+    {
+        write(stdout, piece.out);
+        write(stderr, piece.err);
+    }
+
+    void write(std::FILE* stream, const std::string& text)
+    {
+        if (text.empty())
+            return;
+        const bool ok = std::fwrite(text.data(), 1, text.size(), stream) == text.size() && std::fflush(stream) == 0;
+        // stderr is the last place a failure could be told: a failed write there
+        // is knowingly ignored; one on stdout is told at the end.
+        if (!ok && stream == stdout && stdoutOk_) {
+            stdoutOk_ = false;
+            stdoutError_ = errno;
+        }
     }
 
     const CommandLine& cl_;
     const TerminalText& terminal_;
     const bool replace_;
     const bool color_;
-    const unsigned jobs_;
-    std::string find_;
-    std::string replacement_;
-    std::string content_;
-    textops::FlushGroup flushGroup_{jobs_};
-    OrderedOutput output_;
-    Summary summary_;
-    JobQueue queue_;
+    std::unique_ptr<UnifiedDiff> diff_;
+    bool stdoutOk_ = true;
+    int stdoutError_ = 0;
 };
 
 } // namespace
 
 int runBatch(const CommandLine& cl, const TerminalText& terminal)
 {
-    Run run(cl, terminal);
-    return run.run();
+    batch::Settings settings;
+    settings.operation =
+        cl.action == CommandLine::Action::Replace ? batch::Settings::Operation::Replace : batch::Settings::Operation::Append;
+    // Every text is converted before any file is looked at.
+    if (settings.operation == batch::Settings::Operation::Replace) {
+        settings.find = terminal.toUtf8(cl.find, "FIND");
+        settings.replacement = terminal.toUtf8(cl.replace, "REPLACE");
+    } else {
+        settings.content = terminal.toUtf8(cl.content, "CONTENT");
+    }
+    settings.textForm = terminal.passesBytes() ? textops::TextForm::AsBytes : textops::TextForm::Utf8;
+    settings.paths = cl.paths;
+    settings.matchCase = cl.matchCase;
+    settings.ifAbsent = cl.ifAbsent;
+    settings.encoding = cl.encoding;
+    settings.dryRun = cl.dryRun;
+    settings.backupSuffix = cl.backupSuffix;
+    settings.includes = cl.includes;
+    settings.excludes = cl.excludes;
+    settings.hidden = cl.hidden;
+    settings.noIgnore = cl.noIgnore;
+    settings.follow = cl.follow;
+    settings.binaryAsText = cl.binaryAsText;
+    settings.jobs = cl.jobs;
+
+    Printer printer(cl, terminal);
+    return batch::run(settings, printer).exitStatus();
 }
 
 } // namespace cli

@@ -5,11 +5,10 @@
 
 namespace cli {
 
-// The many-file form: walks the paths (cli/FileWalker.h) on this thread and
-// hands each file to a bounded pool of workers, each file its own engine
-// operation exactly as in the one-file form. Each file's output (its result,
-// its diff in a dry run, its failure on stderr) comes out whole and in path
-// order (cli/OrderedOutput.h), then a summary line (cli/Summary.h).
+// The many-file form: runs the many-file engine (batch/Batch.h) with the
+// command line's settings, and prints what it hears: each file's output (its
+// result, its diff in a dry run, its failure on stderr) whole and in path
+// order, then a summary line (cli/SummaryLine.h).
 //
 // Returns the exit status: 0 when something was replaced or appended and
 // nothing failed, 1 when nothing was, 2 when any file failed. Throws

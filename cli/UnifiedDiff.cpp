@@ -1,9 +1,6 @@
 #include "cli/UnifiedDiff.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include "batch/ChangeRecorder.h"
 
 namespace cli {
 
@@ -46,43 +43,6 @@ std::string_view withoutLineEnd(std::string_view line)
     if (!line.empty() && line.back() == '\r')
         line.remove_suffix(1);
     return line;
-}
-
-// The number of lines of the file at `path` and its last line when that has
-// no line end (an append then ends it first). Nothing when it cannot be read.
-void lastLine(const std::string& path, std::uint64_t& lines, std::string& unended)
-{
-    lines = 0;
-    unended.clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    char buf[1 << 16];
-    bool lastWasCr = false;
-    for (;;) {
-        const ssize_t got = ::read(fd, buf, sizeof buf);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break; // a read error: the hunk's place is then only a guess
-        for (ssize_t i = 0; i < got; ++i) {
-            const char c = buf[i];
-            if (c == '\n') {
-                if (!lastWasCr)
-                    ++lines;
-                unended.clear();
-            } else if (c == '\r') {
-                ++lines;
-                unended.clear();
-            } else {
-                unended += c;
-            }
-            lastWasCr = c == '\r';
-        }
-    }
-    ::close(fd); // only read
-    if (!unended.empty())
-        ++lines;
 }
 
 } // namespace
@@ -142,10 +102,17 @@ void UnifiedDiff::flushHunk()
     }
 }
 
-void UnifiedDiff::lineChanged(const textops::Encoding& enc, std::uint64_t number, std::string_view before,
-                              std::string_view after)
+void UnifiedDiff::add(const textops::Encoding& enc, std::uint64_t number, std::string_view before, std::string_view after)
 {
     enc_ = &enc;
+    if (before.empty()) {
+        // Lines added before line `number`, none taken away: a hunk of its own.
+        flushHunk();
+        oldStart_ = number;
+        newLines_ = splitLines(after);
+        flushHunk();
+        return;
+    }
     if (oldCount_ == 0 || number != oldStart_ + oldCount_) {
         flushHunk();
         oldStart_ = number;
@@ -156,24 +123,23 @@ void UnifiedDiff::lineChanged(const textops::Encoding& enc, std::uint64_t number
         newLines_.push_back(std::move(l));
 }
 
+void UnifiedDiff::add(const batch::FileChanges& changes)
+{
+    for (const batch::Change& change : changes.changes)
+        add(*changes.encoding, change.line, change.before, change.after);
+}
+
+void UnifiedDiff::lineChanged(const textops::Encoding& enc, std::uint64_t number, std::string_view before,
+                              std::string_view after)
+{
+    add(enc, number, before, after);
+}
+
 void UnifiedDiff::appended(const textops::Encoding& enc, std::string_view bytes)
 {
-    enc_ = &enc;
+    const batch::Change change = batch::appendedChange(path_, bytes);
     flushHunk();
-    std::uint64_t lines = 0;
-    std::string unended;
-    lastLine(path_, lines, unended);
-    std::vector<std::string> added = splitLines(bytes);
-    if (!unended.empty() && !added.empty() && withoutLineEnd(added.front()).empty()) {
-        // The file's last line had no line end: the append gives it one.
-        oldStart_ = lines;
-        oldLines_.push_back(unended);
-        added.front() = unended + added.front();
-    } else {
-        oldStart_ = lines + 1;
-    }
-    newLines_ = std::move(added);
-    oldCount_ = oldLines_.size();
+    add(enc, change.line, change.before, change.after);
     flushHunk();
 }
 

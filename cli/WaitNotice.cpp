@@ -7,9 +7,9 @@
 
 namespace cli {
 
-void WaitNotice::waitingForFile()
+void WaitNotice::tell(const TerminalText& terminal, const std::string& prefix)
 {
-    const std::string line = prefix_ + terminal_.toTerminal(textops::messages::kWaitingForFile) + "\n";
+    const std::string line = prefix + terminal.toTerminal(textops::messages::kWaitingForFile) + "\n";
     // Only a notice: a stderr that cannot take it changes nothing about the file.
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);

@@ -14,19 +14,18 @@ namespace cli {
 // user hears so on stderr instead of facing a silent terminal.
 class WaitNotice : public textops::Progress {
 public:
-    // `prefix` goes before the notice (a file's name when many are edited).
-    explicit WaitNotice(const TerminalText& terminal, std::string prefix = {})
-        : terminal_(terminal), prefix_(std::move(prefix))
-    {
-    }
+    explicit WaitNotice(const TerminalText& terminal) : terminal_(terminal) {}
 
     void advanced(std::uint64_t, std::uint64_t) override {}
     bool cancelRequested() override { return false; }
-    void waitingForFile() override;
+    void waitingForFile() override { tell(terminal_); }
+
+    // Tells on stderr that the file is waited for; `prefix` goes before the
+    // notice (a file's name when many are edited).
+    static void tell(const TerminalText& terminal, const std::string& prefix = {});
 
 private:
     const TerminalText& terminal_;
-    std::string prefix_;
 };
 
 } // namespace cli

@@ -3,20 +3,20 @@
 #include <optional>
 #include <string>
 
-#include "cli/SkipReason.h"
+#include "batch/SkipReason.h"
 
-namespace cli {
+namespace batch {
 
 // How many bytes at the start of a file decide that it is binary (a NUL byte
 // among them), as grep looks at its first buffer.
 inline constexpr std::size_t kBinaryCheckBytes = 32 * 1024;
 
-// Looks at the file at `path` before the many-file form hands it to the
-// engine: why it is to be skipped, or nothing when it is to be edited.
-// `followLink` opens through a symbolic link (a path named on the command
-// line); otherwise a link in its place is refused as one. With `binaryAsText`
+// Looks at the file at `path` before the many-file engine hands it to the
+// one-file operation: why it is to be skipped, or nothing when it is to be
+// edited. `followLink` opens through a symbolic link (a path the caller
+// named); otherwise a link in its place is refused as one. With `binaryAsText`
 // a NUL byte does not make a file binary. `error` tells errno for an
 // unreadable file (ENOENT for one that is not there).
 std::optional<SkipReason> checkFile(const std::string& path, bool followLink, bool binaryAsText, int& error);
 
-} // namespace cli
+} // namespace batch

@@ -1,4 +1,4 @@
-#include "cli/FileWalker.h"
+#include "batch/FileWalker.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -9,11 +9,11 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "cli/GitIgnore.h"
+#include "batch/GitIgnore.h"
 #include "textops/durable/FileOpening.h"
 #include "textops/durable/WorkFileNames.h"
 
-namespace cli {
+namespace batch {
 
 namespace {
 
@@ -96,7 +96,7 @@ bool FileWalker::readFolder(Frame& frame, bool followLink, int& error)
     return true;
 }
 
-void FileWalker::walk(const std::string& path, const std::string& shown, const std::function<void(Entry)>& visit)
+bool FileWalker::walk(const std::string& path, const std::string& shown, const Visit& visit)
 {
     Entry entry;
     entry.path = shown.empty() ? path : shown;
@@ -106,21 +106,17 @@ void FileWalker::walk(const std::string& path, const std::string& shown, const s
     if (::stat(path.c_str(), &st) != 0) {
         entry.kind = Entry::Kind::Failed;
         entry.error = errno;
-        visit(entry);
-        return;
+        return visit(entry);
     }
-    if (!S_ISDIR(st.st_mode)) {
-        visit(entry); // a file, or something checkFile() tells apart
-        return;
-    }
+    if (!S_ISDIR(st.st_mode))
+        return visit(entry); // a file, or something checkFile() tells apart
     Frame root;
     root.path = path;
     root.shown = shown;
     if (!textops::resolvedPath(path, root.real)) {
         entry.kind = Entry::Kind::Failed;
         entry.error = errno;
-        visit(entry);
-        return;
+        return visit(entry);
     }
     if (git_ != nullptr) {
         std::string problem;
@@ -130,7 +126,8 @@ void FileWalker::walk(const std::string& path, const std::string& shown, const s
             notice.kind = Entry::Kind::Notice;
             notice.path = entry.path;
             notice.message = "git ignore rules not applied: " + problem;
-            visit(notice);
+            if (!visit(notice))
+                return false;
         }
         // Named, so taken: and below it git would ignore everything.
         if (root.repo != nullptr && git_->ignored(root.repo, root.real, true))
@@ -140,17 +137,17 @@ void FileWalker::walk(const std::string& path, const std::string& shown, const s
     if (!readFolder(root, true, error)) {
         entry.kind = Entry::Kind::Failed;
         entry.error = error;
-        visit(entry);
-        return;
+        return visit(entry);
     }
-    walkFolder(std::move(root), visit);
+    return walkFolder(std::move(root), visit);
 }
 
-void FileWalker::walkFolder(Frame root, const std::function<void(Entry)>& visit)
+bool FileWalker::walkFolder(Frame root, const Visit& visit)
 {
     std::vector<Frame> stack;
     stack.push_back(std::move(root));
-    while (!stack.empty()) {
+    bool going = true; // false once `visit` ended the walk
+    while (going && !stack.empty()) {
         Frame& frame = stack.back();
         if (frame.next == frame.items.size()) {
             stack.pop_back();
@@ -166,7 +163,7 @@ void FileWalker::walkFolder(Frame root, const std::function<void(Entry)>& visit)
             entry.kind = Entry::Kind::Skipped;
             entry.reason = reason;
             entry.error = error;
-            visit(entry);
+            going = visit(entry);
         };
 
         if (item.name == ".git") {
@@ -224,7 +221,7 @@ void FileWalker::walkFolder(Frame root, const std::function<void(Entry)>& visit)
         }
         if (!isFolder) {
             entry.kind = Entry::Kind::File;
-            visit(entry);
+            going = visit(entry);
             continue;
         }
 
@@ -260,6 +257,7 @@ void FileWalker::walkFolder(Frame root, const std::function<void(Entry)>& visit)
         }
         stack.push_back(std::move(child)); // `frame` is not used after this
     }
+    return going;
 }
 
-} // namespace cli
+} // namespace batch

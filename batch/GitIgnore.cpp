@@ -1,8 +1,8 @@
-#include "cli/GitIgnore.h"
+#include "batch/GitIgnore.h"
 
 #include <git2.h>
 
-namespace cli {
+namespace batch {
 
 GitIgnore::GitIgnore()
 {
@@ -53,4 +53,4 @@ bool GitIgnore::ignored(git_repository* repo, const std::string& realPath, bool 
     return ignored != 0;
 }
 
-} // namespace cli
+} // namespace batch

@@ -1,6 +1,6 @@
-#include "cli/SkipReason.h"
+#include "batch/SkipReason.h"
 
-namespace cli {
+namespace batch {
 
 const char* skipReasonName(SkipReason reason)
 {
@@ -19,4 +19,4 @@ const char* skipReasonName(SkipReason reason)
     return "?";
 }
 
-} // namespace cli
+} // namespace batch

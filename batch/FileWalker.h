@@ -7,21 +7,21 @@
 #include <string>
 #include <vector>
 
-#include "cli/SkipReason.h"
+#include "batch/SkipReason.h"
 
 struct git_repository;
 
-namespace cli {
+namespace batch {
 
 class GitIgnore;
 
-// Walks the paths named to the many-file form, in order, each folder's
+// Walks the paths named to the many-file engine, in order, each folder's
 // entries sorted by name (bytewise) and each folder's content right after
-// it, so that the output follows a fixed path order. Only one folder's names
+// it, so that the files come in a fixed path order. Only one folder's names
 // are held at a time for each level of depth.
 //
-// A path named on the command line is always taken, through a symbolic link
-// too. Inside a folder:
+// A path named by the caller is always taken, through a symbolic link too.
+// Inside a folder:
 //  - ".git" is left alone, and so are names of the engine's work files
 //    ("tempKiv.txt", "tempKivN.txt", ".tempKiv-...") and, with a backup
 //    suffix, names that end in it: other runs' leftovers, never text to edit;
@@ -34,7 +34,7 @@ class GitIgnore;
 //    folder being walked is left alone); FIFOs, sockets and devices are
 //    left alone.
 // Whatever is left alone is told, with its reason; the files to edit are
-// checked further by checkFile() (cli/FileCheck.h).
+// checked further by checkFile() (batch/FileCheck.h).
 class FileWalker {
 public:
     struct Settings {
@@ -54,7 +54,7 @@ public:
         };
         Kind kind = Kind::File;
         std::string path;  // as it is shown: the path named, then names below it
-        bool named = false; // named on the command line
+        bool named = false; // named by the caller, not found in a folder
         SkipReason reason = SkipReason::Unreadable;
         int error = 0;      // errno, for Unreadable and Failed
         std::string message;
@@ -63,10 +63,13 @@ public:
     // `git` is null when ignore rules are not applied.
     FileWalker(Settings settings, GitIgnore* git) : settings_(std::move(settings)), git_(git) {}
 
-    // Walks one path named on the command line. `shown` is how the path is
-    // shown (empty for the current folder when no path was named: its
-    // entries are then shown by their names alone).
-    void walk(const std::string& path, const std::string& shown, const std::function<void(Entry)>& visit);
+    // Hears each entry in turn; returning false ends the walk there.
+    using Visit = std::function<bool(Entry)>;
+
+    // Walks one path named by the caller. `shown` is how the path is shown
+    // (empty for the current folder when no path was named: its entries are
+    // then shown by their names alone). False when `visit` ended the walk.
+    bool walk(const std::string& path, const std::string& shown, const Visit& visit);
 
 private:
     struct Item {
@@ -87,10 +90,10 @@ private:
 
     bool readFolder(Frame& frame, bool followLink, int& error);
     bool excluded(const std::string& name, const std::string& below, bool isFolder) const;
-    void walkFolder(Frame root, const std::function<void(Entry)>& visit);
+    bool walkFolder(Frame root, const Visit& visit);
 
     Settings settings_;
     GitIgnore* git_;
 };
 
-} // namespace cli
+} // namespace batch

@@ -1,4 +1,4 @@
-#include "cli/FileCheck.h"
+#include "batch/FileCheck.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-namespace cli {
+namespace batch {
 
 std::optional<SkipReason> checkFile(const std::string& path, bool followLink, bool binaryAsText, int& error)
 {
@@ -56,4 +56,4 @@ std::optional<SkipReason> checkFile(const std::string& path, bool followLink, bo
     return reason;
 }
 
-} // namespace cli
+} // namespace batch

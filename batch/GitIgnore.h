@@ -5,7 +5,7 @@
 
 struct git_repository;
 
-namespace cli {
+namespace batch {
 
 // The ignore rules of git work trees (.gitignore files, .git/info/exclude,
 // core.excludesFile), as git applies them, through libgit2. Used from one
@@ -30,4 +30,4 @@ private:
     std::map<std::string, git_repository*> open_; // by the top of the work tree
 };
 
-} // namespace cli
+} // namespace batch

@@ -1,0 +1,325 @@
+#include "batch/Batch.h"
+
+#include <sched.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "batch/ChangeRecorder.h"
+#include "batch/FileCheck.h"
+#include "batch/FileWalker.h"
+#include "batch/GitIgnore.h"
+#include "batch/OrderedDelivery.h"
+#include "textops/FileAppend.h"
+#include "textops/FileReplace.h"
+#include "textops/Progress.h"
+#include "textops/durable/FlushGroup.h"
+
+namespace batch {
+
+namespace {
+
+struct Job {
+    std::uint64_t number = 0;
+    std::string path;
+    bool named = false;
+};
+
+// The files found, waiting for a worker; bounded by the delivery's window.
+class JobQueue {
+public:
+    void push(Job job)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            jobs_.push_back(std::move(job));
+        }
+        ready_.notify_one();
+    }
+    // The next job in the order pushed; false once closed and empty.
+    bool pop(Job& job)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        ready_.wait(lock, [&] { return closed_ || !jobs_.empty(); });
+        if (jobs_.empty())
+            return false;
+        job = std::move(jobs_.front());
+        jobs_.pop_front();
+        return true;
+    }
+    void close()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            closed_ = true;
+        }
+        ready_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::deque<Job> jobs_;
+    bool closed_ = false;
+};
+
+// Workers by default: each spends most of its time waiting for the disk to
+// flush its file, during which others can work; measured on a tree of small
+// files, eight a core ran three times as fast as one a core.
+unsigned defaultWorkers()
+{
+    unsigned cores = 1;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        cores = static_cast<unsigned>(CPU_COUNT(&set));
+    else if (std::thread::hardware_concurrency() > 0)
+        cores = std::thread::hardware_concurrency();
+    return std::min(cores * 8, 64u);
+}
+
+class Run {
+public:
+    Run(const Settings& settings, Listener& listener, const std::atomic<bool>* stop)
+        : settings_(settings), listener_(listener), stop_(stop),
+          replace_(settings.operation == Settings::Operation::Replace),
+          jobs_(settings.jobs > 0 ? settings.jobs : defaultWorkers()),
+          delivery_(std::max<std::uint64_t>(64, std::uint64_t{jobs_} * 8))
+    {
+    }
+
+    Summary run()
+    {
+        std::vector<std::thread> workers;
+        for (unsigned k = 0; k < jobs_; ++k)
+            workers.emplace_back([this] { work(); });
+
+        std::unique_ptr<GitIgnore> git;
+        if (!settings_.noIgnore)
+            git = std::make_unique<GitIgnore>();
+        FileWalker::Settings walking;
+        walking.includes = settings_.includes;
+        walking.excludes = settings_.excludes;
+        walking.hidden = settings_.hidden;
+        walking.follow = settings_.follow;
+        walking.backupSuffix = settings_.backupSuffix;
+        FileWalker walker(walking, git.get());
+        auto visit = [&](FileWalker::Entry e) {
+            if (stopping()) {
+                stopped_ = true;
+                return false;
+            }
+            found(std::move(e));
+            return true;
+        };
+        auto stopWorkers = [&] {
+            queue_.close();
+            for (std::thread& t : workers)
+                t.join();
+        };
+        try {
+            if (settings_.paths.empty()) {
+                walker.walk(".", "", visit);
+            } else {
+                for (const std::string& path : settings_.paths) {
+                    if (!walker.walk(path, path, visit))
+                        break;
+                }
+            }
+        } catch (...) {
+            stopWorkers(); // the files handed out are finished; none is cut short
+            throw;
+        }
+        stopWorkers();
+
+        if (stopped_)
+            summary_.stop();
+        tell([&] { listener_.finished(summary_); });
+        if (failure_)
+            std::rethrow_exception(failure_);
+        return summary_;
+    }
+
+private:
+    // Follows one file's operation: stops it when the run is stopped, and
+    // tells the listener when it waits for the file.
+    class FileProgress final : public textops::Progress {
+    public:
+        FileProgress(Run& run, const std::string& path) : run_(run), path_(path) {}
+        void advanced(std::uint64_t, std::uint64_t) override {}
+        bool cancelRequested() override { return run_.stopping(); }
+        void waitingForFile() override
+        {
+            run_.tell([&] { run_.listener_.waitingForFile(path_); });
+        }
+
+    private:
+        Run& run_;
+        const std::string& path_;
+    };
+
+    bool stopping() const
+    {
+        return (stop_ != nullptr && stop_->load(std::memory_order_relaxed)) ||
+               listenerFailed_.load(std::memory_order_relaxed);
+    }
+
+    // Calls the listener: one call at a time, and none after one threw.
+    template <class Call>
+    void tell(Call&& call)
+    {
+        std::lock_guard<std::mutex> lock(listenerMutex_);
+        if (failure_)
+            return;
+        try {
+            call();
+        } catch (...) {
+            failure_ = std::current_exception();
+            listenerFailed_ = true;
+        }
+    }
+
+    // What the walker found, in order: a file for the workers, or what is
+    // told at once.
+    void found(FileWalker::Entry e)
+    {
+        const std::uint64_t n = delivery_.take();
+        OrderedDelivery::Piece piece;
+        switch (e.kind) {
+        case FileWalker::Entry::Kind::File:
+            queue_.push(Job{n, std::move(e.path), e.named});
+            return;
+        case FileWalker::Entry::Kind::Skipped:
+            piece = skipped(e.path, e.reason, e.error);
+            break;
+        case FileWalker::Entry::Kind::Failed:
+            piece = failed(e.path, e.error, {});
+            break;
+        case FileWalker::Entry::Kind::Notice:
+            piece.deliver = [this, path = e.path, message = e.message] {
+                tell([&] { listener_.notice(path, message); });
+            };
+            break;
+        }
+        delivery_.finish(n, std::move(piece));
+    }
+
+    OrderedDelivery::Piece skipped(const std::string& path, SkipReason reason, int error)
+    {
+        OrderedDelivery::Piece piece;
+        piece.deliver = [this, path, reason, error] { tell([&] { listener_.fileSkipped(path, reason, error); }); };
+        piece.tally = [this, reason] { summary_.skipped(reason); };
+        return piece;
+    }
+
+    OrderedDelivery::Piece failed(const std::string& path, int error, const std::string& what)
+    {
+        OrderedDelivery::Piece piece;
+        piece.deliver = [this, path, error, what] { tell([&] { listener_.fileFailed(path, error, what); }); };
+        piece.tally = [this, path] { summary_.failed(path); };
+        return piece;
+    }
+
+    void work()
+    {
+        Job job;
+        while (queue_.pop(job)) {
+            if (stopping()) {
+                // Not started: its turn passes with nothing to tell.
+                stopped_ = true;
+                delivery_.finish(job.number, {});
+                continue;
+            }
+            tell([&] { listener_.progress(filesDone_.load(std::memory_order_relaxed), job.path); });
+            OrderedDelivery::Piece piece;
+            try {
+                piece = handle(job);
+            } catch (const std::exception& e) {
+                // Out of memory, say: that file failed, the others go on, and
+                // its turn in the delivery comes all the same.
+                piece = failed(job.path, 0, e.what());
+            }
+            ++filesDone_;
+            delivery_.finish(job.number, std::move(piece));
+        }
+    }
+
+    OrderedDelivery::Piece handle(const Job& job)
+    {
+        int error = 0;
+        if (const auto reason = checkFile(job.path, job.named || settings_.follow, settings_.binaryAsText, error))
+            return skipped(job.path, *reason, error);
+
+        textops::FileOptions options;
+        options.encoding = settings_.encoding;
+        options.textForm = settings_.textForm;
+        FileProgress progress(*this, job.path);
+        options.progress = &progress;
+        options.backupSuffix = settings_.backupSuffix.value_or("");
+        options.flushGroup = &flushGroup_;
+        options.workFileBesideFile = true;
+        // A dry run's changes; large ones go out early, once this file's turn has come.
+        std::unique_ptr<ChangeRecorder> recorder;
+        if (settings_.dryRun) {
+            recorder = std::make_unique<ChangeRecorder>(job.path, [&](FileChanges& changes) {
+                delivery_.deliverEarly(job.number, [&] { tell([&] { listener_.fileChanges(job.path, changes); }); });
+            });
+            options.preview = recorder.get();
+        }
+        const textops::Outcome outcome =
+            replace_ ? textops::replaceInFile(job.path, settings_.find, settings_.replacement, settings_.matchCase, options)
+                     : textops::appendLine(job.path, settings_.content, settings_.ifAbsent, settings_.matchCase, options);
+
+        OrderedDelivery::Piece piece;
+        FileChanges changes;
+        if (recorder)
+            changes = std::move(recorder->changes());
+        piece.deliver = [this, path = job.path, outcome, changes = std::move(changes)] {
+            tell([&] { listener_.fileDone(path, outcome, changes); });
+        };
+        if (outcome.failed()) {
+            if (outcome.failure == textops::Failure::Cancelled && stopping())
+                stopped_ = true; // left as it was because the run was stopped: not counted
+            else
+                piece.tally = [this, path = job.path] { summary_.failed(path); };
+        } else if (outcome.done()) {
+            // Reported once its rename is on the disk too.
+            piece.before = [this, ticket = outcome.flushTicket] { flushGroup_.waitFor(ticket); };
+            piece.tally = [this, count = outcome.count] { summary_.changed(count); };
+        } else {
+            piece.tally = [this] { summary_.unchanged(); };
+        }
+        return piece;
+    }
+
+    const Settings& settings_;
+    Listener& listener_;
+    const std::atomic<bool>* const stop_;
+    const bool replace_;
+    const unsigned jobs_;
+    textops::FlushGroup flushGroup_{jobs_};
+    OrderedDelivery delivery_;
+    Summary summary_;
+    JobQueue queue_;
+    std::atomic<std::uint64_t> filesDone_{0};
+    std::atomic<bool> stopped_{false};
+    std::mutex listenerMutex_;
+    std::exception_ptr failure_; // the first exception a listener call threw
+    std::atomic<bool> listenerFailed_{false};
+};
+
+} // namespace
+
+Summary run(const Settings& settings, Listener& listener, const std::atomic<bool>* stop)
+{
+    Run run(settings, listener, stop);
+    return run.run();
+}
+
+} // namespace batch

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "textops/FileOptions.h"
+
+namespace batch {
+
+// What a many-file run is to do, and to which files.
+struct Settings {
+    enum class Operation { Replace, Append };
+
+    // Files and folders, in the order given; none: the current folder, whose
+    // entries are then shown by their names alone. A path named here is
+    // always taken (through a symbolic link, hidden or ignored too).
+    std::vector<std::string> paths;
+
+    Operation operation = Operation::Replace;
+    std::string find;        // replace
+    std::string replacement; // replace
+    std::string content;     // append
+    // How the texts above are to be taken (textops/FileOptions.h).
+    textops::TextForm textForm = textops::TextForm::ToolEncoding;
+    bool matchCase = false;
+    bool ifAbsent = false; // append only where no line equals the content
+    textops::EncodingChoice encoding = textops::EncodingChoice::Auto;
+    // Reads and decides everything, changes nothing; each file's changes
+    // are told as data (batch/Change.h).
+    bool dryRun = false;
+    // Set: each rewritten file keeps its old content as its name plus this
+    // suffix, and names that end in it are left alone inside folders.
+    std::optional<std::string> backupSuffix;
+
+    // Which files inside folders (batch/FileWalker.h).
+    std::vector<std::string> includes; // fnmatch(3) globs: only files that match one
+    std::vector<std::string> excludes; // fnmatch(3) globs: neither files nor folders that match one
+    bool hidden = false;       // take names that start with '.'
+    bool noIgnore = false;     // do not apply the ignore rules of git work trees
+    bool follow = false;       // follow symbolic links
+    bool binaryAsText = false; // a NUL byte does not make a file binary
+
+    // Files handled at once; 0: eight a core, at most 64.
+    unsigned jobs = 0;
+};
+
+} // namespace batch
