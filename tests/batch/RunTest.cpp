@@ -1,0 +1,309 @@
+// The many-file engine as a library: what a listener hears on a small tree
+// (order, skips by reason, changes as data, the summary), that its calls
+// never overlap, and that a stop is honoured.
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "batch/Batch.h"
+#include "tests/textops/FileBytes.h"
+#include "tests/textops/TempFolder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Writes down every event as a line of text; checks that no two calls overlap.
+class RecordingListener : public batch::Listener {
+public:
+    std::vector<std::string> events;
+    std::vector<batch::Change> changes;
+    batch::Summary summary;
+    int finishedCalls = 0;
+    int progressCalls = 0;
+    bool overlapped = false;
+    // Run inside fileDone() and progress(), after the event is written down.
+    std::function<void(const std::string& path)> onDone;
+    std::function<void(const std::string& path)> onProgress;
+
+    void fileDone(const std::string& path, const textops::Outcome& outcome, const batch::FileChanges& c) override
+    {
+        Call call(*this);
+        const char* status = outcome.done() ? "done" : outcome.failed() ? "failed" : "nothing";
+        events.push_back(path + ": " + status + " " + std::to_string(outcome.count) +
+                         (outcome.failure == textops::Failure::Cancelled ? " (cancelled)" : ""));
+        changes.insert(changes.end(), c.changes.begin(), c.changes.end());
+        if (onDone)
+            onDone(path);
+    }
+    void fileChanges(const std::string& path, const batch::FileChanges& c) override
+    {
+        Call call(*this);
+        events.push_back(path + ": " + std::to_string(c.changes.size()) + " changes ahead");
+        changes.insert(changes.end(), c.changes.begin(), c.changes.end());
+    }
+    void fileSkipped(const std::string& path, batch::SkipReason reason, int) override
+    {
+        Call call(*this);
+        events.push_back(path + ": skipped " + batch::skipReasonName(reason));
+    }
+    void fileFailed(const std::string& path, int error, const std::string& what) override
+    {
+        Call call(*this);
+        events.push_back(path + ": failed, " + (error != 0 ? std::strerror(error) : what));
+    }
+    void notice(const std::string& path, const std::string& message) override
+    {
+        Call call(*this);
+        events.push_back(path + ": notice " + message);
+    }
+    void progress(std::uint64_t, const std::string& current) override
+    {
+        Call call(*this);
+        ++progressCalls;
+        if (onProgress)
+            onProgress(current);
+    }
+    void finished(const batch::Summary& s) override
+    {
+        Call call(*this);
+        ++finishedCalls;
+        summary = s;
+    }
+
+private:
+    struct Call {
+        explicit Call(RecordingListener& l) : l_(l)
+        {
+            if (l_.inCall_.exchange(true))
+                l_.overlapped = true;
+        }
+        ~Call() { l_.inCall_ = false; }
+        RecordingListener& l_;
+    };
+    std::atomic<bool> inCall_{false};
+};
+
+class BatchRunTest : public ::testing::Test {
+protected:
+    // Every kind of entry a walk meets, in a folder "tree" of the current one.
+    void makeTree()
+    {
+        for (const auto& [name, bytes] : std::vector<std::pair<std::string, std::string>>{
+                 {"a.txt", "hello\r\n"},
+                 {"b.md", "hello\n"},
+                 {"sub/c.txt", "say hello\r\n"},
+                 {"sub/deep/d.txt", "no match\r\n"},
+                 {".hidden.txt", "hello\r\n"},
+                 {".hdir/e.txt", "hello\r\n"},
+                 {"bin.dat", std::string("hel\0lo hello", 12)},
+                 {"u16.txt", std::string("\xFF\xFEh\0", 4)},
+             }) {
+            fs::create_directories(fs::path("tree/" + name).parent_path());
+            writeBytes("tree/" + name, bytes);
+        }
+        fs::create_symlink("a.txt", "tree/link.txt");
+        ASSERT_EQ(mkfifo("tree/fifo", 0644), 0);
+    }
+
+    // Files f0.txt ... in "flat", each with one "hello".
+    void makeFlat(int files)
+    {
+        fs::create_directory("flat");
+        for (int k = 0; k < files; ++k)
+            writeBytes("flat/f" + std::to_string(k) + ".txt", "hello\n");
+    }
+
+    static batch::Settings replacing(const std::string& path)
+    {
+        batch::Settings s;
+        s.paths = {path};
+        s.find = "hello";
+        s.replacement = "bye";
+        s.noIgnore = true;
+        return s;
+    }
+
+    TempFolder folder_;
+};
+
+TEST_F(BatchRunTest, EventsComeInPathOrderWithTheirReasonsAndTheSummaryCountsThem)
+{
+    makeTree();
+    batch::Settings settings = replacing("tree");
+    settings.paths.push_back("tree/nothere");
+    settings.jobs = 4;
+    RecordingListener listener;
+
+    const batch::Summary summary = batch::run(settings, listener);
+
+    EXPECT_EQ(listener.events, (std::vector<std::string>{
+                                   "tree/.hdir: skipped hidden",
+                                   "tree/.hidden.txt: skipped hidden",
+                                   "tree/a.txt: done 1",
+                                   "tree/b.md: done 1",
+                                   "tree/bin.dat: skipped binary",
+                                   "tree/fifo: skipped special",
+                                   "tree/link.txt: skipped symbolic link",
+                                   "tree/sub/c.txt: done 1",
+                                   "tree/sub/deep/d.txt: nothing 0",
+                                   "tree/u16.txt: skipped UTF-16",
+                                   "tree/nothere: failed, No such file or directory",
+                               }));
+    EXPECT_FALSE(listener.overlapped);
+    EXPECT_EQ(listener.progressCalls, 6); // the files handed to workers: the binary and UTF-16 ones are told there
+    EXPECT_EQ(listener.finishedCalls, 1);
+    EXPECT_EQ(summary.changedFiles(), 3);
+    EXPECT_EQ(summary.replacements(), 3);
+    EXPECT_EQ(summary.unchangedFiles(), 1);
+    EXPECT_EQ(summary.skipped(batch::SkipReason::Hidden), 2);
+    EXPECT_EQ(summary.skipped(batch::SkipReason::Binary), 1);
+    EXPECT_EQ(summary.skipped(batch::SkipReason::Special), 1);
+    EXPECT_EQ(summary.skipped(batch::SkipReason::Link), 1);
+    EXPECT_EQ(summary.skipped(batch::SkipReason::Utf16), 1);
+    EXPECT_EQ(summary.failedPaths(), std::vector<std::string>{"tree/nothere"});
+    EXPECT_EQ(summary.exitStatus(), 2);
+    EXPECT_FALSE(summary.stopped());
+    EXPECT_EQ(listener.summary.changedFiles(), 3);
+    EXPECT_EQ(readBytes("tree/sub/c.txt"), "say bye\r\n");
+    EXPECT_EQ(readBytes("tree/.hidden.txt"), "hello\r\n");
+}
+
+// A dry run tells each change as data and changes nothing; an append is
+// placed after the last line, or on it when it has no line end.
+TEST_F(BatchRunTest, DryRunTellsChangesAsData)
+{
+    fs::create_directory("d");
+    writeBytes("d/a.txt", "x\nhello a\nhello\nz\nhello\n");
+    writeBytes("d/b.txt", "one\ntwo");
+    writeBytes("d/c.txt", "one\n");
+    batch::Settings settings = replacing("d/a.txt");
+    settings.dryRun = true;
+    RecordingListener replace;
+    EXPECT_EQ(batch::run(settings, replace).replacements(), 3);
+    ASSERT_EQ(replace.changes.size(), 3u);
+    const std::vector<std::tuple<std::uint64_t, std::string, std::string>> expected = {
+        {2, "hello a\n", "bye a\n"}, {3, "hello\n", "bye\n"}, {5, "hello\n", "bye\n"}};
+    for (std::size_t k = 0; k < expected.size(); ++k) {
+        EXPECT_EQ(replace.changes[k].line, std::get<0>(expected[k]));
+        EXPECT_EQ(replace.changes[k].before, std::get<1>(expected[k]));
+        EXPECT_EQ(replace.changes[k].after, std::get<2>(expected[k]));
+    }
+
+    settings.operation = batch::Settings::Operation::Append;
+    settings.content = "more";
+    settings.paths = {"d/b.txt", "d/c.txt"};
+    RecordingListener append;
+    EXPECT_EQ(batch::run(settings, append).changedFiles(), 2);
+    ASSERT_EQ(append.changes.size(), 2u);
+    // The same bytes are appended to both: on the last line of the one whose
+    // last line has no line end, after the last line of the other.
+    const std::string bytes = append.changes[1].after;
+    EXPECT_NE(bytes.find("more"), std::string::npos);
+    EXPECT_TRUE(bytes.front() == '\r' || bytes.front() == '\n') << bytes;
+    EXPECT_EQ(append.changes[0].line, 2u);
+    EXPECT_EQ(append.changes[0].before, "two");
+    EXPECT_EQ(append.changes[0].after, "two" + bytes);
+    EXPECT_EQ(append.changes[1].line, 2u);
+    EXPECT_EQ(append.changes[1].before, "");
+
+    EXPECT_EQ(readBytes("d/a.txt"), "x\nhello a\nhello\nz\nhello\n");
+    EXPECT_EQ(readBytes("d/b.txt"), "one\ntwo");
+    EXPECT_EQ(readBytes("d/c.txt"), "one\n");
+}
+
+// Many files and many workers: each file's event in path order, and no two
+// listener calls at once.
+TEST_F(BatchRunTest, ManyWorkersDeliverInPathOrderOneCallAtATime)
+{
+    std::vector<std::string> expected;
+    for (int d = 0; d < 8; ++d) {
+        for (int f = 0; f < 20; ++f) {
+            const std::string name = "many/d" + std::to_string(d) + "/f" + std::to_string(10 + f) + ".txt";
+            fs::create_directories(fs::path(name).parent_path());
+            writeBytes(name, std::string(static_cast<std::size_t>(f * 101), 'x') + "\nhello hello\n");
+            expected.push_back(name + ": done 2");
+        }
+    }
+    batch::Settings settings = replacing("many");
+    settings.jobs = 16;
+    RecordingListener listener;
+    EXPECT_EQ(batch::run(settings, listener).replacements(), 320);
+    EXPECT_EQ(listener.events, expected);
+    EXPECT_FALSE(listener.overlapped);
+}
+
+// A stop is honoured: no file is started once it is set, a file in the
+// middle of its operation is left as it was, and the files told before
+// stand; the summary says it was stopped.
+TEST_F(BatchRunTest, StopFlagIsHonoured)
+{
+    struct Case {
+        const char* name;
+        bool stopBefore;       // set before the run
+        int stopAtDone;        // set when this many files are done (0: never)
+        int stopAtStart;       // set when the file with this number (from 1) starts (0: never)
+        std::vector<std::string> events;
+        int changed;
+    };
+    const std::vector<Case> cases = {
+        {"before the run", true, 0, 0, {}, 0},
+        {"after the first file", false, 1, 0, {"flat/f0.txt: done 1"}, 1},
+        {"as the second file starts", false, 0, 2,
+         {"flat/f0.txt: done 1", "flat/f1.txt: failed 0 (cancelled)"}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all("flat");
+        makeFlat(5);
+        std::atomic<bool> stop{c.stopBefore};
+        batch::Settings settings = replacing("flat");
+        settings.jobs = 1; // one file at a time: where the stop falls is certain
+        RecordingListener listener;
+        int done = 0;
+        int started = 0;
+        listener.onDone = [&](const std::string&) {
+            if (++done == c.stopAtDone)
+                stop = true;
+        };
+        listener.onProgress = [&](const std::string&) {
+            if (++started == c.stopAtStart)
+                stop = true;
+        };
+
+        const batch::Summary summary = batch::run(settings, listener, &stop);
+
+        EXPECT_EQ(listener.events, c.events);
+        EXPECT_EQ(listener.finishedCalls, 1);
+        EXPECT_TRUE(summary.stopped());
+        EXPECT_EQ(summary.changedFiles(), c.changed);
+        EXPECT_EQ(summary.failedFiles(), 0);
+        for (int k = c.changed; k < 5; ++k)
+            EXPECT_EQ(readBytes("flat/f" + std::to_string(k) + ".txt"), "hello\n") << k;
+    }
+}
+
+// A listener that throws ends the run: the exception comes out of run(),
+// and the listener hears nothing more.
+TEST_F(BatchRunTest, AListenerThatThrowsEndsTheRun)
+{
+    makeFlat(30);
+    batch::Settings settings = replacing("flat");
+    settings.jobs = 4;
+    RecordingListener listener;
+    listener.onDone = [](const std::string&) { throw std::runtime_error("listener failed"); };
+    EXPECT_THROW(batch::run(settings, listener), std::runtime_error);
+    EXPECT_EQ(listener.events.size(), 1u);
+    EXPECT_EQ(listener.finishedCalls, 0);
+}
+
+} // namespace
