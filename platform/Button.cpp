@@ -7,9 +7,3 @@ int CButton::GetCheck() const
     auto* button = qobject_cast<QAbstractButton*>(GetSafeWidget());
     return button && button->isCheckable() && button->isChecked() ? BST_CHECKED : BST_UNCHECKED;
 }
-
-void CButton::SetCheck(int check)
-{
-    if (auto* button = qobject_cast<QAbstractButton*>(GetSafeWidget()); button && button->isCheckable())
-        button->setChecked(check == BST_CHECKED);
-}

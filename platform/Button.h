@@ -9,5 +9,4 @@ class CButton : public CWnd {
 public:
     // BST_CHECKED when the box is ticked, else BST_UNCHECKED.
     int GetCheck() const;
-    void SetCheck(int check);
 };

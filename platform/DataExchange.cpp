@@ -12,5 +12,5 @@ void DDX_Control(CDataExchange* pDX, int id, CWnd& control)
     QWidget* widget = pDX->m_pDlgWnd->GetDlgItem(id);
     if (!widget)
         throw std::logic_error("the dialog has no control " + std::to_string(id));
-    control.Attach(widget, id);
+    control.Attach(widget);
 }

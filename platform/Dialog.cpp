@@ -53,7 +53,7 @@ std::intptr_t CDialog::DoModal()
     m_window = createDialogWindow(m_template, *this, ownerWidget());
     if (!m_window)
         return -1;
-    Attach(m_window.get(), m_template.id);
+    Attach(m_window.get());
     m_window->setAcceptFiles(m_acceptFiles);
 
     std::intptr_t result;

@@ -53,7 +53,6 @@ public:
     // its edits included; each drop reaches the WM_DROPFILES row of the
     // message map. Other drags (text) go on to the control under them.
     void DragAcceptFiles(bool accept = true);
-    const DialogTemplate& GetTemplate() const { return m_template; }
 
     // Routes a command or a system command as a click or a menu item does.
     void SendCommand(int id, unsigned code = BN_CLICKED);

@@ -21,7 +21,6 @@ public:
     // 取消 was pressed: the button is spent, and the text says that the
     // operation is stopping.
     void showStopping();
-    QPushButton* cancelButton() const { return m_cancel; }
 
 public slots:
     void reject() override;

@@ -11,16 +11,14 @@
 
 CWnd::~CWnd() = default;
 
-void CWnd::Attach(QWidget* widget, int id)
+void CWnd::Attach(QWidget* widget)
 {
     m_widget = widget;
-    m_id = id;
 }
 
 void CWnd::Detach()
 {
     m_widget = nullptr;
-    m_id = 0;
 }
 
 QString CWnd::windowText() const
@@ -76,11 +74,6 @@ QString upToNul(QString text)
 void CWnd::GetWindowText(std::string& text) const
 {
     text = platform::toCodePage(upToNul(windowText()));
-}
-
-void CWnd::SetWindowText(std::string_view text)
-{
-    setWindowText(platform::fromCodePage(text));
 }
 
 void CWnd::GetWindowTextAsFileName(std::string& path) const

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 
 #include <QPointer>
 #include <QWidget>
@@ -19,15 +18,13 @@ public:
     CWnd& operator=(const CWnd&) = delete;
 
     QWidget* GetSafeWidget() const { return m_widget.data(); }
-    int GetDlgCtrlID() const { return m_id; }
-    void Attach(QWidget* widget, int id);
+    void Attach(QWidget* widget);
     void Detach();
 
     // The window text in code-page 936 bytes, up to a NUL if it holds one.
     // Throws UnrepresentableTextError when the text holds a character that the
     // code page cannot hold.
     void GetWindowText(std::string& text) const;
-    void SetWindowText(std::string_view text);
 
     // The window text as a file name: bytes as the file system spells them, so
     // that any name the file system holds can be typed or chosen.
@@ -43,7 +40,6 @@ protected:
 
 private:
     QPointer<QWidget> m_widget;
-    int m_id = 0;
     HICON m_bigIcon;
     HICON m_smallIcon;
 };

@@ -26,7 +26,6 @@ public:
     PanelPage(QWebEngineProfile* profile, QObject* parent, UrlOpener openUrl);
 
     void setSilent(bool silent) { m_silent = silent; }
-    bool isSilent() const { return m_silent; }
 
     // The user clicked in the page, or pressed a key there: the page may
     // open one window for it, within a few seconds.

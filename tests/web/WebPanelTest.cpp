@@ -26,7 +26,6 @@
 #include "tests/web/DialogCatcher.h"
 #include "tests/web/LocalOnlyInterceptor.h"
 #include "tests/web/WebTestSupport.h"
-#include "ui/Resource.h"
 #include "web/WebBrowser2.h"
 #include "web/WebPanel.h"
 
@@ -45,7 +44,7 @@ protected:
         window.resize(420, 140);
         panel = new WebPanel(&window, [this](const QUrl& url) { opened.push_back(url.toString(QUrl::FullyEncoded).toStdString()); });
         panel->setGeometry(0, 0, 420, 140);
-        browser.Attach(panel, IDC_AD_BROWSER);
+        browser.Attach(panel);
         window.show();
     }
 
