@@ -101,15 +101,9 @@ public:
             workers.emplace_back([this] { work(); });
 
         std::unique_ptr<GitIgnore> git;
-        if (!settings_.noIgnore)
+        if (!settings_.selection.noIgnore)
             git = std::make_unique<GitIgnore>();
-        FileWalker::Settings walking;
-        walking.includes = settings_.includes;
-        walking.excludes = settings_.excludes;
-        walking.hidden = settings_.hidden;
-        walking.follow = settings_.follow;
-        walking.backupSuffix = settings_.backupSuffix;
-        FileWalker walker(walking, git.get());
+        FileWalker walker(settings_.selection, settings_.backupSuffix, git.get());
         auto visit = [&](FileWalker::Entry e) {
             if (stopping()) {
                 stopped_ = true;
@@ -253,7 +247,7 @@ private:
     OrderedDelivery::Piece handle(const Job& job)
     {
         int error = 0;
-        if (const auto reason = checkFile(job.path, job.named || settings_.follow, settings_.binaryAsText, error))
+        if (const auto reason = checkFile(job.path, job.named || settings_.selection.follow, settings_.selection.binaryAsText, error))
             return skipped(job.path, *reason, error);
 
         textops::FileOptions options;

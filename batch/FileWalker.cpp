@@ -48,10 +48,10 @@ bool FileWalker::excluded(const std::string& name, const std::string& below, boo
         const bool byPath = glob.find('/') != std::string::npos;
         return ::fnmatch(glob.c_str(), byPath ? below.c_str() : name.c_str(), byPath ? FNM_PATHNAME : 0) == 0;
     };
-    if (std::any_of(settings_.excludes.begin(), settings_.excludes.end(), matches))
+    if (std::any_of(selection_.excludes.begin(), selection_.excludes.end(), matches))
         return true;
-    if (!isFolder && !settings_.includes.empty())
-        return std::none_of(settings_.includes.begin(), settings_.includes.end(), matches);
+    if (!isFolder && !selection_.includes.empty())
+        return std::none_of(selection_.includes.begin(), selection_.includes.end(), matches);
     return false;
 }
 
@@ -182,7 +182,7 @@ bool FileWalker::walkFolder(Frame root, const Visit& visit)
         const bool isLink = type == DT_LNK;
         bool viaLink = false;
         struct stat target {};
-        if (isLink && settings_.follow) {
+        if (isLink && selection_.follow) {
             if (::stat(path.c_str(), &target) != 0) {
                 skip(SkipReason::Unreadable, errno); // a link to nothing
                 continue;
@@ -193,7 +193,7 @@ bool FileWalker::walkFolder(Frame root, const Visit& visit)
         const bool isFolder = type == DT_DIR;
         if (excluded(item.name, below, isFolder))
             continue;
-        if (!settings_.hidden && item.name[0] == '.') {
+        if (!selection_.hidden && item.name[0] == '.') {
             skip(SkipReason::Hidden);
             continue;
         }
@@ -205,9 +205,9 @@ bool FileWalker::walkFolder(Frame root, const Visit& visit)
             skip(SkipReason::WorkFile);
             continue;
         }
-        if (!isFolder && settings_.backupSuffix && item.name.size() > settings_.backupSuffix->size() &&
-            item.name.compare(item.name.size() - settings_.backupSuffix->size(), std::string::npos,
-                              *settings_.backupSuffix) == 0) {
+        if (!isFolder && backupSuffix_ && item.name.size() > backupSuffix_->size() &&
+            item.name.compare(item.name.size() - backupSuffix_->size(), std::string::npos,
+                              *backupSuffix_) == 0) {
             skip(SkipReason::Backup);
             continue;
         }

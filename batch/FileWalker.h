@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/Settings.h"
 #include "batch/SkipReason.h"
 
 struct git_repository;
@@ -26,8 +27,8 @@ class GitIgnore;
 //    ("tempKiv.txt", "tempKivN.txt", ".tempKiv-...") and, with a backup
 //    suffix, names that end in it: other runs' leftovers, never text to edit;
 //  - names that start with '.' are left alone unless `hidden`;
-//  - --exclude globs leave out files and folders, --include globs keep only
-//    the files that match one, neither counted (the user's own choice);
+//  - `excludes` globs leave out files and folders, `includes` globs keep
+//    only the files that match one, neither counted (the user's own choice);
 //  - in a git work tree, what its ignore rules ignore is left alone unless
 //    `noIgnore` (below a named folder that git ignores itself, nothing more is);
 //  - symbolic links are not followed unless `follow` (then a link back to a
@@ -37,14 +38,6 @@ class GitIgnore;
 // checked further by checkFile() (batch/FileCheck.h).
 class FileWalker {
 public:
-    struct Settings {
-        std::vector<std::string> includes;
-        std::vector<std::string> excludes;
-        bool hidden = false;
-        bool follow = false;
-        std::optional<std::string> backupSuffix;
-    };
-
     struct Entry {
         enum class Kind {
             File,    // to be edited (after checkFile())
@@ -60,8 +53,12 @@ public:
         std::string message;
     };
 
-    // `git` is null when ignore rules are not applied.
-    FileWalker(Settings settings, GitIgnore* git) : settings_(std::move(settings)), git_(git) {}
+    // Names that end in `backupSuffix` (when set) are backups. `git` is null
+    // when ignore rules are not applied.
+    FileWalker(const Selection& selection, std::optional<std::string> backupSuffix, GitIgnore* git)
+        : selection_(selection), backupSuffix_(std::move(backupSuffix)), git_(git)
+    {
+    }
 
     // Hears each entry in turn; returning false ends the walk there.
     using Visit = std::function<bool(Entry)>;
@@ -92,7 +89,8 @@ private:
     bool excluded(const std::string& name, const std::string& below, bool isFolder) const;
     bool walkFolder(Frame root, const Visit& visit);
 
-    Settings settings_;
+    const Selection& selection_;
+    const std::optional<std::string> backupSuffix_;
     GitIgnore* git_;
 };
 

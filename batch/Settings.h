@@ -8,6 +8,17 @@
 
 namespace batch {
 
+// Which files inside the folders named are taken (batch/FileWalker.h,
+// batch/FileCheck.h).
+struct Selection {
+    std::vector<std::string> includes; // fnmatch(3) globs: only files that match one
+    std::vector<std::string> excludes; // fnmatch(3) globs: neither files nor folders that match one
+    bool hidden = false;       // take names that start with '.'
+    bool noIgnore = false;     // do not apply the ignore rules of git work trees
+    bool follow = false;       // follow symbolic links
+    bool binaryAsText = false; // a NUL byte does not make a file binary
+};
+
 // What a many-file run is to do, and to which files.
 struct Settings {
     enum class Operation { Replace, Append };
@@ -33,13 +44,7 @@ struct Settings {
     // suffix, and names that end in it are left alone inside folders.
     std::optional<std::string> backupSuffix;
 
-    // Which files inside folders (batch/FileWalker.h).
-    std::vector<std::string> includes; // fnmatch(3) globs: only files that match one
-    std::vector<std::string> excludes; // fnmatch(3) globs: neither files nor folders that match one
-    bool hidden = false;       // take names that start with '.'
-    bool noIgnore = false;     // do not apply the ignore rules of git work trees
-    bool follow = false;       // follow symbolic links
-    bool binaryAsText = false; // a NUL byte does not make a file binary
+    Selection selection;
 
     // Files handled at once; 0: eight a core, at most 64.
     unsigned jobs = 0;

@@ -164,12 +164,7 @@ int runBatch(const CommandLine& cl, const TerminalText& terminal)
     settings.encoding = cl.encoding;
     settings.dryRun = cl.dryRun;
     settings.backupSuffix = cl.backupSuffix;
-    settings.includes = cl.includes;
-    settings.excludes = cl.excludes;
-    settings.hidden = cl.hidden;
-    settings.noIgnore = cl.noIgnore;
-    settings.follow = cl.follow;
-    settings.binaryAsText = cl.binaryAsText;
+    settings.selection = cl.selection;
     settings.jobs = cl.jobs;
 
     Printer printer(cl, terminal);

@@ -246,16 +246,16 @@ CommandLine CommandLine::parse(const std::vector<std::string>& args)
             } else if (opt == "--recursive") {
                 cl.recursive = true;
             } else if (opt == "--hidden") {
-                cl.hidden = true;
+                cl.selection.hidden = true;
                 manyFile();
             } else if (opt == "--no-ignore") {
-                cl.noIgnore = true;
+                cl.selection.noIgnore = true;
                 manyFile();
             } else if (opt == "--follow") {
-                cl.follow = true;
+                cl.selection.follow = true;
                 manyFile();
             } else if (opt == "--text") {
-                cl.binaryAsText = true;
+                cl.selection.binaryAsText = true;
                 manyFile();
             } else if (opt == "--verbose") {
                 cl.verbose = true;
@@ -265,10 +265,10 @@ CommandLine CommandLine::parse(const std::vector<std::string>& args)
             } else if (auto v = value("--color")) {
                 cl.color = parseColor(*v);
             } else if (auto v = value("--include")) {
-                cl.includes.push_back(*v);
+                cl.selection.includes.push_back(*v);
                 manyFile();
             } else if (auto v = value("--exclude")) {
-                cl.excludes.push_back(*v);
+                cl.selection.excludes.push_back(*v);
                 manyFile();
             } else if (auto v = value("--jobs")) {
                 cl.jobs = parseJobs(*v);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/Settings.h"
 #include "textops/FileOptions.h"
 
 namespace cli {
@@ -34,13 +35,8 @@ struct CommandLine {
 
     // The many-file form.
     bool recursive = false;
-    std::vector<std::string> includes; // globs
-    std::vector<std::string> excludes; // globs
-    bool hidden = false;
-    bool noIgnore = false;
-    bool follow = false;
-    bool binaryAsText = false;
-    unsigned jobs = 0; // 0: one per core
+    batch::Selection selection; // --include, --exclude, --hidden, --no-ignore, -L, -a
+    unsigned jobs = 0; // 0: eight a core
     bool verbose = false;
 
     // Operands exactly as given: file names are used as they stand, the texts

@@ -129,7 +129,7 @@ protected:
         s.paths = {path};
         s.find = "hello";
         s.replacement = "bye";
-        s.noIgnore = true;
+        s.selection.noIgnore = true;
         return s;
     }
 
