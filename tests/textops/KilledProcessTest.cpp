@@ -1,5 +1,6 @@
 // A rewrite killed at any moment leaves the named file with exactly its old
-// bytes or exactly its new bytes, never a mixture or a cut.
+// bytes or exactly its new bytes, never a mixture or a cut; an append ended by
+// a signal leaves whole lines only.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -25,6 +26,7 @@
 #include "tests/textops/FileBytes.h"
 #include "tests/textops/RecordingSink.h"
 #include "tests/textops/TempFolder.h"
+#include "textops/FileAppend.h"
 #include "textops/durable/FileSystem.h"
 #include "textops/durable/InterruptCleanup.h"
 #include "ui/TextFileEditor.h"
@@ -281,6 +283,92 @@ TEST(KilledProcess, ASignalInAnotherThreadStillRemovesEveryFile)
         for (const std::string& name : entriesOf("."))
             ::unlink(name.c_str());
     }
+}
+
+// Writes that take a while and store a few bytes each, as on a slow disk:
+// a signal then comes in the middle of an append, between two of its writes
+// or during one.
+class SlowWrites : public textops::FileSystem {
+public:
+    ssize_t write(int fd, const void* buf, size_t count) override
+    {
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+        return FileSystem::write(fd, buf, std::min<size_t>(count, 4096));
+    }
+};
+
+// Ended by a signal while it appends a long line (in the thread that appends,
+// or in another while several threads append at once, as a many-file run
+// does), a program that asked for it cuts the file back before it ends: every
+// file holds its old bytes and whole appended lines, never part of one.
+TEST(KilledProcess, AppendEndedByASignalLeavesNoPartOfALine)
+{
+    TempFolder folder;
+    std::string content;
+    while (content.size() < 130 * 1000)
+        content += "appended \xD6\xD0\xCE\xC4 text, 0123456789 ";
+    const std::string old = "old line\r\n";
+    // The bytes one append adds, from an append that nothing disturbs.
+    writeBytes("probe.txt", old);
+    ASSERT_TRUE(textops::appendLine("probe.txt", content, false, true).done());
+    const std::string appended = readBytes("probe.txt").substr(old.size());
+    ASSERT_EQ(::unlink("probe.txt"), 0);
+
+    struct Case {
+        int sig;
+        int threads; // 1: the signal comes to the thread that appends
+    };
+    const Case cases[] = {
+        {SIGTERM, 1}, {SIGINT, 1},  {SIGHUP, 1},  {SIGPIPE, 1},  {SIGTERM, 4},  {SIGINT, 4},
+        {SIGHUP, 4},  {SIGQUIT, 4}, {SIGUSR1, 4}, {SIGALRM, 4}, {SIGRTMIN, 4},
+    };
+    std::mt19937 rng(std::random_device{}());
+    int kept = 0;
+    for (const Case& c : cases) {
+        for (int round = 0; round < 3; ++round) {
+            SCOPED_TRACE("signal " + std::to_string(c.sig) + ", " + std::to_string(c.threads) + " threads, round " +
+                         std::to_string(round));
+            for (int t = 0; t < c.threads; ++t)
+                writeBytes("f" + std::to_string(t) + ".txt", old);
+            const pid_t pid = ::fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                ::prctl(PR_SET_DUMPABLE, 0);
+                textops::installInterruptCleanup();
+                static SlowWrites slow;
+                textops::FileSystem::install(&slow);
+                auto appendForever = [&content](int t) {
+                    for (;;)
+                        textops::appendLine("f" + std::to_string(t) + ".txt", content, false, true);
+                };
+                if (c.threads == 1)
+                    appendForever(0);
+                std::vector<std::thread> workers;
+                for (int t = 0; t < c.threads; ++t)
+                    workers.emplace_back(appendForever, t);
+                for (std::thread& w : workers)
+                    w.join();
+                ::_exit(3);
+            }
+            std::this_thread::sleep_for(
+                std::chrono::microseconds(std::uniform_int_distribution<int>(2000, 40000)(rng)));
+            ::kill(pid, c.sig);
+            const int status = waitFor(pid);
+            ASSERT_TRUE(WIFSIGNALED(status)) << status;
+            EXPECT_EQ(WTERMSIG(status), c.sig);
+            for (int t = 0; t < c.threads; ++t) {
+                const std::string now = readBytes("f" + std::to_string(t) + ".txt");
+                ASSERT_EQ(now.compare(0, old.size(), old), 0);
+                const std::size_t added = now.size() - old.size();
+                EXPECT_EQ(added % appended.size(), 0u) << "file " << t << " gained " << added << " bytes";
+                for (std::size_t at = old.size(); at + appended.size() <= now.size(); at += appended.size())
+                    ASSERT_EQ(now.compare(at, appended.size(), appended), 0) << "file " << t << " at " << at;
+                kept += static_cast<int>(added / appended.size());
+            }
+            EXPECT_EQ(entriesOf(".").size(), static_cast<std::size_t>(c.threads));
+        }
+    }
+    RecordProperty("whole_appends_kept", kept);
 }
 
 } // namespace

@@ -1,9 +1,10 @@
-// InterruptCleanup: the files an operation is still writing removed when a signal ends the process.
+// InterruptCleanup: the files an operation is still writing removed, and a file being appended to cut back, when a signal ends the process.
 #include "textops/durable/InterruptCleanup.h"
 
 #include <fcntl.h>
 #include <limits.h>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -13,13 +14,27 @@
 
 namespace textops {
 
-// A registered name. Nodes are only ever added to the list, never freed: the
-// handler may walk the list at any moment. A node whose file is gone is
-// reused by the next registration.
+// What a node holds, by its state.
+enum : int {
+    kFree,    // nothing: the next registration may take it
+    kArmed,   // a file to remove, or a file being appended to
+    kFilling, // being filled in by the thread that took it
+    kWriting, // a file being appended to, with a write under way
+    kTaken,   // handled by the signal handler: never freed again
+};
+
+// A registered file: a name to remove, or a descriptor to cut back to a
+// length. Nodes are only ever added to the list, never freed: the handler may
+// walk the list at any moment. A node whose registration ended is reused by
+// the next one.
 struct CleanupNode {
-    std::atomic<int> state{0}; // 0: free, 1: a file to remove, 2: being filled in
+    std::atomic<int> state{kFree};
+    bool cutBack = false; // a file being appended to, else a file to remove
     int dir = AT_FDCWD;
     char path[PATH_MAX];
+    int fd = -1;
+    off_t length = 0;
+    pid_t thread = 0; // the thread that appends
     CleanupNode* next = nullptr; // set before the node is published, never changed after
 };
 
@@ -37,6 +52,35 @@ void pauseBriefly()
 {
     struct timespec ms = {0, 1000000};
     ::nanosleep(&ms, nullptr);
+}
+
+// A thread that may not go on while a signal ends the process: it waits for
+// that end.
+[[noreturn]] void waitForTheEnd()
+{
+    for (;;)
+        pauseBriefly();
+}
+
+// How long, in pauses of a millisecond, the handler waits for writes under
+// way in other threads before it cuts their files back all the same (a write
+// that hangs must not keep the process from ending).
+constexpr int kWriteWaitPauses = 5000;
+
+// A free node, or a new one, in the state kFilling.
+CleanupNode* takeNode()
+{
+    for (CleanupNode* n = head.load(); n != nullptr; n = n->next) {
+        int expected = kFree;
+        if (n->state.compare_exchange_strong(expected, kFilling))
+            return n;
+    }
+    CleanupNode* n = new CleanupNode;
+    n->state.store(kFilling);
+    n->next = head.load();
+    while (!head.compare_exchange_weak(n->next, n)) {
+    }
+    return n;
 }
 
 // Signals raised by a fault of the program itself: never held back (a fault
@@ -72,22 +116,64 @@ bool isFault(int sig)
     return false;
 }
 
+// Takes a node for the handler; false when it holds nothing to clean up. A
+// write under way in another thread is waited for, within what is left of
+// the bound (`waited`); one in this thread is not under way while the
+// handler runs.
+bool takeForHandler(CleanupNode* n, pid_t self, int& waited)
+{
+    int state = n->state.load();
+    for (;;) {
+        if (state == kWriting && n->thread != self && waited < kWriteWaitPauses) {
+            pauseBriefly();
+            ++waited;
+            state = n->state.load();
+            continue;
+        }
+        if (state != kArmed && state != kWriting)
+            return false;
+        if (n->state.compare_exchange_strong(state, kTaken))
+            return true;
+        // It changed meanwhile: `state` holds what it is now.
+    }
+}
+
+// Removes every registered file and cuts every file being appended to back to
+// its old length.
+void cleanUpRegistered()
+{
+    const pid_t self = ::gettid();
+    int waited = 0;
+    for (CleanupNode* n = head.load(); n != nullptr; n = n->next) {
+        if (!takeForHandler(n, self, waited))
+            continue;
+        if (!n->cutBack) {
+            ::unlinkat(n->dir, n->path, 0);
+            continue;
+        }
+        // Untouched when nothing reached it: a truncation would still change
+        // its modification time.
+        struct stat st {};
+        if (::fstat(n->fd, &st) != 0 || st.st_size != n->length)
+            ::ftruncate(n->fd, n->length);
+    }
+}
+
 // The handler may only use what is safe in a signal handler: lock-free
-// atomics, the names already in place, unlinkat(), signal() and raise().
-// Every other signal is held back while it runs (sa_mask), so that a second
-// one cannot cut the clean-up short.
+// atomics, the names and descriptors already in place, unlinkat(), fstat(),
+// ftruncate(), gettid(), signal() and raise(). Every other signal is held back
+// while it runs (sa_mask), so that a second one cannot cut the clean-up short.
 extern "C" void removePendingFiles(int sig)
 {
     // Another thread may have just created a file it has not registered yet:
-    // let it (a fault is the program's own and waits for nothing).
+    // let it (a fault is the program's own and waits for nothing). Threads
+    // that append start no new write from now on.
     stopping.store(true);
     if (!isFault(sig)) {
         for (int waited = 0; creating.load() > 0 && waited < 2000; ++waited)
             pauseBriefly();
     }
-    for (CleanupNode* n = head.load(); n != nullptr; n = n->next)
-        if (n->state.load() == 1)
-            ::unlinkat(n->dir, n->path, 0);
+    cleanUpRegistered();
     ::signal(sig, SIG_DFL);
     // Held back until the handler returns, then it ends the process by its
     // default action; a fault comes again at once when the handler returns.
@@ -134,33 +220,62 @@ void InterruptCleanup::set(int dirfd, const std::string& name)
     clear();
     if (name.size() >= PATH_MAX)
         return; // no file can have such a name: it could not have been made
-    for (CleanupNode* n = head.load(); n != nullptr; n = n->next) {
-        int expected = 0;
-        if (n->state.compare_exchange_strong(expected, 2)) {
-            n->dir = dirfd;
-            std::memcpy(n->path, name.c_str(), name.size() + 1);
-            n->state.store(1);
-            node_ = n;
-            return;
-        }
-    }
-    CleanupNode* n = new CleanupNode;
-    n->state.store(2);
+    CleanupNode* n = takeNode();
+    n->cutBack = false;
     n->dir = dirfd;
     std::memcpy(n->path, name.c_str(), name.size() + 1);
-    n->next = head.load();
-    while (!head.compare_exchange_weak(n->next, n)) {
-    }
-    n->state.store(1);
+    n->state.store(kArmed);
     node_ = n;
 }
 
 void InterruptCleanup::clear()
 {
     if (node_ != nullptr) {
-        node_->state.store(0);
+        // One the handler took stays taken: the process is ending.
+        int expected = kArmed;
+        node_->state.compare_exchange_strong(expected, kFree);
         node_ = nullptr;
     }
+}
+
+CutBackOnSignal::CutBackOnSignal(int fd, off_t length) : node_(takeNode())
+{
+    node_->cutBack = true;
+    node_->fd = fd;
+    node_->length = length;
+    node_->thread = ::gettid();
+    node_->state.store(kArmed);
+}
+
+void CutBackOnSignal::beforeWrite()
+{
+    int expected = kArmed;
+    if (node_->state.compare_exchange_strong(expected, kWriting)) {
+        if (!stopping.load())
+            return;
+        // A signal is ending the process: its handler, which may be waiting
+        // for this write, is to cut the file back instead.
+        expected = kWriting;
+        node_->state.compare_exchange_strong(expected, kArmed);
+    }
+    waitForTheEnd();
+}
+
+void CutBackOnSignal::afterWrite()
+{
+    // Fails only when the handler stopped waiting and took the file already.
+    int expected = kWriting;
+    node_->state.compare_exchange_strong(expected, kArmed);
+}
+
+void CutBackOnSignal::release()
+{
+    if (node_ == nullptr)
+        return;
+    int expected = kArmed;
+    if (!node_->state.compare_exchange_strong(expected, kFree) && expected == kTaken)
+        waitForTheEnd();
+    node_ = nullptr;
 }
 
 SignalsHeldBack::SignalsHeldBack()
@@ -176,10 +291,9 @@ SignalsHeldBack::SignalsHeldBack()
     // it sees this thread at work and waits, or this thread sees it and makes
     // nothing more, waiting for the end it is bringing.
     creating.fetch_add(1);
-    while (stopping.load()) {
+    if (stopping.load()) {
         creating.fetch_sub(1);
-        for (;;)
-            pauseBriefly();
+        waitForTheEnd();
     }
 }
 

@@ -1,7 +1,8 @@
-// InterruptCleanup: the files an operation is still writing removed when a signal ends the process.
+// InterruptCleanup: the files an operation is still writing removed, and a file being appended to cut back, when a signal ends the process.
 #pragma once
 
 #include <signal.h>
+#include <sys/types.h>
 
 #include <string>
 
@@ -16,8 +17,10 @@ struct CleanupNode;
 // ends by the same signal, as it would have. SIGXFSZ (a file-size limit,
 // `ulimit -f`) is ignored instead, so that the write that passes the limit
 // fails and is reported like a full disk. Signals that the program already
-// handles or ignores are left as they are. A SIGKILL cannot be caught: a work
-// file may then stay behind; the named file is whole either way.
+// handles or ignores are left as they are. A file being appended to
+// (CutBackOnSignal) is cut back to its old length first. A SIGKILL cannot be
+// caught: a work file may then stay behind, and a file being appended to may
+// keep part of the line at its end; a rewritten file is whole either way.
 void installInterruptCleanup();
 
 // Registers a file for removal on such a signal for as long as it lives.
@@ -34,6 +37,35 @@ public:
     // file is registered.
     void set(int dirfd, const std::string& name);
     void clear();
+
+private:
+    struct CleanupNode* node_ = nullptr;
+};
+
+// Cuts a file that is being appended to back to its length before the
+// append when a signal ends the process meanwhile, so that it never keeps
+// part of a line. The handler only calls fstat() and ftruncate() on the
+// descriptor registered here, which must stay open while it is registered.
+// A write under way in another thread is let finish first (else its bytes
+// would land behind the cut), and no write starts once a signal is ending the
+// process: every write of the appended bytes goes between beforeWrite() and
+// afterWrite().
+class CutBackOnSignal {
+public:
+    CutBackOnSignal(int fd, off_t length);
+    ~CutBackOnSignal() { release(); }
+    CutBackOnSignal(const CutBackOnSignal&) = delete;
+    CutBackOnSignal& operator=(const CutBackOnSignal&) = delete;
+
+    // Around each write. beforeWrite() does not return when a signal is
+    // ending the process: the thread waits for that end.
+    void beforeWrite();
+    void afterWrite();
+    // The append is complete (or taken back by the caller): nothing is cut
+    // from now on. When a signal has cut the file back already, it does not
+    // return but waits for the end the signal is bringing, so that nothing
+    // reports as appended what is no longer there.
+    void release();
 
 private:
     struct CleanupNode* node_ = nullptr;

@@ -7,7 +7,7 @@
 
 #include "textops/FileError.h"
 #include "textops/durable/FileSystem.h"
-#include "textops/durable/TextWriter.h"
+#include "textops/durable/InterruptCleanup.h"
 
 namespace textops {
 
@@ -48,8 +48,11 @@ void SafeAppend::append(std::string_view bytes)
     struct stat before {};
     if (fs.fstat(fd_, &before) != 0)
         throw FileError(Failure::AppendWrite, "fstat", errno);
+    // A signal that ends the process from here on cuts the file back, as a
+    // failure does below.
+    CutBackOnSignal onSignal(fd_, before.st_size);
     try {
-        writeAll(fd_, bytes.data(), bytes.size(), Failure::AppendWrite);
+        writeMarked(onSignal, bytes);
         if (fs.fsync(fd_) != 0)
             throw FileError(Failure::AppendWrite, "fsync", errno);
     } catch (const FileError&) {
@@ -63,10 +66,33 @@ void SafeAppend::append(std::string_view bytes)
         }
         throw;
     }
-    // The bytes are on the disk once fsync succeeded: a close that fails now
-    // changes nothing about them, so it is not reported as a failure.
+    // The bytes are on the disk once fsync succeeded. From here a signal
+    // leaves them there; while it still could cut them, release() does not
+    // return.
+    onSignal.release();
+    // A close that fails now changes nothing about them, so it is not
+    // reported as a failure.
     own_.reset();
     fd_ = -1;
+}
+
+// Every write between the marks that tell a signal's handler a write is under way.
+void SafeAppend::writeMarked(CutBackOnSignal& onSignal, std::string_view bytes)
+{
+    FileSystem& fs = FileSystem::current();
+    while (!bytes.empty()) {
+        onSignal.beforeWrite();
+        const ssize_t w = fs.write(fd_, bytes.data(), bytes.size());
+        const int error = errno;
+        onSignal.afterWrite();
+        if (w < 0 && error == EINTR)
+            continue;
+        if (w < 0)
+            throw FileError(Failure::AppendWrite, "write", error);
+        if (w == 0)
+            throw FileError(Failure::AppendWrite, "write", ENOSPC);
+        bytes.remove_prefix(static_cast<std::size_t>(w));
+    }
 }
 
 } // namespace textops

@@ -12,8 +12,12 @@
 
 namespace textops {
 
+class CutBackOnSignal;
+
 // Appends bytes to the end of a file, all of them or none: a short or failed
-// write, or a failed flush to the disk, cuts the file back to its old length.
+// write, a failed flush to the disk, or a signal that ends the process
+// meanwhile (textops/durable/InterruptCleanup.h) cuts the file back to its
+// old length.
 // The file is a TargetFile, locked against other Tarns while it is appended to.
 class SafeAppend {
 public:
@@ -42,6 +46,8 @@ public:
     void append(std::string_view bytes);
 
 private:
+    void writeMarked(CutBackOnSignal& onSignal, std::string_view bytes);
+
     UniqueFd own_;
     int fd_ = -1;
     struct stat st_ {};
