@@ -58,21 +58,32 @@ TEST(Backup, KeepsTheOldContentBesideTheFile)
     struct Case {
         const char* name;
         bool noHardLinks;
+        bool backupIsTheFile; // the backup's name is a hard link of the file already
     };
-    for (const Case c : {Case{"hard link", false}, Case{"copy where there are no hard links", true}}) {
+    const Case cases[] = {
+        {"hard link", false, false},
+        {"copy where there are no hard links", true, false},
+        {"hard link, the backup's name a link of the file", false, true},
+        {"copy, the backup's name a link of the file", true, true},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempFolder folder;
         prepareOld("f.txt", "old line\r\n");
-        writeBytes("f.txt.bak", "an older backup\r\n");
+        if (c.backupIsTheFile)
+            ASSERT_EQ(::link("f.txt", "f.txt.bak"), 0);
+        else
+            writeBytes("f.txt.bak", "an older backup\r\n");
         FaultyFileSystem noLinks(FaultyFileSystem::Call::Link, 1, EPERM, 2);
         if (c.noHardLinks)
             textops::FileSystem::install(&noLinks);
         const Outcome o = textops::replaceInFile("f.txt", "old", "new", true, withBackup(".bak"));
         textops::FileSystem::install(nullptr);
         EXPECT_TRUE(o.done()) << static_cast<int>(o.failure);
-        EXPECT_EQ(noLinks.fired(), c.noHardLinks);
+        EXPECT_EQ(noLinks.fired(), c.noHardLinks && !c.backupIsTheFile);
         EXPECT_EQ(readBytes("f.txt"), "new line\r\n");
         expectOldBackup("f.txt.bak", "old line\r\n");
+        EXPECT_EQ(statOf("f.txt.bak").st_nlink, 1u);
         EXPECT_EQ(entriesOf("."), (std::set<std::string>{"f.txt", "f.txt.bak"}));
     }
 }

@@ -37,6 +37,19 @@ std::unique_ptr<HiddenCopy> copyForBackup(const TargetFile& target)
     return copy;
 }
 
+// The backup's name must be on the disk before the new content takes the
+// file's: flushed now, with others' flushes where there is a group.
+void makeDurable(int folder, FlushGroup* flushGroup)
+{
+    if (flushGroup != nullptr) {
+        UniqueFd dir(FileSystem::current().openat(folder, ".", O_RDONLY | O_DIRECTORY, 0));
+        if (dir.valid())
+            flushGroup->flush(dir.get()); // as syncFolder(): a folder that refuses it is no error
+    } else {
+        syncFolder(folder);
+    }
+}
+
 } // namespace
 
 void makeBackup(TargetFile& target, const std::string& suffix, FlushGroup* flushGroup)
@@ -56,6 +69,16 @@ void makeBackup(TargetFile& target, const std::string& suffix, FlushGroup* flush
 
     // Nothing is made of a file that another program changed meanwhile.
     target.checkUnchanged();
+    // The backup's name is a hard link of the file already: it keeps the old
+    // content once the new one takes the file's name, so it is the backup as
+    // it stands. (A link renamed onto another link of the same file would do
+    // nothing and stay behind; a copy renamed onto it would change the file's
+    // link count, which the check before the rename takes for another
+    // program's change.)
+    if (nameHolds(folder, backup, target.stat())) {
+        makeDurable(folder, flushGroup);
+        return;
+    }
     // The old file itself under a hidden name, by its descriptor (so never
     // another file that took its name meanwhile), or else a copy of it.
     std::string tempName;
@@ -84,15 +107,7 @@ void makeBackup(TargetFile& target, const std::string& suffix, FlushGroup* flush
         removeLink->release();
     else
         copy->keep();
-    // The backup's name must be on the disk before the new content takes the
-    // file's: flushed now, with others' flushes where there is a group.
-    if (flushGroup != nullptr) {
-        UniqueFd dir(fs.openat(folder, ".", O_RDONLY | O_DIRECTORY, 0));
-        if (dir.valid())
-            flushGroup->flush(dir.get()); // as syncFolder(): a folder that refuses it is no error
-    } else {
-        syncFolder(folder);
-    }
+    makeDurable(folder, flushGroup);
     // The link changed the file's status-change time, which the check before
     // the rename would take for another program's change.
     if (removeLink && !target.acceptOwnLink())

@@ -13,9 +13,11 @@ namespace textops {
 // (which holds no '/'). The old file itself takes it (a hard link made under
 // a temporary name and renamed onto the backup's, which replaces an older
 // backup in one step), or, where the file system has no hard links, a flushed
-// copy of it. The backup's name is made durable before the caller renames,
-// so that after a crash either the file is old, or the file is new and the
-// backup old: flushed now, or with others' flushes through `flushGroup`.
+// copy of it; a backup's name that is a hard link of the file already is
+// left as it is, since it keeps the old content. The backup's name is made
+// durable before the caller renames, so that after a crash either the file is
+// old, or the file is new and the backup old: flushed now, or with others'
+// flushes through `flushGroup`.
 // Nothing is made of a file that another program changed meanwhile.
 //
 // Throws FileError: Failure::Changed, Failure::Backup.
