@@ -1,6 +1,6 @@
 // Who may do what with a rewritten file, and where the tool may write: the new
-// file has exactly the old one's access control list and its inode flags, none
-// taken from the work file's folder; a current folder we may not write sends
+// file has exactly the old one's access control list, security attributes and
+// inode flags, none taken from the work file's folder; a current folder we may not write sends
 // the work file to the file's own folder; a file we may not read gets no
 // appended line.
 #include <fcntl.h>
@@ -199,6 +199,118 @@ TEST(Access, AccessListThatCannotBeSetLeavesTheFile)
         EXPECT_EQ(entriesOf("."), std::set<std::string>{"t.txt"});
         ASSERT_EQ(::unlink("t.txt"), 0);
     }
+}
+
+// A security label, and the capabilities cap_net_raw+ep as the kernel keeps
+// them (revision 2, effective, the permitted bit 13).
+const std::string kLabel("system_u:object_r:etc_t:s0", 27);
+const std::string kCapNetRaw("\x01\x00\x00\x02\x00\x20\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00", 20);
+
+bool setAttribute(const std::string& path, const char* name, const std::string& value)
+{
+    return ::setxattr(path.c_str(), name, value.data(), value.size(), 0) == 0;
+}
+
+// Whether security attributes can be set here (as root, on a file system that keeps them).
+bool securityAttributesSettable()
+{
+    writeBytes("probe.txt", "");
+    const bool settable = setAttribute("probe.txt", "security.capability", kCapNetRaw);
+    ::unlink("probe.txt");
+    return settable;
+}
+
+// Security attributes come along like the others, the capabilities too,
+// although a change of owner or content clears them; an integrity hash that
+// the kernel computes for a file's content does not: it would be wrong for the
+// new content. The same holds for a backup made as a copy.
+TEST(Access, SecurityAttributesAreKept)
+{
+    TempFolder work;
+    if (!securityAttributesSettable())
+        GTEST_SKIP() << "security attributes cannot be set here: " << std::strerror(errno);
+    for (const bool backupByCopy : {false, true}) {
+        SCOPED_TRACE(backupByCopy ? "with a backup made as a copy" : "a rewrite");
+        writeBytes("t.txt", "old\r\n");
+        ASSERT_TRUE(setAttribute("t.txt", "security.capability", kCapNetRaw));
+        ASSERT_TRUE(setAttribute("t.txt", "security.selinux", kLabel));
+        ASSERT_TRUE(setAttribute("t.txt", "security.ima", std::string("\x04\x04 an old hash", 14)));
+        ASSERT_TRUE(setAttribute("t.txt", "user.note", "x"));
+        textops::FileOptions options;
+        if (backupByCopy)
+            options.backupSuffix = "~";
+        FaultyFileSystem noLinks(FaultyFileSystem::Call::Link, 1, EPERM, 2);
+        Outcome o;
+        {
+            textops::ScopedFileSystem scoped(noLinks);
+            o = textops::replaceInFile("t.txt", "old", "new", true, options);
+        }
+        ASSERT_TRUE(o.done()) << static_cast<int>(o.failure) << " " << o.call;
+        EXPECT_EQ(readBytes("t.txt"), "new\r\n");
+        std::vector<std::string> files = {"t.txt"};
+        if (backupByCopy) {
+            ASSERT_TRUE(noLinks.fired());
+            files.push_back("t.txt~");
+        }
+        for (const std::string& path : files) {
+            SCOPED_TRACE(path);
+            EXPECT_EQ(attribute(path, "security.capability"), kCapNetRaw);
+            EXPECT_EQ(attribute(path, "security.selinux"), kLabel);
+            EXPECT_EQ(attribute(path, "user.note"), "x");
+            EXPECT_EQ(attribute(path, "security.ima"), std::nullopt);
+            ::unlink(path.c_str());
+        }
+    }
+}
+
+// A security attribute that cannot be set on the new file leaves the file as
+// it was: injected for a label and for the capabilities, and for real for a
+// user who may not set capabilities.
+TEST(Access, SecurityAttributeThatCannotBeSetLeavesTheFile)
+{
+    TempFolder work;
+    if (!securityAttributesSettable())
+        GTEST_SKIP() << "security attributes cannot be set here: " << std::strerror(errno);
+    struct Case {
+        const char* name;
+        std::string value;
+    };
+    for (const Case& c : {Case{"security.selinux", kLabel}, Case{"security.capability", kCapNetRaw}}) {
+        SCOPED_TRACE(c.name);
+        writeBytes("t.txt", "old\r\n");
+        ASSERT_TRUE(setAttribute("t.txt", c.name, c.value));
+        const struct stat before = statOf("t.txt");
+        FaultyFileSystem fs(FaultyFileSystem::Call::SetAttribute, 1, EPERM);
+        Outcome o;
+        {
+            textops::ScopedFileSystem scoped(fs);
+            o = replace("t.txt");
+        }
+        ASSERT_TRUE(fs.fired());
+        EXPECT_EQ(o.failure, Failure::Commit);
+        EXPECT_EQ(readBytes("t.txt"), "old\r\n");
+        EXPECT_EQ(statOf("t.txt").st_ino, before.st_ino);
+        EXPECT_EQ(attribute("t.txt", c.name), c.value);
+        EXPECT_EQ(entriesOf("."), std::set<std::string>{"t.txt"});
+        ASSERT_EQ(::unlink("t.txt"), 0);
+    }
+
+    SCOPED_TRACE("a user who may not set capabilities");
+    if (!letOthersIn(work))
+        GTEST_SKIP() << "the other user cannot reach " << work.path();
+    ASSERT_EQ(::mkdir("dir", 0755), 0);
+    ASSERT_EQ(::chown("dir", kNobody, kNobody), 0);
+    writeBytes("dir/t.txt", "old\r\n");
+    ASSERT_EQ(::chown("dir/t.txt", kNobody, kNobody), 0);
+    ASSERT_TRUE(setAttribute("dir/t.txt", "security.capability", kCapNetRaw));
+    const int status = asAnotherUser([] {
+        const Outcome o = replace("dir/t.txt");
+        return o.failure == Failure::Commit && o.call == "fsetxattr" && o.error == EPERM ? 0 : 1;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(readBytes("dir/t.txt"), "old\r\n");
+    EXPECT_EQ(attribute("dir/t.txt", "security.capability"), kCapNetRaw);
+    EXPECT_EQ(entriesOf("dir"), std::set<std::string>{"t.txt"});
 }
 
 #if defined(FS_IOC_GETFLAGS)

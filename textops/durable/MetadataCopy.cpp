@@ -78,28 +78,66 @@ bool isAccessList(const std::string& name)
     return name.rfind("system.posix_acl_", 0) == 0;
 }
 
+// A file's capabilities, which the kernel clears when the file's owner or
+// content changes: set last, once the new file has its owner.
+constexpr char kCapabilities[] = "security.capability";
+
+// Attributes that the kernel computes for a file of its own (an integrity
+// hash of the content, a signature over the file's metadata): the old file's
+// would be wrong for the new one, which gets its own.
+bool isComputed(const std::string& name)
+{
+    return name == "security.ima" || name == "security.evm";
+}
+
+// Attributes the new file must hold as the old one did, else it is refused:
+// the access control list (a new file takes its folder's default list, which
+// would let others in that the old file kept out) and the security
+// attributes (a security label, the capabilities a program runs with).
+// Others that cannot be set (a trusted attribute, without the privilege) are
+// left as they are.
+bool mustCarry(const std::string& name)
+{
+    return isAccessList(name) || name.rfind("security.", 0) == 0;
+}
+
+// Sets one attribute of the new file to the old one's value. Fails as
+// `failure` where it must be carried and cannot, unless the new file holds
+// that very value already (a label its folder handed it).
+void setAttribute(int to, const std::string& name, const std::vector<char>& value, Failure failure)
+{
+    if (FileSystem::current().fsetxattr(to, name.c_str(), value.data(), value.size(), 0) == 0 || !mustCarry(name))
+        return;
+    const int error = errno;
+    std::vector<char> now;
+    if (!isAccessList(name) && attributeValue(to, name, now) && now == value)
+        return;
+    fail(failure, "fsetxattr", error);
+}
+
 // Gives the new file exactly the old one's extended attributes, as far as we
-// may. The access control list must come out exactly: a new file takes its
-// folder's default list, which would let others in that the old file kept
-// out. Other attributes that cannot be set or removed (a security label, say)
-// are left as they are. Fails as `failure`.
-void copyAttributes(int to, int from, Failure failure)
+// may, but for the capabilities, which are set after the owner. True when the
+// old file has capabilities. Fails as `failure`.
+bool copyAttributes(int to, int from, Failure failure)
 {
     FileSystem& fs = FileSystem::current();
     const std::vector<std::string> old = attributeNames(from);
+    bool capabilities = false;
     for (const std::string& name : old) {
+        if (name == kCapabilities)
+            capabilities = true;
         std::vector<char> value;
-        if (!attributeValue(from, name, value))
+        if (name == kCapabilities || isComputed(name) || !attributeValue(from, name, value))
             continue;
-        if (fs.fsetxattr(to, name.c_str(), value.data(), value.size(), 0) != 0 && isAccessList(name))
-            fail(failure, "fsetxattr", errno);
+        setAttribute(to, name, value, failure);
     }
     for (const std::string& name : attributeNames(to)) {
-        if (std::find(old.begin(), old.end(), name) != old.end())
+        if (isComputed(name) || std::find(old.begin(), old.end(), name) != old.end())
             continue;
         if (fs.fremovexattr(to, name.c_str()) != 0 && errno != ENODATA && isAccessList(name))
             fail(failure, "fremovexattr", errno);
     }
+    return capabilities;
 }
 
 } // namespace
@@ -120,7 +158,7 @@ void copyOwnerAndMode(int to, const TargetFile& from, Failure failure)
 {
     FileSystem& fs = FileSystem::current();
     const struct stat& st = from.stat();
-    copyAttributes(to, from.fd(), failure);
+    const bool capabilities = copyAttributes(to, from.fd(), failure);
     if (::geteuid() == 0) {
         if (fs.fchown(to, st.st_uid, st.st_gid) != 0)
             fail(failure, "fchown", errno);
@@ -133,6 +171,10 @@ void copyOwnerAndMode(int to, const TargetFile& from, Failure failure)
     // after the access list, whose mask it sets from the group bits.
     if (fs.fchmod(to, st.st_mode & 07777) != 0)
         fail(failure, "fchmod", errno);
+    // Last, since a change of owner clears them.
+    std::vector<char> value;
+    if (capabilities && attributeValue(from.fd(), kCapabilities, value))
+        setAttribute(to, kCapabilities, value, failure);
 }
 
 } // namespace textops

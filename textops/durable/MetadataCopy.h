@@ -12,10 +12,13 @@ namespace textops {
 // only take on an empty file. Best effort: never fails.
 void copyFlags(int to, int from);
 
-// Gives the new file open at `to` the extended attributes (its access control
-// list exactly), owner, group and permission bits of `from`, as far as we
-// may. Throws FileError with `failure` where the access list or the mode
-// cannot be carried over, or the owner when running as root.
+// Gives the new file open at `to` the extended attributes, owner, group and
+// permission bits of `from`, as far as we may; its capabilities last, since a
+// change of owner or content clears them. Throws FileError with `failure`
+// where the access list, a security attribute (a security label, the
+// capabilities) or the mode cannot be carried over, or the owner when running
+// as root. The integrity attributes that the kernel computes for each file
+// (security.ima, security.evm) are not carried over.
 void copyOwnerAndMode(int to, const TargetFile& from, Failure failure);
 
 } // namespace textops
