@@ -28,6 +28,7 @@ enum class Failure {
     AppendUndo,       // the appended bytes failed and could not be taken back either
     Backup,           // the old content could not be kept as a backup (the file is as it was)
     WorkFileReplaced, // another program put something else under the work file's name
+    TooManyOpenFiles, // the process (EMFILE) or the system (ENFILE) may open no more files
 };
 
 } // namespace textops

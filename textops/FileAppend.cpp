@@ -124,6 +124,10 @@ Outcome appendOnce(TargetFile& target, bool resolved, int resolveError, std::str
         readError = errno;
     }
     const bool missing = !readable && !target.notRegular() && readError == ENOENT;
+    // No descriptor left to read it with: that is no file that cannot be
+    // read, to be appended to unchecked, but a failure of its own.
+    if (!readable && (readError == EMFILE || readError == ENFILE))
+        throw FileError(Failure::CannotOpen, "open", readError);
     FileEncoding fileEncoding;
     if (readable) {
         fileEncoding = chooseEncoding(target.fd(), options);

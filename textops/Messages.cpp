@@ -1,6 +1,7 @@
 // Messages: every text the dialog and tarn-cli show for an operation, in code-page-936 bytes.
 #include "textops/Messages.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 
@@ -58,6 +59,8 @@ std::string failureText(Failure failure, const Outcome& outcome)
         return kLocked;
     case Failure::WorkFileReplaced:
         return kWorkFileReplaced;
+    case Failure::TooManyOpenFiles:
+        return outcome.error == ENFILE ? kTooManyOpenFilesInSystem : kTooManyOpenFiles;
     }
     return {};
 }

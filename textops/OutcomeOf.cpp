@@ -1,6 +1,7 @@
 // outcomeOf(): the one place where the error that ends a file operation becomes its outcome.
 #include "textops/OutcomeOf.h"
 
+#include <cerrno>
 #include <new>
 #include <stdexcept>
 
@@ -13,7 +14,11 @@ Outcome outcomeOf(const std::function<Outcome()>& operation)
     try {
         return operation();
     } catch (const FileError& e) {
-        Outcome o = Outcome::failedWith(e.failure(), e.what(), e.error());
+        // Whatever step could open no more files, that is what the user must
+        // hear, not what the step was for (the file is as it was: a partial
+        // append that could not be taken back keeps its own failure).
+        const bool noMoreFiles = (e.error() == EMFILE || e.error() == ENFILE) && e.failure() != Failure::AppendUndo;
+        Outcome o = Outcome::failedWith(noMoreFiles ? Failure::TooManyOpenFiles : e.failure(), e.what(), e.error());
         o.character = e.character();
         return o;
     } catch (const std::invalid_argument&) {

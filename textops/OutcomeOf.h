@@ -9,10 +9,11 @@ namespace textops {
 
 // Runs a file operation and returns its outcome, or, when an error ends it,
 // the outcome that error stands for: a FileError its kind, system call, errno
-// and character; std::invalid_argument (the text rules met bytes that are no
-// character of the encoding while ignoring case) Failure::InvalidCharacter;
-// std::bad_alloc Failure::OutOfMemory. Any other exception is not the
-// engine's and passes on.
+// and character (Failure::TooManyOpenFiles, whatever the step, when its errno
+// is EMFILE or ENFILE); std::invalid_argument (the text rules met bytes that
+// are no character of the encoding while ignoring case)
+// Failure::InvalidCharacter; std::bad_alloc Failure::OutOfMemory. Any other
+// exception is not the engine's and passes on.
 Outcome outcomeOf(const std::function<Outcome()>& operation);
 
 } // namespace textops

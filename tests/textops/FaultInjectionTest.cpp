@@ -12,7 +12,10 @@
 #include "tests/textops/FileBytes.h"
 #include "tests/textops/RecordingSink.h"
 #include "tests/textops/TempFolder.h"
+#include "textops/FileAppend.h"
+#include "textops/FileReplace.h"
 #include "textops/Messages.h"
+#include "textops/Report.h"
 #include "textops/durable/SafeRewrite.h"
 #include "ui/TextFileEditor.h"
 
@@ -233,6 +236,72 @@ TEST(FaultInjection, FailedUndoOfAnAppendIsReported)
     EXPECT_EQ(editor.LastOutcome().failure, textops::Failure::AppendUndo);
     EXPECT_EQ(sink.messages, std::vector<std::string>{messages::kAppendUndoFailed});
     EXPECT_EQ(readBytes("t.txt"), bytes + "\r\nnew\r\n");
+}
+
+// Out of file descriptors, for the process (EMFILE) or the whole system
+// (ENFILE), at whichever open: the user hears that, in the one-file and the
+// many-file form, never that the file is read-only or unreadable, and the
+// file is as it was. (An open that is not needed, such as the folder's for a
+// flush, may fail without harm: the operation is then done.)
+TEST(FaultInjection, OutOfFileDescriptorsIsToldAsSuch)
+{
+    using textops::Failure;
+    using textops::FrontEnd;
+    using textops::Operation;
+    using textops::Outcome;
+    struct Case {
+        const char* name;
+        Operation operation;
+        bool option; // a backup (replace), only if absent (append)
+    };
+    const Case cases[] = {
+        {"replace", Operation::Replace, false},
+        {"replace with a backup", Operation::Replace, true},
+        {"append", Operation::Append, false},
+        {"append if absent", Operation::Append, true},
+    };
+    // UTF-8 with LF line ends: an append made without reading the file first
+    // would take the tool's own encoding and add CR LF.
+    const std::string bytes = "x\nabc\n\xE4\xB8\xAD\n";
+    for (const Case& c : cases) {
+        const std::string done = c.operation == Operation::Replace ? "x\ndef\n\xE4\xB8\xAD\n" : bytes + "new\n";
+        int failed = 0;
+        for (int nth = 1;; ++nth) {
+            const int error = nth % 2 ? EMFILE : ENFILE;
+            SCOPED_TRACE(std::string(c.name) + ", open " + std::to_string(nth) + (error == EMFILE ? " EMFILE" : " ENFILE"));
+            TempFolder folder;
+            writeBytes("t.txt", bytes);
+            FaultyFileSystem fs(Call::Open, nth, error);
+            Outcome o;
+            {
+                textops::ScopedFileSystem scoped(fs);
+                if (c.operation == Operation::Replace) {
+                    textops::FileOptions options;
+                    if (c.option)
+                        options.backupSuffix = "~";
+                    o = textops::replaceInFile("t.txt", "abc", "def", true, options);
+                } else {
+                    o = textops::appendLine("t.txt", "new", c.option, true);
+                }
+            }
+            if (!fs.fired())
+                break;
+            if (o.done()) {
+                EXPECT_EQ(readBytes("t.txt"), done);
+                continue;
+            }
+            ++failed;
+            EXPECT_EQ(o.failure, Failure::TooManyOpenFiles) << o.call;
+            EXPECT_EQ(o.error, error);
+            const char* message =
+                error == EMFILE ? messages::kTooManyOpenFiles : messages::kTooManyOpenFilesInSystem;
+            for (FrontEnd frontEnd : {FrontEnd::Dialog, FrontEnd::OneFile, FrontEnd::ManyFiles})
+                EXPECT_EQ(textops::report(c.operation, o, frontEnd).failure, message);
+            EXPECT_EQ(readBytes("t.txt"), bytes);
+            EXPECT_EQ(entriesOf("."), std::set<std::string>{"t.txt"});
+        }
+        EXPECT_GE(failed, 2) << c.name;
+    }
 }
 
 } // namespace

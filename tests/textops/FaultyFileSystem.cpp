@@ -23,14 +23,14 @@ int FaultyFileSystem::failed()
 
 int FaultyFileSystem::open(const char* path, int flags, mode_t mode)
 {
-    if ((flags & O_CREAT) && trip(Call::Create))
+    if (trip(Call::Open) || ((flags & O_CREAT) && trip(Call::Create)))
         return failed();
     return FileSystem::open(path, flags, mode);
 }
 
 int FaultyFileSystem::openat(int dirfd, const char* name, int flags, mode_t mode)
 {
-    if ((flags & O_CREAT) && trip(Call::Create))
+    if (trip(Call::Open) || ((flags & O_CREAT) && trip(Call::Create)))
         return failed();
     return FileSystem::openat(dirfd, name, flags, mode);
 }

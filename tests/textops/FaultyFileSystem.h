@@ -10,6 +10,7 @@
 class FaultyFileSystem : public textops::FileSystem {
 public:
     enum class Call {
+        Open,         // any open of a file or a folder, creating or not
         Create,       // an open that creates a file
         Read,
         Write,
