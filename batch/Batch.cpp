@@ -3,6 +3,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -247,8 +248,13 @@ private:
     OrderedDelivery::Piece handle(const Job& job)
     {
         int error = 0;
-        if (const auto reason = checkFile(job.path, job.named || settings_.selection.follow, settings_.selection.binaryAsText, error))
+        if (const auto reason = checkFile(job.path, job.named || settings_.selection.follow, settings_.selection.binaryAsText, error)) {
+            // No descriptor left to look at it with: not a file that cannot be
+            // read, but a failure of the run that the user must hear of.
+            if (*reason == SkipReason::Unreadable && (error == EMFILE || error == ENFILE))
+                return told(job, textops::Outcome::failedWith(textops::Failure::TooManyOpenFiles, "open", error), {});
             return skipped(job.path, *reason, error);
+        }
 
         textops::FileOptions options;
         options.encoding = settings_.encoding;
@@ -269,11 +275,16 @@ private:
         const textops::Outcome outcome =
             replace_ ? textops::replaceInFile(job.path, settings_.find, settings_.replacement, settings_.matchCase, options)
                      : textops::appendLine(job.path, settings_.content, settings_.ifAbsent, settings_.matchCase, options);
-
-        OrderedDelivery::Piece piece;
         FileChanges changes;
         if (recorder)
             changes = std::move(recorder->changes());
+        return told(job, outcome, std::move(changes));
+    }
+
+    // What is delivered and counted of a file's outcome.
+    OrderedDelivery::Piece told(const Job& job, const textops::Outcome& outcome, FileChanges changes)
+    {
+        OrderedDelivery::Piece piece;
         piece.deliver = [this, path = job.path, outcome, changes = std::move(changes)] {
             tell([&] { listener_.fileDone(path, outcome, changes); });
         };

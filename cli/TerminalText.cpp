@@ -74,6 +74,11 @@ TerminalText::TerminalText()
     passesBytes_ = name == nullptr || std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0;
     const char* codeset = nl_langinfo(CODESET);
     charset_ = codeset != nullptr ? codeset : "";
+    // The messages' conversion is loaded now, while the process has
+    // descriptors to spare, and stays loaded: the message that says none are
+    // left must still be shown.
+    if (!passesBytes_)
+        toTerminal("a");
 }
 
 std::string TerminalText::toUtf8(std::string_view text, std::string_view what) const

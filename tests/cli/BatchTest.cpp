@@ -2,6 +2,7 @@
 // what is taken and what is skipped, the output in path order, the summary,
 // the exit status, a dry run that changes nothing, backups.
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/cli/CliRunner.h"
+#include "textops/Messages.h"
 
 namespace fs = std::filesystem;
 
@@ -212,6 +214,72 @@ INSTANTIATE_TEST_SUITE_P(Cases, BatchCaseTest, ::testing::ValuesIn(cases()),
                                      name += *p;
                              return name;
                          });
+
+// Out of file descriptors (a low `ulimit -n`, many workers): each file that
+// meets it, wherever (looking at the file, the engine's opens, loading a
+// conversion), fails with the message that says so, never as unreadable or
+// read-only; the others are done, and every file is old or new.
+TEST_F(BatchTest, OutOfFileDescriptorsIsToldAsSuch)
+{
+    const std::string message = utf8FromGbk(textops::messages::kTooManyOpenFiles);
+    auto fewDescriptors = [](rlim_t limit) {
+        return [limit] {
+            ::close_range(3, ~0U, 0); // only stdin, stdout and stderr come along
+            const struct rlimit rl = {limit, limit};
+            ::setrlimit(RLIMIT_NOFILE, &rl);
+        };
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string changed; // a file's bytes when it was done
+    };
+    const Case cases[] = {
+        {"replace", {"replace", "-r", "--no-ignore", "-j16", "hello", "bye"}, "bye\r\n"},
+        {"append", {"append", "-r", "--no-ignore", "-j16", "line"}, "hello\r\n\r\nline\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = c.args;
+        for (int i = 0; i < 40; ++i) {
+            const std::string name = "f" + std::to_string(i) + ".txt";
+            writeFile(work_ / name, "hello\r\n");
+            args.push_back(name);
+        }
+        const RunResult r = runCli(work_, root_, kUtf8, args, nullptr, fewDescriptors(6));
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out.find("unreadable"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("failed: "), std::string::npos) << r.out;
+        std::size_t failed = 0;
+        for (std::size_t at = 0; at < r.err.size();) {
+            const std::size_t end = r.err.find('\n', at);
+            const std::string line = r.err.substr(at, end - at);
+            const std::string tail = ": " + message;
+            EXPECT_TRUE(line.size() > tail.size() && line.compare(line.size() - tail.size(), tail.size(), tail) == 0)
+                << line;
+            ++failed;
+            at = end == std::string::npos ? r.err.size() : end + 1;
+        }
+        EXPECT_GT(failed, 0u);
+        for (int i = 0; i < 40; ++i) {
+            const std::string bytes = readFile(work_ / ("f" + std::to_string(i) + ".txt"));
+            EXPECT_TRUE(bytes == "hello\r\n" || bytes == c.changed) << i << ": " << bytes;
+        }
+        EXPECT_EQ(std::distance(fs::directory_iterator(work_), fs::directory_iterator{}), 41);
+    }
+
+    // One descriptor to spare: the file's folder takes it. Two: loading the
+    // conversion of the texts into the file's encoding needs one more.
+    for (const rlim_t limit : {4, 5}) {
+        SCOPED_TRACE("one file, a limit of " + std::to_string(limit));
+        writeFile(work_ / "one.txt", "hello\r\n");
+        const RunResult r = runCli(work_, root_, kUtf8, {"replace", "one.txt", "hello", "bye"}, nullptr, fewDescriptors(limit));
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, message + "\n");
+        EXPECT_EQ(r.out, "没有找到字符串\n");
+        EXPECT_EQ(readFile(work_ / "one.txt"), "hello\r\n");
+    }
+}
 
 // With no path the current folder is walked, its entries named as they are.
 TEST_F(BatchTest, CurrentFolderByDefault)

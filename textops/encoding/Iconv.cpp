@@ -1,11 +1,16 @@
 // Iconv: iconv conversions, and the few UTF-8 helpers the encodings share.
 #include "textops/encoding/Iconv.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <mutex>
 #include <map>
 #include <stdexcept>
 #include <utility>
+
+#include "textops/FileError.h"
 
 namespace textops {
 
@@ -27,12 +32,28 @@ void keepModuleLoaded(const char* to, const char* from)
         place->second = ::iconv_open(to, from); // never closed
 }
 
+// EMFILE or ENFILE when no file can be opened now, else 0.
+int noDescriptorLeft()
+{
+    const int fd = ::open("/", O_PATH | O_CLOEXEC);
+    if (fd < 0)
+        return errno == EMFILE || errno == ENFILE ? errno : 0;
+    ::close(fd);
+    return 0;
+}
+
 } // namespace
 
 Iconv::Iconv(const char* to, const char* from) : cd_(::iconv_open(to, from))
 {
-    if (cd_ == reinterpret_cast<iconv_t>(-1))
+    if (cd_ == reinterpret_cast<iconv_t>(-1)) {
+        // Loading the conversion's module takes a descriptor, and the C
+        // library tells a module it could not load as a conversion it lacks
+        // (EINVAL). None left is the operation's failure, and so it is told.
+        if (const int error = noDescriptorLeft())
+            throw FileError(Failure::TooManyOpenFiles, "iconv_open", error);
         throw std::runtime_error(std::string("iconv cannot convert from ") + from + " to " + to);
+    }
     keepModuleLoaded(to, from);
 }
 

@@ -11,7 +11,9 @@ namespace textops {
 // One iconv conversion descriptor.
 class Iconv {
 public:
-    // Throws std::runtime_error when the C library cannot convert between the two.
+    // Throws std::runtime_error when the C library cannot convert between the
+    // two, FileError (Failure::TooManyOpenFiles) when the process or the
+    // system has no descriptor left to load the conversion with.
     Iconv(const char* to, const char* from);
     ~Iconv();
     Iconv(const Iconv&) = delete;
