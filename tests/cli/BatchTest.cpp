@@ -221,6 +221,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, BatchCaseTest, ::testing::ValuesIn(cases()),
 // read-only; the others are done, and every file is old or new.
 TEST_F(BatchTest, OutOfFileDescriptorsIsToldAsSuch)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "a sanitized tarn-cli needs descriptors for its own checks (it probes memory through a pipe)";
+#endif
     const std::string message = utf8FromGbk(textops::messages::kTooManyOpenFiles);
     auto fewDescriptors = [](rlim_t limit) {
         return [limit] {
