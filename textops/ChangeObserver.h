@@ -17,8 +17,8 @@ public:
 
     // A line that a replace would rewrite: its number in the file (the first
     // is 1), its text as it is and as it would be, line end included, both as
-    // the file's line-end policy reads lines (textops/encoding/LineEnds.h): in
-    // a code-page-936 file, which is read as text, CR LF is given as LF.
+    // the file's line-end policy reads lines (textops/encoding/LineEnds.h):
+    // as they are on the disk.
     // `after` can hold more than one line when the replacement brings line ends.
     virtual void lineChanged(const Encoding& enc, std::uint64_t number, std::string_view before,
                              std::string_view after) = 0;

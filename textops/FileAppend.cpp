@@ -24,25 +24,11 @@ namespace textops {
 
 namespace {
 
-// Code page 936: CR LF, the content as typed (each LF of it as CR LF), CR LF.
-std::string textModeAppend(std::string_view text)
-{
-    std::string bytes = "\r\n";
-    for (char c : text) {
-        if (c == '\n')
-            bytes += "\r\n";
-        else
-            bytes += c;
-    }
-    bytes += "\r\n";
-    return bytes;
-}
-
 // How a file ends: with a line end or not, and the last line end it has
-// (LF when it has none). Reads backwards from the end. Throws FileError.
+// (empty when it has none). Reads backwards from the end. Throws FileError.
 void lastLineEnd(int fd, off_t size, std::size_t bomLength, bool& endsWithLineEnd, std::string& lineEnd)
 {
-    lineEnd = "\n";
+    lineEnd.clear();
     endsWithLineEnd = static_cast<std::size_t>(size) <= bomLength; // nothing to end
     char buf[4096];
     off_t end = size;
@@ -75,12 +61,11 @@ void lastLineEnd(int fd, off_t size, std::size_t bomLength, bool& endsWithLineEn
     }
 }
 
-// A UTF-8 file: the content as the file's new last line, with the file's own
-// line end (each LF of the content too), and a line end before it when the
-// file's last line has none.
-std::string ownLineEndAppend(std::string_view text, bool endsWithLineEnd, const std::string& lineEnd)
+// The content as a line of the file, after its last line: each LF of the
+// content and the line ends around it are the file's own last line end.
+std::string appendedLine(std::string_view text, AppendedLine shape, bool endsWithLineEnd, std::string_view lineEnd)
 {
-    std::string bytes = endsWithLineEnd ? "" : lineEnd;
+    std::string bytes = shape == AppendedLine::AfterLineEnd || !endsWithLineEnd ? std::string(lineEnd) : "";
     for (char c : text) {
         if (c == '\n')
             bytes += lineEnd;
@@ -92,18 +77,19 @@ std::string ownLineEndAppend(std::string_view text, bool endsWithLineEnd, const 
 }
 
 // The bytes that the append adds to the file of `size` bytes that `target`
-// holds open (read when `readable`), under the file's line-end policy.
-// Throws FileError.
+// holds open (read when `readable`), as the file's encoding appends
+// (textops/encoding/LineEnds.h). Throws FileError.
 std::string appendedBytes(const TargetFile& target, bool readable, off_t size, std::string_view text,
                           const FileEncoding& fileEncoding)
 {
-    if (fileEncoding.lineEnds() == LineEnds::StoreLfAsCrLf)
-        return textModeAppend(text);
+    const AppendedLine shape = appendedLineFor(*fileEncoding.encoding);
     bool endsWithLineEnd = true;
-    std::string lineEnd = "\n";
+    std::string lineEnd;
     if (readable)
         lastLineEnd(target.fd(), size, fileEncoding.bomLength, endsWithLineEnd, lineEnd);
-    return ownLineEndAppend(text, endsWithLineEnd, lineEnd);
+    if (lineEnd.empty())
+        lineEnd = defaultLineEnd(shape);
+    return appendedLine(text, shape, endsWithLineEnd, lineEnd);
 }
 
 // The append, once: `target` is resolved (when `resolved`) and not open.

@@ -19,11 +19,12 @@ namespace textops {
 // first read to the append, and nothing is appended when another program
 // changed it meanwhile (Failure::Changed).
 //
-// The content is converted into the file's own encoding first, and its line
-// ends follow the encoding's line-end policy (textops/encoding/LineEnds.h): a
-// code-page-936 file gains CR LF, the content and CR LF; a UTF-8 file gains
-// the content as its new last line, with the file's own line end (and one
-// before it when its last line has none).
+// The content is converted into the file's own encoding first, and written
+// with the file's own last line end (textops/encoding/LineEnds.h): a
+// code-page-936 file gains that line end, the content and the line end again
+// (CR LF where the file has none); a UTF-8 file gains the content as its new
+// last line (LF where it has none), with a line end before it only when its
+// last line has none.
 Outcome appendLine(const std::string& path, std::string_view content, bool onlyIfAbsent, bool matchCase,
                    const FileOptions& options = {});
 

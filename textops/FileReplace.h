@@ -17,10 +17,9 @@ namespace textops {
 //
 // The file is read and written in its own encoding (options.encoding), into
 // which the texts are converted first; they end at their first NUL byte. Its
-// line ends follow the encoding's line-end policy (textops/encoding/LineEnds.h):
-// a code-page-936 file is rewritten as text (every LF becomes CR LF); a UTF-8
-// file keeps its line ends and its byte-order mark: every byte outside the
-// replaced text stays as it was.
+// line ends follow the line-end policy (textops/encoding/LineEnds.h): every
+// file keeps its line ends (CR LF, LF, a CR, none) and a UTF-8 file its
+// byte-order mark: every byte outside the replaced text stays as it was.
 Outcome replaceInFile(const std::string& path, std::string_view find, std::string_view replace, bool matchCase,
                       const FileOptions& options = {});
 

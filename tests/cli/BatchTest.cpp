@@ -121,7 +121,7 @@ const std::vector<Case>& cases()
         {"Recursion with the default skips", {"replace", "-r", "hello", "bye", "tree"}, 0,
          "tree/a.txt: 1 处被替换.\ntree/b.md: 1 处被替换.\ntree/sub/c.txt: 1 处被替换.\ntree/utf8.txt: 1 处被替换.\n"
          "4 files changed, 4 replacements; 1 without a match; " + std::string(kDefaultSkips) + "\n",
-         {{"a.txt", "bye\r\n"}, {"b.md", "bye\r\n"}, {"sub/c.txt", "say bye\r\n"}, {"utf8.txt", "bye \xE4\xB8\xAD\n"}}},
+         {{"a.txt", "bye\r\n"}, {"b.md", "bye\n"}, {"sub/c.txt", "say bye\r\n"}, {"utf8.txt", "bye \xE4\xB8\xAD\n"}}},
         {"Globs", {"replace", "-r", "--include=*.txt", "--exclude", "deep", "hello", "bye", "tree"}, 0,
          "tree/a.txt: 1 处被替换.\ntree/sub/c.txt: 1 处被替换.\ntree/utf8.txt: 1 处被替换.\n"
          "3 files changed, 3 replacements; skipped: 2 hidden, 1 symbolic link, 1 UTF-16\n",
@@ -150,7 +150,7 @@ const std::vector<Case>& cases()
          {{"a.txt", "bye\r\n"}, {".hidden.txt", "bye\r\n"}}},
         {"A path that is not there fails, the others are done", {"replace", "-r", "hello", "bye", "tree/a.txt", "tree/nothere", "tree/b.md"}, 2,
          "tree/a.txt: 1 处被替换.\ntree/b.md: 1 处被替换.\n2 files changed, 2 replacements; 1 failed: tree/nothere\n",
-         {{"a.txt", "bye\r\n"}, {"b.md", "bye\r\n"}}, "tarn-cli: tree/nothere: No such file or directory\n"},
+         {{"a.txt", "bye\r\n"}, {"b.md", "bye\n"}}, "tarn-cli: tree/nothere: No such file or directory\n"},
         {"A file that fails among many: exit 2, the rest done", {"replace", "-r", "--encoding=utf-8", "--include=*.txt", "hello", "bye", "tree", "other/gbk.txt"}, 2,
          "tree/a.txt: 1 处被替换.\ntree/sub/c.txt: 1 处被替换.\ntree/utf8.txt: 1 处被替换.\n"
          "3 files changed, 3 replacements; 1 without a match; skipped: 2 hidden, 1 symbolic link, 1 UTF-16; 1 failed: other/gbk.txt\n",
@@ -162,7 +162,7 @@ const std::vector<Case>& cases()
          "tree/fifo: skipped (special)\ntree/link.txt: skipped (symbolic link)\ntree/sub/c.txt: 1 处被替换.\n"
          "tree/sub/deep/d.txt: 没有找到字符串\ntree/u16.txt: skipped (UTF-16)\ntree/utf8.txt: 1 处被替换.\n"
          "4 files changed, 4 replacements; 1 without a match; skipped: 1 hidden, 1 symbolic link, 1 special, 1 binary, 1 UTF-16\n",
-         {{"a.txt", "bye\r\n"}, {"b.md", "bye\r\n"}, {"sub/c.txt", "say bye\r\n"}, {"utf8.txt", "bye \xE4\xB8\xAD\n"}}},
+         {{"a.txt", "bye\r\n"}, {"b.md", "bye\n"}, {"sub/c.txt", "say bye\r\n"}, {"utf8.txt", "bye \xE4\xB8\xAD\n"}}},
         {"Append to many files, only where absent", {"append", "-r", "--if-absent", "say hello", "tree/sub", "tree/a.txt"}, 0,
          "tree/sub/deep/d.txt: 追加完成\ntree/a.txt: 追加完成\n2 files appended to; 1 had the line already\n",
          {{"sub/deep/d.txt", "no match\r\n\r\nsay hello\r\n"}, {"a.txt", "hello\r\n\r\nsay hello\r\n"}}},

@@ -97,9 +97,10 @@ const std::vector<Case>& cases()
 {
     static const std::vector<Case> all = {
         // replace
-        {"ReplaceFoundUtf8", kUtf8, {"replace", "f.txt", "o", "0"}, "f.txt", "one\ntwo", 0, "2 处被替换.\n", "", "0ne\r\ntw0"},
-        {"ReplaceFoundCLocalePrintsGbk", kC, {"replace", "f.txt", "o", "0"}, "f.txt", "one\ntwo", 0, kGbkReplaced2, "", "0ne\r\ntw0"},
-        {"ReplaceFoundPosixLocalePrintsGbk", "POSIX", {"replace", "f.txt", "o", "0"}, "f.txt", "one\ntwo", 0, kGbkReplaced2, "", "0ne\r\ntw0"},
+        {"ReplaceFoundUtf8", kUtf8, {"replace", "f.txt", "o", "0"}, "f.txt", "one\ntwo", 0, "2 处被替换.\n", "", "0ne\ntw0"},
+        {"ReplaceFoundCLocalePrintsGbk", kC, {"replace", "f.txt", "o", "0"}, "f.txt", "one\ntwo", 0, kGbkReplaced2, "", "0ne\ntw0"},
+        {"ReplaceFoundPosixLocalePrintsGbk", "POSIX", {"replace", "f.txt", "o", "0"}, "f.txt", "one\ntwo", 0, kGbkReplaced2, "", "0ne\ntw0"},
+        {"ReplaceKeepsAScriptsLineEnds", kUtf8, {"replace", "--match-case", "s.sh", "hello", "bye"}, "s.sh", "#!/bin/sh\necho hello\n", 0, "1 处被替换.\n", "", "#!/bin/sh\necho bye\n"},
         {"ReplaceIgnoresCaseByDefault", kUtf8, {"replace", "f.txt", "hello", "Bye"}, "f.txt", "Hello HELLO\r\n", 0, "2 处被替换.\n", "", "Bye Bye\r\n"},
         {"ReplaceMatchCaseNotFound", kUtf8, {"replace", "--match-case", "f.txt", "hello", "Bye"}, "f.txt", "Hello HELLO\r\n", 1, "没有找到字符串\n", "", "Hello HELLO\r\n"},
         {"ReplaceNotFoundCLocale", kC, {"replace", "f.txt", "zz", "y"}, "f.txt", "abc\r\n", 1, kGbkNotFound, "", "abc\r\n"},
@@ -124,6 +125,7 @@ const std::vector<Case>& cases()
         // append
         {"AppendIfAbsentAppended", kUtf8, {"append", "--match-case", "--if-absent", "f.txt", "ABC"}, "f.txt", "x\r\nabc\r\n", 0, "追加完成\n", "", "x\r\nabc\r\n\r\nABC\r\n"},
         {"AppendIfAbsentPresent", kUtf8, {"append", "--if-absent", "f.txt", "ABC"}, "f.txt", "x\r\nabc\r\n", 1, "没有追加.\n", "", "x\r\nabc\r\n"},
+        {"AppendWithTheFilesOwnLineEnd", kUtf8, {"append", "f.txt", "c"}, "f.txt", "a\nb\n", 0, "追加完成\n", "", "a\nb\n\nc\n"},
         {"AppendWithoutCheck", kUtf8, {"append", "f.txt", "abc"}, "f.txt", "abc\r\n", 0, "追加完成\n", "", "abc\r\n\r\nabc\r\n"},
         {"AppendMissingFileIfAbsent", kUtf8, {"append", "--if-absent", "f.txt", "C"}, "f.txt", std::nullopt, 0, "追加完成\n", "Unable to open the file.\n", "\r\nC\r\n"},
         {"AppendDirectoryFails", kUtf8, {"append", ".", "C"}, "f.txt", std::nullopt, 2, "没有追加.\n", "Unable to open the file.\n", std::nullopt},

@@ -2,6 +2,8 @@
 // encoding is found from its bytes, the texts are converted into it, UTF-8
 // files keep their line ends and byte-order mark, and nothing outside the
 // replaced text ever changes.
+#include <iterator>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -57,14 +59,14 @@ TEST(FileEncoding, ReplaceInEachEncoding)
         {"UTF-8, title case", "Ǆ ǅ ǆ\n", "ǆ", "x", false, 3, "x x x\n"},
         {"UTF-8, splices meet across a character", "中中文文\n", "中文", "", true, 2, "\n"},
         // code page 936, widened to GB18030
-        {"GBK text", "\xD6\xD0\xCE\xC4 Abc\n", "abc", "x", false, 1, "\xD6\xD0\xCE\xC4 x\r\n"},
+        {"GBK text, its LF kept", "\xD6\xD0\xCE\xC4 Abc\n", "abc", "x", false, 1, "\xD6\xD0\xCE\xC4 x\n"},
         {"GBK, Chinese text converted", "x\xB0\xA1y\r\n", "啊", "中", true, 1, "x\xD6\xD0y\r\n"},
         {"GB18030 four-byte character, case ignored", "\x95\x32\x82\x36 abc\r\n", "ABC", "x", false, 1, "\x95\x32\x82\x36 x\r\n"},
         {"GB18030 four-byte character found by its text", "a\x95\x32\x82\x36" "b\r\n", "\xF0\xA0\x80\x80", "=", true, 1, "a=b\r\n"},
         {"never an ASCII match inside a two-byte character", "\x81\x41 b\r\n", "A", "x", true, 0, "\x81\x41 b\r\n"},
         {"never a digit inside a four-byte character", "\x81\x30\x81\x30\r\n", "0", "x", true, 0, "\x81\x30\x81\x30\r\n"},
         {"a character outside GBK in its GB18030 form", "one\r\n", "o", "😀", true, 1, "\x94\x39\xFC\x36ne\r\n"},
-        {"ASCII file taken as code page 936", "abc\n", "b", "中", true, 1, "a\xD6\xD0" "c\r\n"},
+        {"ASCII file taken as code page 936", "abc\n", "b", "中", true, 1, "a\xD6\xD0" "c\n"},
     };
     TempFolder folder;
     for (const ReplaceCase& c : cases) {
@@ -111,6 +113,59 @@ TEST(FileEncoding, AppendInEachEncoding)
         EXPECT_FALSE(o.failed()) << static_cast<int>(o.failure);
         EXPECT_EQ(o.done(), c.appended);
         EXPECT_EQ(readBytes("f.txt"), c.after);
+    }
+}
+
+// Every line keeps its line end in every encoding: a replace changes no line
+// end, and an append writes the file's own last line end (CR LF, LF or CR).
+// A code-page file gains a line end, the content and a line end, CR LF when
+// it has none; a UTF-8 file gains the content as its new last line, LF when it
+// has none.
+TEST(FileEncoding, EveryLineKeepsItsLineEnd)
+{
+    const struct {
+        const char* name;
+        std::string ends[3]; // after each of the three lines; the last may be none
+        std::string codePageAppend; // what an append of "new" adds
+        std::string utf8Append;
+    } styles[] = {
+        {"LF", {"\n", "\n", "\n"}, "\nnew\n", "new\n"},
+        {"CR LF", {"\r\n", "\r\n", "\r\n"}, "\r\nnew\r\n", "new\r\n"},
+        {"CR", {"\r", "\r", "\r"}, "\rnew\r", "new\r"},
+        {"mixed", {"\r\n", "\r", "\n"}, "\nnew\n", "new\n"},
+        {"mixed, the last line without one", {"\n", "\r\n", ""}, "\r\nnew\r\n", "\r\nnew\r\n"},
+        {"none", {"", "", ""}, "\r\nnew\r\n", "\nnew\n"},
+    };
+    const struct {
+        const char* name;
+        std::string first; // the first line's text, which the encoding is found from
+        bool utf8;
+    } encodings[] = {
+        {"GBK", "\xD6\xD0\xCE\xC4 x", false},
+        {"ASCII", "plain x", false},
+        {"UTF-8", "中文 x", true},
+    };
+    TempFolder folder;
+    for (const auto& enc : encodings) {
+        for (const auto& style : styles) {
+            SCOPED_TRACE(std::string(enc.name) + ", " + style.name);
+            // Three lines, or one when the file has no line end at all.
+            auto file = [&](const std::string& x) {
+                std::string first = enc.first;
+                first.replace(first.size() - 1, 1, x);
+                if (style.ends[0].empty())
+                    return first;
+                return first + style.ends[0] + "b " + x + style.ends[1] + "c " + x + style.ends[2];
+            };
+            writeBytes("f.txt", file("x"));
+            const Outcome replaced = textops::replaceInFile("f.txt", "x", "yy", true, utf8Texts());
+            EXPECT_EQ(replaced.count, style.ends[0].empty() ? 1 : 3);
+            EXPECT_EQ(readBytes("f.txt"), file("yy"));
+
+            writeBytes("f.txt", file("x"));
+            EXPECT_TRUE(textops::appendLine("f.txt", "new", false, true, utf8Texts()).done());
+            EXPECT_EQ(readBytes("f.txt"), file("x") + (enc.utf8 ? style.utf8Append : style.codePageAppend));
+        }
     }
 }
 
@@ -185,83 +240,115 @@ std::vector<std::string> rawLines(const std::string& bytes)
     return lines;
 }
 
-// What a replace must leave, from the plain loop applied to each line: a
-// UTF-8 file keeps every byte that is not replaced; a code-page-936 file is
-// text, whose rewritten lines end in CR LF.
+// What a replace must leave, from the plain loop applied to each raw line,
+// line end included: every byte that is not replaced stays as it was.
 std::string expectedFile(const std::string& before, std::size_t bom, const std::string& find,
-                         const std::string& replace, bool matchCase, const textops::Encoding& enc)
+                         const std::string& replace, bool matchCase, const textops::Encoding& enc,
+                         std::int64_t& count)
 {
-    const bool textMode = enc.fastPath() != textops::Encoding::FastPath::Utf8;
     std::string out = before.substr(0, bom);
-    for (std::string line : rawLines(before.substr(bom))) {
-        if (textMode && line.size() >= 2 && line.compare(line.size() - 2, 2, "\r\n") == 0)
-            line.replace(line.size() - 2, 2, "\n");
+    count = 0;
+    for (const std::string& line : rawLines(before.substr(bom))) {
         const ReferenceOutcome r = referenceReplace(line, find, replace, matchCase, enc, 1 << 20, 1 << 20);
-        std::string done = r.line;
-        if (textMode) {
-            std::string crlf;
-            for (char ch : done)
-                crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
-            done = crlf;
-        }
-        out += done;
+        out += r.line;
+        count += r.count;
     }
     return out;
 }
+
+struct PropertyFile {
+    std::string name;
+    std::string bytes;
+    const textops::Encoding* enc;
+    std::size_t bom;
+};
+
+struct Edit {
+    std::string find, replace;
+};
+
+// Replaces in the file and appends to it: the file is unchanged or holds
+// exactly what the plain loop gives, with the count it gives, valid in its
+// own encoding; an append adds to the end and changes nothing before it.
+void expectOnlyTheReplacedTextChanges(const PropertyFile& f, const Edit& e, bool matchCase)
+{
+    SCOPED_TRACE(f.name + ": " + e.find + " -> " + e.replace + (matchCase ? ", case matters" : ", case ignored"));
+    writeBytes("f.txt", f.bytes);
+    const Outcome o = textops::replaceInFile("f.txt", e.find, e.replace, matchCase, utf8Texts());
+    ASSERT_FALSE(o.failed()) << static_cast<int>(o.failure);
+    const std::string after = readBytes("f.txt");
+    const std::string find = f.enc->fromUtf8(e.find);
+    const std::string replace = f.enc->fromUtf8(e.replace);
+    std::int64_t count = 0;
+    const std::string expected = expectedFile(f.bytes, f.bom, find, replace, matchCase, *f.enc, count);
+    EXPECT_EQ(o.count, count);
+    EXPECT_EQ(after, o.count == 0 ? f.bytes : expected);
+    if (f.enc->fastPath() == textops::Encoding::FastPath::Utf8) {
+        EXPECT_EQ(textops::validUtf8Prefix(after), after.size());
+    } else {
+        EXPECT_FALSE(textops::hasInvalidCharacter(after, *f.enc));
+    }
+
+    writeBytes("f.txt", f.bytes);
+    ASSERT_TRUE(textops::appendLine("f.txt", e.replace, false, true, utf8Texts()).done());
+    const std::string appended = readBytes("f.txt");
+    EXPECT_EQ(appended.substr(0, f.bytes.size()), f.bytes);
+    if (f.enc->fastPath() == textops::Encoding::FastPath::Utf8) {
+        EXPECT_EQ(textops::validUtf8Prefix(appended), appended.size());
+    }
+}
+
+const Edit kEdits[] = {
+    {"abc", "X"}, {"中", "华"}, {"c", ""}, {"STOP", "ſ"}, {"école", "É"}, {"\xF0\xA0\x80\x80", "y"}, {"0", "1"},
+    {"价格", "价"}, {"abc", "abcd"}, {"中", "中文"},
+};
 
 // Whatever is done to whichever file, the file is unchanged or holds exactly
 // what the plain loop gives, valid in its own encoding: nothing outside the
 // replaced text changes, and nothing is ever written in another encoding.
 TEST(FileEncoding, NothingOutsideTheReplacedTextChanges)
 {
-    const struct {
-        const char* name;
-        std::string bytes;
-        const textops::Encoding* enc;
-        std::size_t bom;
-    } files[] = {
+    const PropertyFile files[] = {
         {"UTF-8, LF", "中文 Straße ſtop\nÉcole école\nlast", &textops::Utf8::encoding(), 0},
         {"UTF-8, CR LF", "中文 abc\r\nABC 价格\r\n", &textops::Utf8::encoding(), 0},
         {"UTF-8, CR and mark", "\xEF\xBB\xBF" "abc\r中 ǅ\r", &textops::Utf8::encoding(), 3},
         {"GBK", "\xD6\xD0\xCE\xC4 abc\r\nABC\n\xB0\xA1\r", &textops::CodePage::gb18030(), 0},
         {"GB18030", "\x95\x32\x82\x36 abc\r\n\x81\x30\x81\x30" "0\r\n", &textops::CodePage::gb18030(), 0},
     };
-    const struct {
-        std::string find, replace;
-    } edits[] = {
-        {"abc", "X"}, {"中", "华"}, {"c", ""}, {"STOP", "ſ"}, {"école", "É"}, {"\xF0\xA0\x80\x80", "y"}, {"0", "1"}, {"价格", "价"},
-    };
     TempFolder folder;
-    for (const auto& f : files) {
-        SCOPED_TRACE(f.name);
-        for (const auto& e : edits) {
-            for (bool matchCase : {true, false}) {
-                SCOPED_TRACE(e.find + " -> " + e.replace + (matchCase ? ", case matters" : ", case ignored"));
-                writeBytes("f.txt", f.bytes);
-                const Outcome o = textops::replaceInFile("f.txt", e.find, e.replace, matchCase, utf8Texts());
-                ASSERT_FALSE(o.failed()) << static_cast<int>(o.failure);
-                const std::string after = readBytes("f.txt");
-                if (o.count == 0) {
-                    EXPECT_EQ(after, f.bytes);
-                    continue;
-                }
-                const std::string find = f.enc->fromUtf8(e.find);
-                const std::string replace = f.enc->fromUtf8(e.replace);
-                EXPECT_EQ(after, expectedFile(f.bytes, f.bom, find, replace, matchCase, *f.enc));
-                if (f.enc->fastPath() == textops::Encoding::FastPath::Utf8) {
-                    EXPECT_EQ(textops::validUtf8Prefix(after), after.size());
-                } else {
-                    EXPECT_FALSE(textops::hasInvalidCharacter(after, *f.enc));
-                }
-            }
-            // An append adds to the end and changes nothing before it.
-            writeBytes("f.txt", f.bytes);
-            ASSERT_TRUE(textops::appendLine("f.txt", e.replace, false, true, utf8Texts()).done());
-            const std::string after = readBytes("f.txt");
-            EXPECT_EQ(after.substr(0, f.bytes.size()), f.bytes);
-            if (f.enc->fastPath() == textops::Encoding::FastPath::Utf8) {
-                EXPECT_EQ(textops::validUtf8Prefix(after), after.size());
-            }
+    for (const PropertyFile& f : files) {
+        for (const Edit& e : kEdits) {
+            for (bool matchCase : {true, false})
+                expectOnlyTheReplacedTextChanges(f, e, matchCase);
+        }
+    }
+}
+
+// The same on generated files: GBK, ASCII and UTF-8 text with every kind of
+// line end (LF, CR LF, CR), mixed, and a last line with or without one.
+TEST(FileEncoding, NothingOutsideTheReplacedTextChangesInGeneratedFiles)
+{
+    const struct {
+        const char* name;
+        std::string start; // fixes the encoding that is found
+        std::vector<std::string> pieces;
+        const textops::Encoding* enc;
+    } configs[] = {
+        {"GBK", "\xD6\xD0 ", {"abc", "ABC", "c", "0", " ", "\xD6\xD0", "\xB0\xA1", "\x95\x32\x82\x36", "\n", "\r\n", "\r"},
+         &textops::CodePage::gb18030()},
+        {"ASCII", "", {"abc", "ABC", "c", "0", "x", " ", "\n", "\r\n", "\r"}, &textops::CodePage::gb18030()},
+        {"UTF-8", "中文 ", {"abc", "ABC", "中", "ſtop", "STOP", "école", "É", "0", " ", "\n", "\r\n", "\r"},
+         &textops::Utf8::encoding()},
+    };
+    std::mt19937 rng(20250721);
+    auto below = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
+    TempFolder folder;
+    for (const auto& config : configs) {
+        for (int round = 0; round < 40; ++round) {
+            PropertyFile f{std::string(config.name) + " #" + std::to_string(round), config.start, config.enc, 0};
+            for (std::size_t n = below(30); n > 0; --n)
+                f.bytes += config.pieces[below(config.pieces.size())];
+            expectOnlyTheReplacedTextChanges(f, kEdits[below(std::size(kEdits))], below(2) == 0);
         }
     }
 }

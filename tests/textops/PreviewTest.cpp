@@ -92,13 +92,13 @@ struct Case {
 TEST(Preview, ReplaceTellsTheChangedLinesAndWritesNothing)
 {
     const Case cases[] = {
-        {"GBK lines, every kind of line end", "one\r\ntwo\nthree\rfour", "o", "0", true, 3,
-         {{1, "one\n", "0ne\n"}, {2, "two\n", "tw0\n"}, {4, "four", "f0ur"}}},
+        {"GBK lines, every kind of line end, as on the disk", "one\r\ntwo\nthree\rfour", "o", "0", true, 3,
+         {{1, "one\r\n", "0ne\r\n"}, {2, "two\n", "tw0\n"}, {4, "four", "f0ur"}}},
         {"nothing found", "abc\r\n", "x", "y", true, 0, {}},
-        {"case ignored, GBK characters", "x\r\n\xD6\xD0 Ab\r\n", "aB", "\xCE\xC4", false, 1, {{2, "\xD6\xD0 Ab\n", "\xD6\xD0 \xCE\xC4\n"}}},
-        {"a replacement with a line end", "a\r\nb\r\n", "b", "c\nd", true, 1, {{2, "b\n", "c\nd\n"}}},
+        {"case ignored, GBK characters", "x\r\n\xD6\xD0 Ab\r\n", "aB", "\xCE\xC4", false, 1, {{2, "\xD6\xD0 Ab\r\n", "\xD6\xD0 \xCE\xC4\r\n"}}},
+        {"a replacement with a line end", "a\r\nb\r\n", "b", "c\nd", true, 1, {{2, "b\r\n", "c\nd\r\n"}}},
         {"a NUL byte stays between the texts", std::string("ab\0ab\r\n", 7), "b", "c", true, 2,
-         {{1, std::string("ab\0ab\n", 6), std::string("ac\0ac\n", 6)}}},
+         {{1, std::string("ab\0ab\r\n", 7), std::string("ac\0ac\r\n", 7)}}},
         {"UTF-8 keeps its line ends, the mark is no part of line 1", "\xEF\xBB\xBFx\xE4\xB8\xAD\r\ny\n\xE4\xB8\xAD", "\xE4\xB8\xAD", "z", true, 2,
          {{1, "x\xE4\xB8\xAD\r\n", "xz\r\n"}, {3, "\xE4\xB8\xAD", "z"}}},
         {"line numbers across many plain lines", std::string(5000, '\n') + "hit\n", "hit", "HIT", true, 1, {{5001, "hit\n", "HIT\n"}}},
@@ -163,6 +163,7 @@ TEST(Preview, AppendTellsTheBytesAndCreatesNothing)
     };
     const AppendCase cases[] = {
         {"GBK file", "f.txt", std::string("x\r\n"), false, Outcome::Status::Done, {"\r\nabc\r\n"}},
+        {"GBK file with its own line end", "f.txt", std::string("x\ny\n"), false, Outcome::Status::Done, {"\nabc\n"}},
         {"UTF-8 file without a final line end", "f.txt", std::string("\xE4\xB8\xAD\nx"), false, Outcome::Status::Done, {"\nabc\n"}},
         {"present", "f.txt", std::string("abc\r\n"), true, Outcome::Status::NotDone, {}},
         {"a missing file would be created", "f.txt", std::nullopt, true, Outcome::Status::Done, {"\r\nabc\r\n"}},
@@ -186,21 +187,16 @@ TEST(Preview, AppendTellsTheBytesAndCreatesNothing)
     }
 }
 
-// The text-mode view of a code-page file (CR LF is LF), or the bytes as they
-// are for a UTF-8 one, cut into lines; the mark is no part of the first.
-std::vector<std::string> linesOf(std::string bytes, bool textMode, std::size_t bom)
+// The file's bytes cut into lines, each with its line end as it is on the
+// disk (LF, CR LF or a CR); the mark is no part of the first.
+std::vector<std::string> linesOf(std::string bytes, std::size_t bom)
 {
     bytes.erase(0, bom);
     std::vector<std::string> lines;
     std::string line;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
-            if (!textMode)
-                line += '\r';
-            continue; // the LF that follows ends the line
-        }
         line += bytes[i];
-        if (bytes[i] == '\n' || bytes[i] == '\r') {
+        if (bytes[i] == '\n' || (bytes[i] == '\r' && (i + 1 == bytes.size() || bytes[i + 1] != '\n'))) {
             lines.push_back(line);
             line.clear();
         }
@@ -227,13 +223,12 @@ TEST(Preview, AgreesWithTheRealRun)
         const char* name;
         std::vector<std::string> pieces;
         EncodingChoice encoding;
-        bool textMode;
         std::string bom;
     };
     const Config configs[] = {
-        {"GBK", {"a", "A", "b", "\n", "\r", "\r\n", " ", "\xB0\xA1", "\xA3\xC1", "\xA3\xE1", std::string(1, '\0')}, EncodingChoice::Gbk, true, ""},
-        {"UTF-8", {"a", "A", "s", "\xC5\xBF", "\n", "\r\n", "\r", "\xE4\xB8\xAD", " "}, EncodingChoice::Utf8, false, ""},
-        {"UTF-8 with its mark", {"a", "b", "\n", "\xC3\xA9", "\xC3\x89"}, EncodingChoice::Auto, false, "\xEF\xBB\xBF"},
+        {"GBK", {"a", "A", "b", "\n", "\r", "\r\n", " ", "\xB0\xA1", "\xA3\xC1", "\xA3\xE1", std::string(1, '\0')}, EncodingChoice::Gbk, ""},
+        {"UTF-8", {"a", "A", "s", "\xC5\xBF", "\n", "\r\n", "\r", "\xE4\xB8\xAD", " "}, EncodingChoice::Utf8, ""},
+        {"UTF-8 with its mark", {"a", "b", "\n", "\xC3\xA9", "\xC3\x89"}, EncodingChoice::Auto, "\xEF\xBB\xBF"},
     };
     std::mt19937 rng(20261214);
     auto below = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
@@ -270,13 +265,13 @@ TEST(Preview, AgreesWithTheRealRun)
             if (!done.done())
                 continue;
             ++changedFiles;
-            std::vector<std::string> lines = linesOf(bytes, config.textMode, config.bom.size());
+            std::vector<std::string> lines = linesOf(bytes, config.bom.size());
             for (const Change& c : recorder.lines) {
                 ASSERT_LE(c.number, lines.size());
                 ASSERT_EQ(lines[c.number - 1], c.before);
                 lines[c.number - 1] = c.after;
             }
-            EXPECT_EQ(joined(lines), joined(linesOf(readBytes("f.txt"), config.textMode, config.bom.size())));
+            EXPECT_EQ(joined(lines), joined(linesOf(readBytes("f.txt"), config.bom.size())));
         }
     }
     EXPECT_GT(changedFiles, 60); // the comparison was made often enough to mean something

@@ -57,11 +57,11 @@ void expectRewrite(const FileCase& c)
 TEST(ReplaceInFile, Rewrites)
 {
     const FileCase cases[] = {
-        {"bare LF becomes CR LF, no final line end", "one\ntwo", "o", "0", 1, "0ne\r\ntw0", 2},
+        {"bare LF stays, no final line end", "one\ntwo", "o", "0", 1, "0ne\ntw0", 2},
         {"CR LF line ends survive", "x\r\nab\r\n", "b", "c", 1, "x\r\nac\r\n", 1},
         {"a bare CR ends a line and stays", "a\rb", "b", "c", 1, "a\rc", 1},
-        {"lines without a match: a lone LF becomes CR LF, the rest stays", "ab\nxy\nz\r\nq\rw\r\r\nab", "a", "c", 1,
-         "cb\r\nxy\r\nz\r\nq\rw\r\r\ncb", 2},
+        {"lines without a match keep every line end", "ab\nxy\nz\r\nq\rw\r\r\nab", "a", "c", 1,
+         "cb\nxy\nz\r\nq\rw\r\r\ncb", 2},
         {"CR before CR LF", "a\r\r\nb\r", "b", "c", 1, "a\r\r\nc\r", 1},
         {"0xFF before a match", "z\xFF ab\r\nab", "a", "x", 1, "z\xFF xb\r\nxb", 2},
         {"only match on the last line without line end", "x\r\nab", "b", "c", 1, "x\r\nac", 1},
@@ -69,8 +69,9 @@ TEST(ReplaceInFile, Rewrites)
         {"case ignored", "Hello HELLO\r\nhello\r\n", "hello", "Bye", 0, "Bye Bye\r\nBye\r\n", 3},
         {"count is matches, not lines", "aaa\r\na\r\n", "a", "b", 1, "bbb\r\nb\r\n", 4},
         {"search text never spans two lines", "ab\r\nab\r\n", "b\na", "-", 1, "ab\r\nab\r\n", 0},
-        {"search text with its line end", "ab\r\nab", "b\n", "c\n", 1, "ac\r\nab", 1},
-        {"replacement with a line end", "ab\r\n", "a", "x\ny", 1, "x\r\nyb\r\n", 1},
+        {"search text with its line end", "ab\nab", "b\n", "c\n", 1, "ac\nab", 1},
+        {"an LF is found as itself only", "ab\r\nab", "b\n", "c\n", 1, "ab\r\nab", 0},
+        {"replacement with a line end: its bytes as typed", "ab\r\n", "a", "x\ny", 1, "x\nyb\r\n", 1},
         {"trail byte is never matched", "\x81\x41\r\nA\r\n", "A", "B", 1, "\x81\x41\r\nB\r\n", 1},
         {"single byte: every byte is a boundary", "\x81\x41\r\n", "A", "B", 1, "\x81\x42\r\n", 1,
          &CodePage::singleByte()},

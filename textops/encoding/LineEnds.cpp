@@ -1,13 +1,23 @@
-// LineEnds: the line-end policy of a file's encoding, how its line ends are read and written.
+// LineEnds: the line-end policy of a file's encoding, how its line ends are read and written, and how an append ends its line.
 #include "textops/encoding/LineEnds.h"
 
 namespace textops {
 
-LineEnds lineEndsFor(const Encoding& enc)
+LineEnds lineEndsFor(const Encoding&)
 {
-    // Code-page files are the tool's own text files and are rewritten as
-    // text; a UTF-8 file keeps every byte that is not replaced.
-    return enc.fastPath() != Encoding::FastPath::Utf8 ? LineEnds::StoreLfAsCrLf : LineEnds::Keep;
+    // Every file keeps its own line ends, whatever its encoding: a rewrite
+    // changes no byte outside the replaced text.
+    return LineEnds::Keep;
+}
+
+AppendedLine appendedLineFor(const Encoding& enc)
+{
+    return enc.fastPath() != Encoding::FastPath::Utf8 ? AppendedLine::AfterLineEnd : AppendedLine::AsLastLine;
+}
+
+std::string_view defaultLineEnd(AppendedLine shape)
+{
+    return shape == AppendedLine::AfterLineEnd ? "\r\n" : "\n";
 }
 
 std::string_view readForm(LineEnds lineEnds, const char* p, const char* e, std::string& buffer)

@@ -1,4 +1,4 @@
-// LineEnds: the line-end policy of a file's encoding, how its line ends are read and written.
+// LineEnds: the line-end policy of a file's encoding, how its line ends are read and written, and how an append ends its line.
 #pragma once
 
 #include <string>
@@ -9,11 +9,13 @@
 namespace textops {
 
 // How the line ends of a file are read and written: the replace pass reads
-// its lines this way, the rewrite and the append write them this way, and the
-// dry run shows them this way.
+// its lines this way, the rewrite writes them this way, and the dry run shows
+// them this way.
 enum class LineEnds {
-    // The tool's own text files, read and written as text: CR LF is read as
-    // one LF, and every LF is stored as CR LF (a CR alone stays a CR).
+    // Text mode as Windows has it: CR LF is read as one LF, and every LF is
+    // stored as CR LF (a CR alone stays a CR). No file is given it: on Linux
+    // it turns the LF of every rewritten line of a script or a configuration
+    // file into CR LF.
     StoreLfAsCrLf,
     // Every line end (LF, CR LF, a CR, none) is read and written as it stands.
     Keep,
@@ -21,6 +23,25 @@ enum class LineEnds {
 
 // The policy for files in `enc`: the one place where it is decided.
 LineEnds lineEndsFor(const Encoding& enc);
+
+// How an append puts its content after the file's last line. Either way the
+// content's line ends are the file's own last line end (CR LF, LF or CR).
+enum class AppendedLine {
+    // A line end, the content, a line end: the content always follows a line
+    // end of its own, so that a file that ends with one gains an empty line
+    // before it; a file without any line end takes CR LF. The tool's own
+    // code-page files, as it has always appended to them.
+    AfterLineEnd,
+    // The content as the file's new last line, with a line end before it only
+    // when the last line has none; a file without any line end takes LF.
+    AsLastLine,
+};
+
+// The append's shape for files in `enc`, decided beside the line-end policy.
+AppendedLine appendedLineFor(const Encoding& enc);
+
+// The line end that an append writes to a file that has none.
+std::string_view defaultLineEnd(AppendedLine shape);
 
 // The raw line [p, e) as the policy reads it: under StoreLfAsCrLf its CR LF
 // is one LF. `buffer` holds it when it differs from the bytes read.
