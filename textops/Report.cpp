@@ -19,13 +19,15 @@ std::string hintFor(Failure failure)
 // after "Unable to open the file." and for a file that cannot be opened for
 // appending; a failure that it tells in a box of its own needs no second box
 // that would contradict it, and a stop the user asked for needs none at all.
+// A replacement refused because it would never end was found, not missing:
+// "没有找到字符串" after it would say the opposite, anywhere.
 bool closingAfterFailure(const Outcome& outcome, FrontEnd frontEnd, bool atOnce)
 {
     switch (frontEnd) {
     case FrontEnd::Dialog:
         return outcome.failure == Failure::CannotOpen || outcome.failure == Failure::AppendOpen;
     case FrontEnd::OneFile:
-        return !atOnce;
+        return !atOnce && outcome.failure != Failure::NeverEnds;
     case FrontEnd::ManyFiles:
         break;
     }

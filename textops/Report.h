@@ -14,8 +14,9 @@ enum class Operation { Replace, Append };
 // that cannot be opened for appending by its closing text alone and shows the
 // closing text after a failure only when the file could not be opened;
 // tarn-cli for one file prints the closing text after every failure but the
-// two that end an operation at once, with a hint where a command-line option
-// helps; for many files it prints none after a failure.
+// two that end an operation at once and a replacement that would never end,
+// with a hint where a command-line option helps; for many files it prints
+// none after a failure.
 enum class FrontEnd { Dialog, OneFile, ManyFiles };
 
 // What a front end shows of one outcome, in this order. The texts are

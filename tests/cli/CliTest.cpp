@@ -120,8 +120,9 @@ const std::vector<Case>& cases()
         {"FindNotUtf8", kUtf8, {"replace", "f.txt", "o\xFF", "0"}, "f.txt", "o\xFF\r\n", 2, "", "FIND is not valid UTF-8 text", "o\xFF\r\n"},
         // errors that end the operation at once
         {"ReplaceImproperPair", kC, {"replace", "f.txt", "a", "b"}, "f.txt", "\x81\x30 a\r\n", 2, "", "Encountered an improper argument.\n", "\x81\x30 a\r\n"},
-        {"ReplaceNeverEndsUtf8", kUtf8, {"replace", "f.txt", "abc", "ABC"}, "f.txt", "abc\r\n", 2, "没有找到字符串\n", utf8FromGbk(textops::messages::kNeverEnds), "abc\r\n"},
-        {"ReplaceNeverEndsCLocale", kC, {"replace", "f.txt", "abc", "ABC"}, "f.txt", "abc\r\n", 2, kGbkNotFound, textops::messages::kNeverEnds, "abc\r\n"},
+        {"ReplaceHoldingItsSearchTextInOnePass", kUtf8, {"replace", "f.txt", "abc", "ABC"}, "f.txt", "abc\r\n", 0, "1 处被替换.\n", "", "ABC\r\n"},
+        {"ReplaceNeverEndsUtf8", kUtf8, {"replace", "--match-case", "f.txt", "aba", "baab"}, "f.txt", "aaba\r\n", 2, "", utf8FromGbk(textops::messages::kNeverEnds), "aaba\r\n"},
+        {"ReplaceNeverEndsCLocale", kC, {"replace", "f.txt", "ab", "bbaa"}, "f.txt", "aab\r\n", 2, "", textops::messages::kNeverEnds, "aab\r\n"},
         // append
         {"AppendIfAbsentAppended", kUtf8, {"append", "--match-case", "--if-absent", "f.txt", "ABC"}, "f.txt", "x\r\nabc\r\n", 0, "追加完成\n", "", "x\r\nabc\r\n\r\nABC\r\n"},
         {"AppendIfAbsentPresent", kUtf8, {"append", "--if-absent", "f.txt", "ABC"}, "f.txt", "x\r\nabc\r\n", 1, "没有追加.\n", "", "x\r\nabc\r\n"},

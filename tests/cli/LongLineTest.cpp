@@ -1,7 +1,8 @@
 // Memory on a very long line: tarn-cli in a process of its own, its peak
 // resident set size read from the kernel when it ends. A replacement in a line
-// of n bytes holds the line about twice (as read, and as worked on); a
-// replacement that never ends is refused before it grows much past that.
+// of n bytes holds the line about twice (as read, and as worked on); one that
+// holds its search text, the line and what it grows to; a replacement that
+// never ends is refused before it grows past its bound.
 
 #include <cerrno>
 #include <cstring>
@@ -95,17 +96,40 @@ TEST_F(LongLineTest, OneReplacementHoldsTheLineAboutTwice)
     }
 }
 
-TEST_F(LongLineTest, ReplacementThatNeverEndsIsRefusedWithinTheBound)
+// A replacement that holds its search text is made in one pass: the line, as
+// read and as worked on, grows only by what the replacements add.
+TEST_F(LongLineTest, ReplacementThatHoldsItsSearchTextIsMadeInOnePass)
 {
-    const std::string bytes = std::string(kLine, 'a') + "\r\n";
+    const std::string bytes = std::string(kLine / 2, 'a') + "\r\n";
     write(bytes);
     for (const char* matchCase : {"--match-case", "--"}) {
         SCOPED_TRACE(matchCase);
+        write(bytes);
         const ChildRun run = runMeasured(dir_, {"replace", matchCase, "f.txt", "a", "aa"});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_TRUE(read() == std::string(kLine, 'a') + "\r\n");
+        if (!kSanitized) {
+            EXPECT_LT(run.peakKiB, kBoundKiB);
+        }
+    }
+}
+
+// Any other replacement that would never end grows the line until the bound
+// stops it: about twice the longest result of replacing each match once,
+// plus 64 MiB. The file is left as it was.
+TEST_F(LongLineTest, ReplacementThatNeverEndsIsRefusedWithinTheBound)
+{
+    constexpr std::size_t kShort = std::size_t{1} << 20;
+    constexpr long kRefusedBoundKiB = static_cast<long>((4 * kShort + (std::size_t{64} << 20)) / 1024 * 2) + 32 * 1024;
+    const std::string bytes = std::string(kShort, 'x') + "aab\r\n";
+    write(bytes);
+    for (const char* matchCase : {"--match-case", "--"}) {
+        SCOPED_TRACE(matchCase);
+        const ChildRun run = runMeasured(dir_, {"replace", matchCase, "f.txt", "ab", "bbaa"});
         EXPECT_EQ(run.status, 2);
         EXPECT_TRUE(read() == bytes);
         if (!kSanitized) {
-            EXPECT_LT(run.peakKiB, kBoundKiB);
+            EXPECT_LT(run.peakKiB, kRefusedBoundKiB);
         }
     }
 }

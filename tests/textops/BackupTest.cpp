@@ -94,7 +94,8 @@ TEST(Backup, NoneWithoutARewrite)
     writeBytes("f.txt", "abc\r\n");
     FileOptions options = withBackup();
     EXPECT_EQ(textops::replaceInFile("f.txt", "zzz", "y", true, options).status, Outcome::Status::NotDone);
-    EXPECT_EQ(textops::replaceInFile("f.txt", "abc", "abcabc", false, options).failure, textops::Failure::NeverEnds);
+    writeBytes("f.txt", "aab\r\n");
+    EXPECT_EQ(textops::replaceInFile("f.txt", "ab", "bbaa", true, options).failure, textops::Failure::NeverEnds);
     EXPECT_EQ(entriesOf("."), std::set<std::string>{"f.txt"});
 }
 

@@ -1,6 +1,8 @@
 // The fast replacer against the plain loop, on many generated lines: the same
 // line and count when the loop ends within the limits, the same outcome when it
-// does not (a limit reached, or a pair that is no character met while ignoring case).
+// does not (a limit reached, or a pair that is no character met while ignoring
+// case); where the replacement holds the search text, the same line and count
+// as the plain one-pass walk.
 #include <cstdint>
 #include <memory>
 #include <random>
@@ -129,7 +131,7 @@ TEST(Differential, FastReplacerAgreesWithThePlainLoop)
     for (const Config& config : configs) {
         SCOPED_TRACE(config.name);
         Generator gen(seed++);
-        std::int64_t done = 0, limited = 0, invalid = 0, replaced = 0;
+        std::int64_t done = 0, limited = 0, invalid = 0, replaced = 0, inOnePass = 0;
         for (int r = 0; r < kReplacers; ++r) {
             std::string find = config.cutTexts ? gen.cut(*config.alphabet, 3, 4) : gen.pieces(*config.alphabet, 3);
             if (find.empty())
@@ -145,6 +147,7 @@ TEST(Differential, FastReplacerAgreesWithThePlainLoop)
                 EXPECT_THROW(textops::upper(folded, *config.cp), std::invalid_argument);
                 continue;
             }
+            const bool holds = referenceHolds(find, replace, config.matchCase, *config.cp);
             const std::int64_t maxPasses = passLimits[gen.below(5)];
             for (int l = 0; l < kLinesEach; ++l) {
                 const std::string line =
@@ -161,15 +164,19 @@ TEST(Differential, FastReplacerAgreesWithThePlainLoop)
                                                << " length " << maxLength;
                 ASSERT_EQ(got.line, want.line) << testing::PrintToString(line) << " " << testing::PrintToString(find)
                                                << " -> " << testing::PrintToString(replace);
-                ASSERT_EQ(got.count, want.count);
+                ASSERT_EQ(got.count, want.count) << testing::PrintToString(line) << " "
+                                                 << testing::PrintToString(find) << " -> "
+                                                 << testing::PrintToString(replace);
                 done += want.kind == ReferenceOutcome::Done;
                 limited += want.kind == ReferenceOutcome::Limit;
                 invalid += want.kind == ReferenceOutcome::Invalid;
                 replaced += want.count > 0;
+                inOnePass += holds && want.count > 0;
             }
         }
         // The generator must reach every outcome it is meant to compare.
         EXPECT_GT(replaced, config.minReplaced);
+        EXPECT_GT(inOnePass, 50); // replacements that hold their search text, in one pass
         EXPECT_GT(limited, 100);
         if ((!config.matchCase && config.alphabet == &kGbkPieces && config.cp->hasLeadBytes()) || config.expectInvalid) {
             EXPECT_GT(invalid, 100);

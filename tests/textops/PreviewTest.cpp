@@ -130,7 +130,7 @@ TEST(Preview, FailuresAreTheRealRunsAndWriteNothing)
         textops::Failure failure;
     };
     const FailCase cases[] = {
-        {"never ends", "abc\r\n", "abc", "ABC", false, EncodingChoice::Auto, textops::Failure::NeverEnds},
+        {"never ends", "aaba\r\n", "aba", "baab", true, EncodingChoice::Auto, textops::Failure::NeverEnds},
         {"UTF-16", "\xFF\xFEz\0", "z", "y", true, EncodingChoice::Auto, textops::Failure::Utf16File},
         {"not valid in the encoding chosen", "a\xFF\r\n", "a", "b", true, EncodingChoice::Utf8, textops::Failure::NotValidInEncoding},
         {"a bad pair while ignoring case", "\x81\x30 a\r\n", "a", "b", false, EncodingChoice::Auto, textops::Failure::InvalidCharacter},

@@ -12,7 +12,9 @@
 
 // The replacing loop in its plain form: after every splice the whole line is
 // rebuilt, upper-cased again when case is ignored, and searched from its first
-// byte. Slow, but obviously what it is: the fast replacer is compared with it.
+// byte; where the replacement holds the search text, one plain walk over the
+// line instead. Slow, but obviously what it is: the fast replacer is compared
+// with it.
 struct ReferenceOutcome {
     enum Kind { Done, Invalid, Limit };
     Kind kind = Done;
@@ -51,11 +53,88 @@ inline bool referenceFindChars(const std::string& line, const std::string& patte
     return false;
 }
 
+// Whether the replacement holds the search text as the loop compares them:
+// on the replacement's own character boundaries, both upper-cased when case
+// is ignored. A replacement that upper-casing rejects holds nothing.
+inline bool referenceHolds(const std::string& find, const std::string& replace, bool matchCase,
+                           const textops::Encoding& cp)
+{
+    std::string pattern = find;
+    std::string text = replace;
+    if (!matchCase) {
+        try {
+            textops::upper(pattern, cp);
+            textops::upper(text, cp);
+        } catch (const std::invalid_argument&) {
+            return false;
+        }
+    }
+    return textops::find(text, pattern, cp) >= 0;
+}
+
+// A replacement that holds the search text: one walk over the characters of
+// the line as it is, each match replaced once and counted, the walk going on
+// at the line's next character after it. The line is upper-cased once, as the loop's first pass does, which
+// rejects bytes that are no character anywhere in it.
+inline ReferenceOutcome referenceOnePass(const std::string& line, const std::string& find,
+                                         const std::string& replace, bool matchCase, const textops::Encoding& cp)
+{
+    using namespace textops;
+    ReferenceOutcome out;
+    std::string pattern = find;
+    std::string work = line;
+    try {
+        if (!matchCase) {
+            upper(pattern, cp);
+            upper(work, cp);
+        }
+    } catch (const std::invalid_argument&) {
+        return {ReferenceOutcome::Invalid, {}, 0};
+    }
+    const bool byCharacters = !matchCase && !cp.upperKeepsLength();
+    std::size_t i = 0;
+    while (i < line.size()) {
+        std::size_t length = 0;
+        if (byCharacters) {
+            // The characters from here whose upper cases, one after the other, are the pattern.
+            std::string folded;
+            for (std::size_t k = i; k < line.size() && folded.size() < pattern.size();) {
+                std::string c = line.substr(k, charLength(line, k, cp));
+                k += c.size();
+                upper(c, cp);
+                folded += c;
+                if (folded == pattern)
+                    length = k - i;
+            }
+        } else if (work.compare(i, pattern.size(), pattern) == 0) {
+            length = pattern.size();
+        }
+        if (length != 0) {
+            // A match that ends inside a character of the line leaves the
+            // rest of that character as it is; the walk goes on after it.
+            std::size_t next = i;
+            while (next < i + length)
+                next += charLength(line, next, cp);
+            out.line += replace;
+            out.line += line.substr(i + length, next - (i + length));
+            ++out.count;
+            i = next;
+            continue;
+        }
+        const std::size_t c = charLength(line, i, cp);
+        out.line += line.substr(i, c);
+        i += c;
+    }
+    return out;
+}
+
 inline ReferenceOutcome referenceReplace(std::string line, const std::string& find, const std::string& replace,
                                          bool matchCase, const textops::Encoding& cp, std::int64_t maxPasses,
                                          std::int64_t maxLength)
 {
     using namespace textops;
+    if (referenceHolds(find, replace, matchCase, cp))
+        return referenceOnePass(line, find, replace, matchCase, cp);
     ReferenceOutcome out;
     if (!matchCase && !cp.upperKeepsLength()) {
         try {

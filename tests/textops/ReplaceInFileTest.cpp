@@ -82,6 +82,9 @@ TEST(ReplaceInFile, Rewrites)
         {"a NUL ends a two-byte character", std::string("\x81\0A\r\n", 5), "A", "B", 1,
          std::string("\x81\0B\r\n", 5), 1},
         {"NUL between the match's neighbours", std::string("ab\0ab", 5), "ab", "c", 1, std::string("c\0c", 3), 2},
+        {"a replacement that holds the search text, in one pass", "log\r\nlog log\n", "log", "logger", 1,
+         "logger\r\nlogger logger\n", 3},
+        {"the same once upper-cased", "abc\r\nx Abc\n", "abc", "ABC", 0, "ABC\r\nx ABC\n", 2},
         {"a 0x1A is data, lines after it are edited", "x\x1A\r\nab\r\n", "b", "c", 1, "x\x1A\r\nac\r\n", 1},
     };
     for (const FileCase& c : cases)
@@ -299,8 +302,8 @@ TEST(ReplaceInFile, NeverEndingReplacementLeavesTheFile)
         int matchCase;
     };
     const Case cases[] = {
-        {"same text once upper-cased", "abc", "ABC", 0},
-        {"the search text itself", "aab", "aab", 1},
+        {"grows at both ends", "aba", "baab", 1},
+        {"a splice brings the search text back, case ignored", "AB", "bbaa", 0},
     };
     const std::string bytes = "first abc line\r\naaba aab\r\nlast\r\n";
     for (const Case& c : cases) {

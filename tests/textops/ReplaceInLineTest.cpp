@@ -111,7 +111,64 @@ TEST(ReplaceInLine, PairThatIsNoCharacterThrowsWhenCaseIsIgnored)
     }
 }
 
-// Loops that would never end stop with the default limits, the line unchanged.
+// A replacement that holds the search text (compared as the line is: both
+// upper-cased when case is ignored) is made in one pass over the line's own
+// characters, each match replaced once and counted.
+TEST(ReplaceInLine, OnePassWhereTheReplacementHoldsTheSearchText)
+{
+    const LineCase cases[] = {
+        {"log by logger", "log: log\n", "log", "logger", 1, "logger: logger\n", 2},
+        {"http by https", "http://a http://b\n", "http", "https", 1, "https://a https://b\n", 2},
+        // 日志 by 日志文件
+        {"Chinese text", "\xC8\xD5\xD6\xBE:\xC8\xD5\xD6\xBE\n", "\xC8\xD5\xD6\xBE", "\xC8\xD5\xD6\xBE\xCE\xC4\xBC\xFE", 1,
+         "\xC8\xD5\xD6\xBE\xCE\xC4\xBC\xFE:\xC8\xD5\xD6\xBE\xCE\xC4\xBC\xFE\n", 2},
+        {"abc by ABC ignoring case", "abc Abc ABC\n", "abc", "ABC", 0, "ABC ABC ABC\n", 3},
+        {"the replacement holds it only once upper-cased", "x ab\n", "AB", "zab", 0, "x zab\n", 1},
+        {"the search text itself", "xay", "a", "a", 1, "xay", 1},
+        {"adjacent matches, each once", "aaa", "a", "aa", 1, "aaaaaa", 3},
+        {"no match", "abc\n", "x", "xx", 1, "abc\n", 0},
+        // 0xB0 pairs with the 'l' after it: that "log" is no match.
+        {"a trail byte next to the match", "\xB0log log\xB0\xA1log\n", "log", "logger", 1,
+         "\xB0log logger\xB0\xA1logger\n", 2},
+        {"a trail byte next to the match, case ignored", "\xB0log LOG\n", "log", "logger", 0, "\xB0log logger\n", 1},
+        // The rest of a character that a match ends inside stays, and the
+        // search goes on after it.
+        {"a match that ends inside a character", "\xA3\xC1x\xA3\xC1", "\xA3", "\xA3\xA3", 1,
+         "\xA3\xA3\xC1x\xA3\xA3\xC1", 2},
+    };
+    for (const LineCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingSink sink;
+        CTextFileEditor editor(sink);
+        std::string line = c.line;
+        EXPECT_EQ(editor.ReplaceInLine(line, c.find, c.replace, c.matchCase), c.count);
+        EXPECT_EQ(line, c.expected);
+        EXPECT_TRUE(sink.messages.empty());
+    }
+}
+
+TEST(ReplaceInLine, OnePassOverFourByteCharacters)
+{
+    const LineCase cases[] = {
+        // The digits inside the four-byte character are no match.
+        {"a digit inside a four-byte character", "\x81\x30\x81\x30" "0 0\n", "0", "00", 1,
+         "\x81\x30\x81\x30" "00 00\n", 2},
+        {"a four-byte character found", "a\x95\x32\x82\x36" "b\x95\x32\x82\x36", "\x95\x32\x82\x36",
+         "\x95\x32\x82\x36!", 1, "a\x95\x32\x82\x36!b\x95\x32\x82\x36!", 2},
+        {"case ignored beside a four-byte character", "\x84\x31\xA4\x39" "abc\n", "ABC", "abcd", 0,
+         "\x84\x31\xA4\x39" "abcd\n", 1},
+    };
+    for (const LineCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingSink sink;
+        CTextFileEditor editor(sink, CodePage::gb18030());
+        std::string line = c.line;
+        EXPECT_EQ(editor.ReplaceInLine(line, c.find, c.replace, c.matchCase), c.count);
+        EXPECT_EQ(line, c.expected);
+    }
+}
+
+// Other loops that would never end stop with the default limits, the line unchanged.
 TEST(ReplaceInLine, NeverEndingLoopsStop)
 {
     struct Case {
@@ -122,9 +179,9 @@ TEST(ReplaceInLine, NeverEndingLoopsStop)
         int matchCase;
     };
     const Case cases[] = {
-        {"replacement equals the find text once upper-cased", "abc", "abc", "ABC", 0},
-        {"replacement is the find text", "xay", "a", "a", 1},
         {"grows at both ends", "aaba", "aba", "baab", 1},
+        {"a splice brings the search text back", "aab", "ab", "bbaa", 1},
+        {"a splice brings the search text back, case ignored", "AAB", "ab", "bbaa", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -41,8 +41,10 @@ TEST_F(TarnDlgTest, HandlersRunTheEngineAndReportTheOutcome)
         // A failure that the tool tells in a box of its own has no second box.
         {"UTF-16 file", file, std::string("\xFF\xFE" "a\0\r\0\n\0", 8), IDC_FIND_REPLACE, QStringLiteral("a"), QStringLiteral("b"), false, false,
          {ok(textops::messages::kUtf16File)}, std::string("\xFF\xFE" "a\0\r\0\n\0", 8)},
-        {"a replacement that never ends", file, "abc\r\n", IDC_FIND_REPLACE, QStringLiteral("abc"), QStringLiteral("ABC"), false, false,
-         {ok(textops::messages::kNeverEnds)}, "abc\r\n"},
+        {"a replacement that holds its search text, in one pass", file, "abc\r\n", IDC_FIND_REPLACE, QStringLiteral("abc"), QStringLiteral("ABC"), false, false,
+         {ok(expected::replaced("1"))}, "ABC\r\n"},
+        {"a replacement that never ends: its box alone", file, "aaba\r\n", IDC_FIND_REPLACE, QStringLiteral("aba"), QStringLiteral("baab"), true, false,
+         {ok(textops::messages::kNeverEnds)}, "aaba\r\n"},
         {"append to a UTF-16 file", file, std::string("\xFF\xFE" "a\0\r\0\n\0", 8), IDC_APPEND_BUTTON, QStringLiteral("a"), {}, false, true,
          {ok(textops::messages::kUtf16File)}, std::string("\xFF\xFE" "a\0\r\0\n\0", 8)},
         {"pair that is no character, case ignored", file, "\x81\x20x\r\n", IDC_FIND_REPLACE, QStringLiteral("X"), QStringLiteral("y"), false, false,

@@ -32,7 +32,7 @@ LineReplacer::LineReplacer(std::string_view find, std::string_view replace, bool
 {
     minMatch_ = fixedLength_ ? find_.size() : anchor_.minMatchLength();
     maxMatch_ = fixedLength_ ? find_.size() : anchor_.maxMatchLength();
-    neverEnds_ = replacementKeepsMatch();
+    onePass_ = replacementHoldsFind();
 }
 
 std::int64_t LineReplacer::defaultMaxPasses(std::size_t length)
@@ -44,61 +44,20 @@ std::int64_t LineReplacer::defaultMaxPasses(std::size_t length)
     return std::max(16 * n, swaps) + (std::int64_t{1} << 20);
 }
 
-// Whether the replacement, wherever a splice puts it, holds a match that the
-// line keeps: then every line the loop makes has a match, and a line with one
-// match never ends. Only where that is sure: the match starts on a character
-// boundary of the replacement that no byte around it can move (every
-// character before it is whole whatever follows it, and the replacement
-// cannot join with the character before it); when case is ignored, only for
-// ASCII texts, which no splice can make into bytes that are no character.
-bool LineReplacer::replacementKeepsMatch() const
+// Whether the replacement holds the search text, compared as a line is: on
+// the replacement's own character boundaries, both upper-cased when case is
+// ignored. Searched again after every splice, a line with a match would then
+// never be done; such a replacement is made in one pass instead. A
+// replacement that upper-casing rejects holds nothing it could be compared by.
+bool LineReplacer::replacementHoldsFind() const
 {
-    const std::string& r = replace_;
-    const std::size_t f = find_.size();
-    const std::size_t n = r.size();
-    if (n < f)
-        return false;
-    const auto* s = reinterpret_cast<const unsigned char*>(r.data());
-    auto isDigit = [](unsigned char b) { return b >= 0x30 && b <= 0x39; };
+    std::string r = replace_;
     if (!matchCase_) {
-        auto ascii = [](const std::string& t) {
-            return std::all_of(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-        };
-        if (!ascii(r) || !ascii(find_))
+        if (hasInvalidCharacter(r, enc_))
             return false;
-        for (std::size_t k = 0; k + f <= n; ++k) {
-            std::size_t t = 0;
-            while (t < f && static_cast<char>(enc_.upperByte(s[k + t])) == find_[t])
-                ++t;
-            if (t == f)
-                return true;
-        }
-        return false;
+        upper(r, enc_);
     }
-    const bool utf8 = enc_.fastPath() == Encoding::FastPath::Utf8;
-    if (fourByte_ && n >= 2 && enc_.isLead(s[0]) && isDigit(s[1]))
-        return false; // may join a pair before it into a four-byte character
-    if (utf8 && (s[0] & 0xC0) == 0x80)
-        return false; // may complete a sequence before it
-    for (std::size_t q = 0; q + f <= n;) {
-        if (std::memcmp(s + q, find_.data(), f) == 0)
-            return true;
-        const std::size_t len = enc_.charLength(s + q, n - q);
-        // Whole whatever follows: the walk looks at most four bytes ahead.
-        bool whole = !enc_.isLead(s[q]) || q + 4 <= n;
-        if (!whole) {
-            if (fourByte_)
-                whole = len == 4 || (len == 2 && !isDigit(s[q + 1]));
-            else if (utf8)
-                whole = len >= 2;
-            else
-                whole = len == 2;
-        }
-        if (!whole)
-            return false;
-        q += len;
-    }
-    return false;
+    return textops::find(r, find_, enc_) >= 0;
 }
 
 bool LineReplacer::characterOk(const unsigned char* p, std::size_t len) const
@@ -327,7 +286,7 @@ void LineReplacer::checkSpliceJunction(std::size_t inserted)
 
 void LineReplacer::splice(std::size_t i, std::size_t len)
 {
-    if (++count_ > maxPasses_ || neverEnds_)
+    if (++count_ > maxPasses_)
         throw ReplaceLimitError();
     // Replacing the match by the same bytes gives the same line, in which the
     // same first match would be found again, for ever.
@@ -413,6 +372,9 @@ std::int64_t LineReplacer::run(std::string_view text, std::string_view tail, boo
     maxPasses_ = limits_.maxPasses >= 0 ? limits_.maxPasses : defaultMaxPasses(n0);
     maxLength_ = limits_.maxLength >= 0 ? static_cast<std::size_t>(limits_.maxLength) : 2 * naive + (std::size_t{64} << 20);
 
+    if (onePass_)
+        return runOnePass();
+
     const char first = find_[0];
     std::size_t i = 0;
     for (;;) {
@@ -451,6 +413,40 @@ std::int64_t LineReplacer::run(std::string_view text, std::string_view tail, boo
         if (charLen == 1 && enc_.isLead(static_cast<unsigned char>(buf_.get()[i])) && i + 1 == outLen_ && r_ == end_)
             break; // a lead byte alone at the end of the line
         i += charLen;
+    }
+    return count_;
+}
+
+// One pass from the start of the line to its end over the characters of the
+// line as it was: each match is replaced once and counted, and the search goes
+// on at the line's next character after it, never in the replacement.
+std::int64_t LineReplacer::runOnePass()
+{
+    const unsigned char* s = reinterpret_cast<const unsigned char*>(buf_.get());
+    while (scanRest()) {
+        // The text not walked yet starts with the match. A match can end
+        // inside a character of the line (a search text that ends in a lead
+        // byte): the rest of that character stays as it is, and the search
+        // goes on at the character after it.
+        const std::size_t matchEnd = r_ + matchLen_;
+        std::size_t next = r_;
+        while (next < matchEnd)
+            next += enc_.charLength(s + next, end_ - next);
+        const std::size_t rest = next - matchEnd;
+        // Drop the match, put the replacement at the end of the text walked,
+        // in the gap, and the rest of the character after it.
+        r_ = matchEnd;
+        skipTo_ = 0;
+        openGap(replace_.size());
+        s = reinterpret_cast<const unsigned char*>(buf_.get());
+        if (!replace_.empty())
+            std::memcpy(buf_.get() + outLen_, replace_.data(), replace_.size());
+        outLen_ += replace_.size();
+        if (rest != 0)
+            std::memmove(buf_.get() + outLen_, buf_.get() + r_, rest);
+        outLen_ += rest;
+        r_ += rest;
+        ++count_;
     }
     return count_;
 }

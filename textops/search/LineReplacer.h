@@ -1,4 +1,4 @@
-// LineReplacer: every occurrence of a fixed text replaced in one line, searched again after each splice, with the bound on loops that never end.
+// LineReplacer: every occurrence of a fixed text replaced in one line, searched again after each splice (in one pass where the replacement holds the search text), with the bound on loops that never end.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +34,13 @@ public:
 // the whole line on every pass, the search resumes where a new match can begin:
 // as far before the splice as a match can be long.
 //
+// A replacement that holds the search text (on its own character boundaries,
+// both upper-cased when case is ignored: "log" by "logger", "abc" by "ABC")
+// would make that loop go on for ever on any line with a match. It is made in
+// one pass instead: from the start of the line to its end over the line's own
+// characters, each match replaced once and counted, the search going on after
+// it ("log log" gives "logger logger", 2).
+//
 // When case is ignored, the loop upper-cases every line it produces, and bytes
 // that are no character of the encoding throw std::invalid_argument; this
 // class throws in exactly the same cases. Where upper-casing changes a
@@ -54,9 +61,8 @@ public:
     // Bounds that stop a loop that would not end. A line whose loop makes more
     // than maxPasses replacements, or grows beyond maxLength bytes, or comes out
     // of a replacement unchanged (the same match would be found for ever),
-    // throws ReplaceLimitError; so does a line with a match when the
-    // replacement itself holds a match that every later line keeps (the loop
-    // then never ends). By default they grow with the line.
+    // throws ReplaceLimitError. By default they grow with the line. A
+    // replacement made in one pass needs none: it ends on every line.
     struct Limits {
         // -1: 16 per byte of the line, or a quarter of its length squared on
         // lines up to 16 KiB (swaps that keep the length take that many), plus 2^20
@@ -107,7 +113,8 @@ private:
     void splice(std::size_t i, std::size_t len);
     void checkSpliceJunction(std::size_t inserted);
     bool characterOk(const unsigned char* p, std::size_t len) const;
-    bool replacementKeepsMatch() const;
+    bool replacementHoldsFind() const;
+    std::int64_t runOnePass();
 
     bool isStart(std::size_t k) const { return (starts_[k >> 6] >> (k & 63)) & 1; }
     // Records a character of `len` bytes at `k`: its first byte starts one, the others none.
@@ -132,9 +139,8 @@ private:
     // Code page 936 widened to GB18030: a splice can join a pair before it
     // into a four-byte character.
     bool fourByte_;
-    // The replacement holds a match wherever it is put: once a line has a
-    // match, its loop never ends.
-    bool neverEnds_;
+    // The replacement holds the search text: a line is replaced in one pass.
+    bool onePass_;
     std::size_t minMatch_ = 0; // the fewest bytes a match takes in the line
     std::size_t maxMatch_ = 0; // the most
 

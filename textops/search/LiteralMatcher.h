@@ -12,7 +12,8 @@ namespace textops {
 
 // A fixed search text: matched on whole characters of the encoding, compared
 // upper-cased when case is ignored, each line searched again after every
-// splice (LineReplacer), and a replacement that would never end refused.
+// splice, or replaced in one pass when the replacement holds the search text
+// (LineReplacer), and any other replacement that would never end refused.
 // Candidate lines are found by a byte search for the text, or for where its
 // upper-cased form may start (CandidateFinder).
 class LiteralMatcher final : public Matcher {
