@@ -31,7 +31,8 @@ struct FileOptions {
     // Every file in this encoding, without looking, and the texts as they
     // stand (for tests of the rules of one encoding); overrides the above.
     const Encoding* fixedEncoding = nullptr;
-    // Follows the reading of the file and can stop it.
+    // Follows the operation (the reading of the file, then each phase of a
+    // rewrite) and can stop it until the file is replaced.
     Progress* progress = nullptr;
     // A dry run when set: the operation reads the file and decides everything
     // as it would, with the same outcome and count, but creates, writes and

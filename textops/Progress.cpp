@@ -11,7 +11,20 @@ void reportRead(Progress* progress, std::uint64_t& done, std::size_t n, std::uin
         return;
     done += n;
     progress->advanced(done, total);
-    if (progress->cancelRequested())
+    checkCancelled(progress);
+}
+
+void reportPhase(Progress* progress, Progress::Phase phase)
+{
+    if (progress == nullptr)
+        return;
+    progress->phaseStarted(phase);
+    checkCancelled(progress);
+}
+
+void checkCancelled(Progress* progress)
+{
+    if (progress != nullptr && progress->cancelRequested())
         throw FileError(Failure::Cancelled, "", 0);
 }
 

@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <cerrno>
+#include <chrono>
 
 #include "textops/durable/FileSystem.h"
 
@@ -13,8 +14,8 @@ namespace textops {
 void BackgroundFlush::request()
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (stop_)
-        return;
+    if (stop_ || error_ != 0)
+        return; // stopped, or failed: the rewrite fails
     pending_ = true;
     if (!thread_.joinable()) {
         // The new thread takes the signal mask of this one: block every signal
@@ -33,6 +34,28 @@ void BackgroundFlush::request()
         return;
     }
     wake_.notify_one();
+}
+
+BackgroundFlush::~BackgroundFlush()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        pending_ = false;
+    }
+    finish();
+}
+
+bool BackgroundFlush::waitIdle(const std::function<bool()>& stop)
+{
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            if (idle_.wait_for(lock, std::chrono::milliseconds(100), [this] { return !pending_ && !busy_; }))
+                return true;
+        }
+        if (stop())
+            return false;
+    }
 }
 
 int BackgroundFlush::failed()
@@ -62,6 +85,7 @@ void BackgroundFlush::run()
         if (!pending_)
             return; // stopped, nothing asked for
         pending_ = false;
+        busy_ = true;
         lock.unlock();
         int result;
         do {
@@ -69,10 +93,14 @@ void BackgroundFlush::run()
         } while (result != 0 && errno == EINTR);
         const int error = result != 0 ? errno : 0;
         lock.lock();
+        busy_ = false;
         if (error != 0 && error_ == 0)
             error_ = error;
-        if (error_ != 0)
+        idle_.notify_all();
+        if (error_ != 0) {
+            pending_ = false;
             return; // the rewrite fails; nothing more to flush
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -20,8 +21,8 @@ namespace textops {
 class BackgroundFlush {
 public:
     explicit BackgroundFlush(int fd) : fd_(fd) {}
-    // Waits for a flush under way.
-    ~BackgroundFlush() { finish(); }
+    // Drops a flush asked for and not yet begun, and waits for one under way.
+    ~BackgroundFlush();
     BackgroundFlush(const BackgroundFlush&) = delete;
     BackgroundFlush& operator=(const BackgroundFlush&) = delete;
 
@@ -32,6 +33,11 @@ public:
     // The errno of the first flush that failed, or 0.
     int failed();
 
+    // Waits until no flush is asked for or under way, asking `stop` every
+    // tenth of a second meanwhile; false as soon as it says to stop (the
+    // flushes then go on, or are dropped by the destructor).
+    bool waitIdle(const std::function<bool()>& stop);
+
     // Waits for the flushes asked for and stops the thread; returns failed().
     int finish();
 
@@ -41,7 +47,9 @@ private:
     int fd_;
     std::mutex mutex_;
     std::condition_variable wake_;
+    std::condition_variable idle_;
     bool pending_ = false;
+    bool busy_ = false; // a flush is under way
     bool stop_ = false;
     int error_ = 0;
     std::thread thread_;

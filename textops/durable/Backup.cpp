@@ -25,10 +25,10 @@ namespace {
 // A copy of the old content under a new hidden name in the file's folder,
 // with the old file's owner, permissions, attributes and modification time,
 // flushed to the disk; removed unless kept.
-std::unique_ptr<HiddenCopy> copyForBackup(const TargetFile& target)
+std::unique_ptr<HiddenCopy> copyForBackup(const TargetFile& target, Progress* progress)
 {
     auto copy = std::make_unique<HiddenCopy>(target.folder(), ".bak", Failure::Backup);
-    copy->copyContentOf(target.fd());
+    copy->copyContentOf(target.fd(), [&](std::uint64_t) { checkCancelled(progress); });
     copyOwnerAndMode(copy->fd(), target, Failure::Backup);
     const struct timespec times[2] = {target.stat().st_atim, target.stat().st_mtim};
     ::futimens(copy->fd(), times); // best effort: the content is what the backup is for
@@ -52,7 +52,7 @@ void makeDurable(int folder, FlushGroup* flushGroup)
 
 } // namespace
 
-void makeBackup(TargetFile& target, const std::string& suffix, FlushGroup* flushGroup)
+void makeBackup(TargetFile& target, const std::string& suffix, FlushGroup* flushGroup, Progress* progress)
 {
     FileSystem& fs = FileSystem::current();
     const int folder = target.folder();
@@ -98,7 +98,8 @@ void makeBackup(TargetFile& target, const std::string& suffix, FlushGroup* flush
         }
     }
     if (!removeLink) {
-        copy = copyForBackup(target);
+        copy = copyForBackup(target, progress);
+        checkCancelled(progress); // the last moment: the backup does not have its name yet
         tempName = copy->name();
     }
     if (fs.renameat(folder, tempName.c_str(), folder, backup.c_str()) != 0)

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "textops/Progress.h"
 #include "textops/durable/FlushGroup.h"
 #include "textops/durable/TargetFile.h"
 
@@ -18,9 +19,10 @@ namespace textops {
 // durable before the caller renames, so that after a crash either the file is
 // old, or the file is new and the backup old: flushed now, or with others'
 // flushes through `flushGroup`.
-// Nothing is made of a file that another program changed meanwhile.
+// Nothing is made of a file that another program changed meanwhile. A copy
+// can be stopped through `progress` (may be null) until it has its name.
 //
-// Throws FileError: Failure::Changed, Failure::Backup.
-void makeBackup(TargetFile& target, const std::string& suffix, FlushGroup* flushGroup);
+// Throws FileError: Failure::Changed, Failure::Backup, Failure::Cancelled.
+void makeBackup(TargetFile& target, const std::string& suffix, FlushGroup* flushGroup, Progress* progress);
 
 } // namespace textops

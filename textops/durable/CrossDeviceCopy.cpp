@@ -2,20 +2,19 @@
 #include "textops/durable/CrossDeviceCopy.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 
 #include "textops/FileError.h"
 #include "textops/durable/FileSystem.h"
 #include "textops/durable/FolderEntry.h"
-#include "textops/durable/HiddenCopy.h"
 #include "textops/durable/MetadataCopy.h"
 #include "textops/durable/UniqueFd.h"
 
 namespace textops {
 
-void commitByCopy(const WorkFile& work, const TargetFile& target)
+CrossDeviceCopy::CrossDeviceCopy(const WorkFile& work, const TargetFile& target, Progress* progress)
+    : target_(target), copy_(target.folder(), ".tmp", Failure::Commit)
 {
     FileSystem& fs = FileSystem::current();
     UniqueFd in(fs.openat(work.folder(), work.name().c_str(), O_RDONLY | O_NOFOLLOW | O_NOCTTY, 0));
@@ -26,21 +25,31 @@ void commitByCopy(const WorkFile& work, const TargetFile& target)
         fail(Failure::Commit, "fstat", errno);
     if (inStat.st_dev != work.stat().st_dev || inStat.st_ino != work.stat().st_ino)
         fail(Failure::WorkFileReplaced, "open", 0);
-    HiddenCopy copy(target.folder(), ".tmp", Failure::Commit);
-    copyFlags(copy.fd(), target.fd());
-    copy.copyContentOf(in.get());
-    copyOwnerAndMode(copy.fd(), target, Failure::Commit);
-    copy.flush();
-    struct stat copyStat {};
-    if (fs.fstat(copy.fd(), &copyStat) != 0)
+    copyFlags(copy_.fd(), target.fd());
+    reportPhase(progress, Progress::Phase::Copying);
+    const auto total = static_cast<std::uint64_t>(inStat.st_size);
+    copy_.copyContentOf(in.get(), [&](std::uint64_t copied) {
+        if (progress != nullptr)
+            progress->copied(copied, total);
+        checkCancelled(progress);
+    });
+    copyOwnerAndMode(copy_.fd(), target, Failure::Commit);
+    copy_.flush();
+    checkCancelled(progress);
+    if (fs.fstat(copy_.fd(), &copyStat_) != 0)
         fail(Failure::Commit, "fstat", errno);
-    copy.close();
-    target.checkUnchanged();
-    if (!nameHolds(target.folder(), copy.name(), copyStat))
+    copy_.close();
+}
+
+void CrossDeviceCopy::commit()
+{
+    target_.checkUnchanged();
+    if (!nameHolds(target_.folder(), copy_.name(), copyStat_))
         fail(Failure::WorkFileReplaced, "fstatat", 0);
-    if (fs.renameat(target.folder(), copy.name().c_str(), target.folder(), target.name().c_str()) != 0)
+    if (FileSystem::current().renameat(target_.folder(), copy_.name().c_str(), target_.folder(),
+                                       target_.name().c_str()) != 0)
         fail(Failure::Commit, "rename", errno);
-    copy.keep();
+    copy_.keep();
 }
 
 } // namespace textops

@@ -33,7 +33,7 @@ HiddenCopy::HiddenCopy(int folder, const char* suffix, Failure failure) : failur
     remove_ = std::make_unique<RemoveOnExit>(folder, name_);
 }
 
-void HiddenCopy::copyContentOf(int from)
+void HiddenCopy::copyContentOf(int from, const std::function<void(std::uint64_t copied)>& afterBlock)
 {
     FileSystem& fs = FileSystem::current();
     std::vector<char> buf(1 << 20);
@@ -48,6 +48,8 @@ void HiddenCopy::copyContentOf(int from)
             break;
         writeAll(fd_.get(), buf.data(), static_cast<std::size_t>(got), failure_);
         offset += got;
+        if (afterBlock)
+            afterBlock(static_cast<std::uint64_t>(offset));
     }
 }
 

@@ -1,6 +1,8 @@
 // HiddenCopy: a hidden copy made beside the edited file (the new content from another file system, or a backup), removed unless it takes its final name.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -23,8 +25,9 @@ public:
     const std::string& name() const { return name_; }
 
     // Copies the whole content of the file open at `from`, from its start
-    // whatever its offset.
-    void copyContentOf(int from);
+    // whatever its offset. `afterBlock`, when given, hears the bytes copied so
+    // far after each block, and may throw to stop the copy.
+    void copyContentOf(int from, const std::function<void(std::uint64_t copied)>& afterBlock = {});
     // Flushes the copy to the disk.
     void flush();
     // Closes it; a close that fails is a failure too.

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 
 #include <cerrno>
+#include <memory>
 
 #include "textops/FileError.h"
 #include "textops/durable/Backup.h"
@@ -26,7 +27,7 @@ std::uint64_t flushEvery = std::uint64_t{8} << 20;
 
 SafeRewrite::SafeRewrite(TargetFile& target, const FileOptions& options)
     : target_(target), backupSuffix_(options.backupSuffix), flushGroup_(options.flushGroup),
-      besideFile_(options.workFileBesideFile)
+      besideFile_(options.workFileBesideFile), progress_(options.progress)
 {
 }
 
@@ -101,10 +102,15 @@ void SafeRewrite::discard()
 void SafeRewrite::commit()
 {
     FileSystem& fs = FileSystem::current();
+    // The flushes in the background first: a stop is heard while they go on.
+    reportPhase(progress_, Progress::Phase::Flushing);
+    if (!flush_->waitIdle([this] { return progress_ != nullptr && progress_->cancelRequested(); }))
+        throw FileError(Failure::Cancelled, "", 0);
     if (const int error = flush_->finish())
         fail(Failure::WorkFile, "fsync", error);
     if (flushWork() != 0)
         fail(Failure::WorkFile, "fsync", errno);
+    checkCancelled(progress_);
 
     // The file is replaced by renaming, which only asks for a writable
     // folder; but a file that may not be written (read-only, immutable)
@@ -124,11 +130,20 @@ void SafeRewrite::commit()
     if (!work_.close())
         fail(Failure::Commit, "close", errno);
 
-    if (!backupSuffix_.empty())
-        makeBackup(target_, backupSuffix_, flushGroup_);
+    // A work file on another file system is copied beside the file first:
+    // the long copy comes before anything of the file's (its backup) changes,
+    // so that a stop during it leaves everything as it was.
+    std::unique_ptr<CrossDeviceCopy> copy;
+    const bool sameDevice = work_.stat().st_dev == target_.stat().st_dev;
+    if (!sameDevice)
+        copy = std::make_unique<CrossDeviceCopy>(work_, target_, progress_);
 
-    bool renamed = false;
-    if (work_.stat().st_dev == target_.stat().st_dev) {
+    // The last moment a stop is heard: from here on the file is replaced.
+    reportPhase(progress_, Progress::Phase::Replacing);
+    if (!backupSuffix_.empty())
+        makeBackup(target_, backupSuffix_, flushGroup_, progress_);
+
+    if (sameDevice) {
         // The last look before the rename: the name must still hold the file
         // that was read, as it was read, and the work file's name the file
         // that was written, not one that someone else put there meanwhile.
@@ -136,15 +151,17 @@ void SafeRewrite::commit()
         if (!work_.nameHoldsIt())
             fail(Failure::WorkFileReplaced, "fstatat", 0);
         if (fs.renameat(work_.folder(), work_.name().c_str(), target_.folder(), target_.name().c_str()) == 0) {
-            renamed = true;
             work_.renamed();
-        } else if (errno != EXDEV) {
-            fail(Failure::Commit, "rename", errno);
+            folderChanged(target_.folder());
+            return;
         }
-        // EXDEV: two mounts of one file system, which a rename cannot cross either.
+        if (errno != EXDEV)
+            fail(Failure::Commit, "rename", errno);
+        // EXDEV: two mounts of one file system, which a rename cannot cross
+        // either. The backup may be in place already: no stop is heard now.
+        copy = std::make_unique<CrossDeviceCopy>(work_, target_, nullptr);
     }
-    if (!renamed)
-        commitByCopy(work_, target_);
+    copy->commit();
     folderChanged(target_.folder());
 }
 

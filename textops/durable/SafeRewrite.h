@@ -6,6 +6,7 @@
 #include <string>
 
 #include "textops/FileOptions.h"
+#include "textops/Progress.h"
 #include "textops/durable/BackgroundFlush.h"
 #include "textops/durable/ByteSink.h"
 #include "textops/durable/FlushTicket.h"
@@ -38,6 +39,11 @@ namespace textops {
 // disk in the background (BackgroundFlush), so that the flush before the
 // rename, which the promise rests on, finds little left to do.
 //
+// FileOptions::progress hears the phases of commit() (flushing, copying
+// across file systems, replacing) and can stop it in each until the file is
+// replaced: the file is then as it was, and neither the work file nor a copy
+// of it is left (Failure::Cancelled).
+//
 // Every failure throws FileError: Failure::WorkFile for creating, writing or
 // flushing the work file, Failure::NotWritable when the file may not be
 // written, Failure::Changed when another program changed it meanwhile,
@@ -46,8 +52,8 @@ namespace textops {
 class SafeRewrite final : public ByteSink {
 public:
     // `target` is open (and locked) for reading, and outlives the unit. Of
-    // the options, the backup suffix, the flush group and where the work file
-    // goes first count.
+    // the options, the backup suffix, the flush group, where the work file
+    // goes first and the progress count.
     explicit SafeRewrite(TargetFile& target, const FileOptions& options = {});
     ~SafeRewrite() override;
     SafeRewrite(const SafeRewrite&) = delete;
@@ -85,6 +91,7 @@ private:
     FlushGroup* flushGroup_ = nullptr;
     FlushTicket flushTicket_;
     bool besideFile_ = false;
+    Progress* progress_ = nullptr;
     std::uint64_t flushedTo_ = 0; // written_ when a flush was last asked for
     std::unique_ptr<BackgroundFlush> flush_;
 };
