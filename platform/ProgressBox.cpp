@@ -45,18 +45,38 @@ CProgressBox::CProgressBox(std::string fileName, CWnd* owner) : m_fileName(std::
 
 CProgressBox::~CProgressBox() = default;
 
-void CProgressBox::SetProgress(std::uint64_t done, std::uint64_t total)
+namespace {
+
+void callStepHook(CProgressBox::Stage stage, std::uint64_t done, std::uint64_t total)
 {
-    StepHook hook;
+    CProgressBox::StepHook hook;
     {
         std::lock_guard lock(hookMutex());
         hook = stepHook();
     }
     if (hook)
-        hook(done, total);
+        hook(stage, done, total);
+}
+
+} // namespace
+
+void CProgressBox::SetProgress(std::uint64_t done, std::uint64_t total)
+{
+    callStepHook(m_stage.load(), done, total);
     m_total.store(total);
     m_done.store(done);
     m_waiting.store(false);
+}
+
+void CProgressBox::SetStage(Stage stage)
+{
+    callStepHook(stage, 0, 0);
+    // The figures first: the box, which reads the stage first, never shows
+    // the new stage with the last one's figures.
+    m_total.store(0);
+    m_done.store(0);
+    m_waiting.store(false);
+    m_stage.store(stage);
 }
 
 void CProgressBox::Run(const std::function<void()>& work)
@@ -66,6 +86,7 @@ void CProgressBox::Run(const std::function<void()>& work)
     m_done.store(0);
     m_total.store(0);
     m_waiting.store(false);
+    m_stage.store(Stage::Reading);
 
     // The worker's end reaches this thread as a posted call, which wakes
     // whichever loop below is waiting.
@@ -112,8 +133,11 @@ void CProgressBox::Run(const std::function<void()>& work)
                 return;
             if (m_waiting.load())
                 window.showWaiting();
-            else
-                window.showProgress(m_done.load(), m_total.load());
+            else {
+                // The stage before its figures (SetStage).
+                const Stage stage = m_stage.load();
+                window.showProgress(stage, m_done.load(), m_total.load());
+            }
         };
         QObject::connect(&refresh, &QTimer::timeout, &window, show);
         show();

@@ -47,13 +47,34 @@ ProgressWindow::ProgressWindow(QWidget* parent, const QString& fileName, std::fu
     setMinimumWidth(360);
     setModal(true);
     platform::applyClassicLook(*this);
-    showProgress(0, 0);
+    showProgress(CProgressBox::Stage::Reading, 0, 0);
 }
 
-void ProgressWindow::showProgress(unsigned long long done, unsigned long long total)
+void ProgressWindow::showProgress(CProgressBox::Stage stage, unsigned long long done, unsigned long long total)
 {
-    m_done->setText(QStringLiteral(u"已处理 %1 / %2").arg(sizeText(done), sizeText(total)));
-    m_bar->setValue(total == 0 ? 0 : static_cast<int>(std::min<unsigned long long>(done, total) * 1000 / total));
+    using Stage = CProgressBox::Stage;
+    const QString figures = QStringLiteral("%1 / %2").arg(sizeText(done), sizeText(total));
+    switch (stage) {
+    case Stage::Reading:
+        m_done->setText(QStringLiteral(u"已处理 ") + figures);
+        break;
+    case Stage::Flushing:
+        m_done->setText(QStringLiteral(u"正在把新内容写入磁盘…"));
+        break;
+    case Stage::Copying:
+        // The work file lay on another disk: the copy takes as long again
+        // as the writing, and has a bar of its own.
+        m_done->setText(QStringLiteral(u"正在复制到原文件所在的磁盘… ") + figures);
+        break;
+    case Stage::Replacing:
+        m_done->setText(QStringLiteral(u"正在替换原文件…"));
+        break;
+    }
+    const bool measured = stage == Stage::Reading || stage == Stage::Copying;
+    if (!measured)
+        m_bar->setValue(m_bar->maximum());
+    else
+        m_bar->setValue(total == 0 ? 0 : static_cast<int>(std::min<unsigned long long>(done, total) * 1000 / total));
 }
 
 void ProgressWindow::showWaiting()

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 
@@ -13,6 +14,7 @@
 
 #include "platform/AppName.h"
 #include "platform/ProgressBox.h"
+#include "platform/ProgressWindow.h"
 #include "tests/platform/ModalDriver.h"
 
 using namespace std::chrono_literals;
@@ -78,6 +80,31 @@ TEST(ProgressBox, ALongOperationShowsItsFileAndBytesAndStopsOnCancel)
     // Timers run late on a loaded machine: that they ran at all is what counts.
     EXPECT_GT(ticksWhenShown, 2) << "the event loop stood still while the operation ran";
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+// After the reading each stage is told in words of its own; the copy onto the
+// file's disk has its bytes and its bar, the stages without a measure a full
+// bar (never a bar that stands still at 100% under the reading's words).
+TEST(ProgressBox, EachStageHasItsWords)
+{
+    using Stage = CProgressBox::Stage;
+    const struct {
+        Stage stage;
+        QString words;
+        int bar; // of 1000
+    } cases[] = {
+        {Stage::Reading, QStringLiteral(u"已处理 1.0 MB / 4.0 MB"), 250},
+        {Stage::Flushing, QStringLiteral(u"正在把新内容写入磁盘…"), 1000},
+        {Stage::Copying, QStringLiteral(u"正在复制到原文件所在的磁盘… 1.0 MB / 4.0 MB"), 250},
+        {Stage::Replacing, QStringLiteral(u"正在替换原文件…"), 1000},
+    };
+    ProgressWindow window(nullptr, QStringLiteral("a.txt"), [] {});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words.toStdString());
+        window.showProgress(c.stage, 1 << 20, 4 << 20);
+        EXPECT_TRUE(labelsOf(&window).contains(c.words)) << labelsOf(&window).toStdString();
+        EXPECT_EQ(window.findChild<QProgressBar*>()->value(), c.bar);
+    }
 }
 
 TEST(ProgressBox, AnExceptionOfTheOperationComesBack)

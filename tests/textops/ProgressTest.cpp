@@ -98,7 +98,11 @@ using Phase = textops::Progress::Phase;
 // file-system seam at a moment of its own.
 class PhaseStop : public textops::Progress {
 public:
-    void advanced(std::uint64_t, std::uint64_t) override {}
+    void advanced(std::uint64_t, std::uint64_t) override
+    {
+        if (stopWhileReading)
+            stop = true;
+    }
     bool cancelRequested() override { return stop.load(); }
     void phaseStarted(Phase phase) override
     {
@@ -118,6 +122,7 @@ public:
     }
 
     std::optional<Phase> stopAt;
+    bool stopWhileReading = false;
     bool stopWhileCopying = false;
     std::atomic<bool> stop{false};
     std::atomic<bool> flushing{false};
@@ -199,9 +204,9 @@ TEST(Progress, PhasesOfARewriteAreToldInOrder)
     EXPECT_EQ(progress.phases, (std::vector<Phase>{Phase::Flushing, Phase::Replacing}));
 }
 
-// Stopped in each phase of a rewrite in one file system: while it writes,
-// while the flushes in the background go on, and just before the rename,
-// with a backup asked for or not.
+// Stopped in each phase of a rewrite in one file system: while it reads,
+// while it writes, while the flushes in the background go on, and just before
+// the rename, with a backup asked for or not.
 TEST(Progress, StoppedInEveryPhaseLeavesTheFileAsItWas)
 {
     const std::uint64_t previousFlushEvery = textops::SafeRewrite::setFlushEvery(std::uint64_t{1} << 20);
@@ -211,8 +216,10 @@ TEST(Progress, StoppedInEveryPhaseLeavesTheFileAsItWas)
         bool stopWhileWriting = false;
         bool stopWhileFlushing = false;
         std::string backupSuffix{};
+        bool stopWhileReading = false;
     };
     const Case cases[] = {
+        {"while the file is read", std::nullopt, false, false, "", true},
         {"while the new content is written", std::nullopt, true},
         {"while the flushes in the background go on", std::nullopt, false, true},
         {"as the flushing starts", Phase::Flushing},
@@ -226,6 +233,7 @@ TEST(Progress, StoppedInEveryPhaseLeavesTheFileAsItWas)
         const FileState before = stateOf("t.txt");
         PhaseStop progress;
         progress.stopAt = c.stopAt;
+        progress.stopWhileReading = c.stopWhileReading;
         HookedFileSystem fs;
         if (c.stopWhileWriting)
             fs.onWrite = [&] { progress.stop = true; };
