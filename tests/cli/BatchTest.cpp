@@ -155,6 +155,13 @@ const std::vector<Case>& cases()
          "tree/a.txt: 1 处被替换.\ntree/sub/c.txt: 1 处被替换.\ntree/utf8.txt: 1 处被替换.\n"
          "3 files changed, 3 replacements; 1 without a match; skipped: 2 hidden, 1 symbolic link, 1 UTF-16; 1 failed: other/gbk.txt\n",
          {{"a.txt", "bye\r\n"}, {"sub/c.txt", "say bye\r\n"}, {"utf8.txt", "bye \xE4\xB8\xAD\n"}}, "tarn-cli: other/gbk.txt: 文件的内容不是有效的 UTF-8 文本。"},
+        {"A replacement that holds its search text, in one pass", {"replace", "-r", "hello", "hello, world", "tree/sub"}, 0,
+         "tree/sub/c.txt: 1 处被替换.\n1 file changed, 1 replacement; 1 without a match\n", {{"sub/c.txt", "say hello, world\r\n"}}},
+        // "lo" by "oollll": each splice leaves an 'l' before the replacement's
+        // "oo", for ever. The refusal is told alone, no "没有找到字符串".
+        {"A replacement that never ends: its message alone", {"replace", "-r", "lo", "oollll", "tree/a.txt", "tree/sub/deep"}, 2,
+         "0 files changed, 0 replacements; 1 without a match; 1 failed: tree/a.txt\n", {},
+         "tarn-cli: tree/a.txt: " + utf8FromGbk(textops::messages::kNeverEnds)},
         {"Nothing found", {"replace", "-r", "zzz", "y", "tree"}, 1,
          "0 files changed, 0 replacements; 5 without a match; " + std::string(kDefaultSkips) + "\n", {}},
         {"Verbose names what is left alone", {"replace", "-r", "-v", "--exclude=.hdir", "hello", "bye", "tree"}, 0,
