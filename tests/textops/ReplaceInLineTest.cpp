@@ -13,6 +13,7 @@
 #include "tests/textops/RecordingSink.h"
 #include "tests/textops/ReferenceReplace.h"
 #include "textops/encoding/CodePage.h"
+#include "textops/encoding/Utf8.h"
 #include "textops/search/LineReplacer.h"
 #include "ui/TextFileEditor.h"
 
@@ -165,6 +166,31 @@ TEST(ReplaceInLine, OnePassOverFourByteCharacters)
         std::string line = c.line;
         EXPECT_EQ(editor.ReplaceInLine(line, c.find, c.replace, c.matchCase), c.count);
         EXPECT_EQ(line, c.expected);
+    }
+}
+
+// In UTF-8 a lead byte whose sequence was cut short stands alone; a splice
+// right after it can complete the sequence, and what it then holds is no
+// longer found (the whole line is searched again after every splice).
+TEST(ReplaceInLine, SpliceCompletesAUtf8SequenceBeforeIt)
+{
+    const LineCase cases[] = {
+        {"the inserted bytes and the next one join the lead byte", "\xF2\x9A\x9A@", "\x9A", "\xBE\x81", 1,
+         "\xF2\xBE\x81\x9A@", 1},
+        {"a match dropped between a lead byte and the rest of its sequence", "\xE4x\xB8\xADx", "x", "", 1,
+         "\xE4\xB8\xAD", 2},
+    };
+    for (const LineCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingSink sink;
+        CTextFileEditor editor(sink, textops::Utf8::encoding());
+        std::string line = c.line;
+        EXPECT_EQ(editor.ReplaceInLine(line, c.find, c.replace, c.matchCase), c.count);
+        EXPECT_EQ(line, c.expected);
+        const ReferenceOutcome want =
+            referenceReplace(c.line, c.find, c.replace, c.matchCase != 0, textops::Utf8::encoding(), 1 << 20, 1 << 20);
+        EXPECT_EQ(want.line, c.expected);
+        EXPECT_EQ(want.count, c.count);
     }
 }
 

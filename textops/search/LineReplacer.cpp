@@ -315,6 +315,22 @@ void LineReplacer::splice(std::size_t i, std::size_t len)
         }
     }
 
+    // In UTF-8 a lead byte just before the splice that was walked alone (its
+    // sequence was cut short) can take the new bytes into one character with
+    // it: the walk must start again at it.
+    if (enc_.fastPath() == Encoding::FastPath::Utf8 && walkFrom == i) {
+        const unsigned char* b = reinterpret_cast<const unsigned char*>(buf_.get());
+        for (std::size_t p = i >= 3 ? i - 3 : 0; p < i; ++p) {
+            const std::size_t wanted = b[p] < 0xC0 ? 1 : b[p] < 0xE0 ? 2 : b[p] < 0xF0 ? 3 : 4;
+            if (isStart(p) && charLengthAt(p) == 1 && p + wanted > i) {
+                handBack(p);
+                walkFrom = p;
+                inserted += i - p;
+                break;
+            }
+        }
+    }
+
     if (outLen_ + (end_ - r_) > maxLength_)
         throw ReplaceLimitError();
     if (!matchCase_)
