@@ -7,8 +7,12 @@
 #             content is on the disk), and cp over an old copy followed by a
 #             sync (the same, paying also for releasing the old file's blocks,
 #             as every replace does when the new file takes the old one's name)
-#   presence: tarn-cli append --if-absent  vs  grep -qxF / grep -qixF (a line not in the file,
-#             so that the whole file is read)
+#   presence: tarn-cli append --if-absent  vs  grep -qxF / grep -qixF and rg -qxF / rg -qixF
+#             (a line not in the file, so that the whole file is read); rg takes a
+#             pattern that is not UTF-8 (the GBK corpus) only as a regular
+#             expression of escaped bytes, (?-u)\xHH..., with --no-unicode, which it
+#             searches as the same fixed run of bytes; rg maps the file, and a row
+#             with --no-mmap shows it reading the file as tarn-cli does
 # for each corpus size, and prints wall times (best of RUNS), CPU times (user +
 # system, best of RUNS), ratios, peak memory (maximum resident set size) and
 # the goals with the figures.
@@ -44,6 +48,7 @@ for exe in "$tarn" "$gen"; do
 done
 [[ -x /usr/bin/time ]] || { echo "compare.sh: /usr/bin/time is missing (apt-get install time)" >&2; exit 2; }
 command -v iconv >/dev/null || { echo "compare.sh: iconv is missing" >&2; exit 2; }
+command -v rg >/dev/null || { echo "compare.sh: rg is missing (apt-get install ripgrep)" >&2; exit 2; }
 
 export LC_ALL=C # texts are bytes as they stand, and sed and grep compare bytes
 mkdir -p "$corpus_dir"
@@ -57,6 +62,7 @@ goal_cpu_sed=0.25     # CPU of tarn-cli replace --match-case against sed -i
 goal_cpu_sed_i=0.3    # the same, case ignored, against sed 'I'
 goal_wall_sync=1.25   # wall of tarn-cli replace --match-case against cp, then sync of the copy
 goal_grep=1.0         # wall of the presence check against grep
+goal_rg=1.0           # wall and CPU of the presence check against rg, in both case modes
 goal_rss_kib=16384    # peak RSS of every tarn-cli run
 goal_line_rss=2.25    # peak RSS against the length of the longest line ("about twice")
 goal_never_ends=5     # seconds until a replacement that never ends on the long line is refused
@@ -134,8 +140,9 @@ corpus_for() {
     fi
 }
 
-echo "tarn-cli against sed, cp and grep; LC_ALL=C; best wall and CPU (user + system) time of $runs runs; peak RSS"
-echo "machine: $(nproc) cores, $(uname -r); $(sed --version | head -n 1); $(grep --version | head -n 1)"
+echo "tarn-cli against sed, cp, grep and rg; LC_ALL=C; best wall and CPU (user + system) time of $runs runs; peak RSS"
+echo "machine: $(nproc) cores, $(uname -r); $(sed --version | head -n 1); $(grep --version | head -n 1); $(rg --version | head -n 1)"
+echo "load: $(cut -d ' ' -f 1-3 /proc/loadavg) (1, 5, 15 min) at the start"
 
 declare -A summary
 for size in $sizes; do
@@ -199,27 +206,56 @@ for size in $sizes; do
         verdict "wall tarn/sed, case ignored" "$r_walli" "<" 0.333
         awk -v a="$tarn_wall" -v b="$cp_wall" -v c="$cat_wall" 'BEGIN { printf "  %-52s %8.2f / %.2f\n", "wall tarn/cp, tarn/cat, match case", a / b, a / c }'
 
-        echo " presence check of a line not in the file (ratios: against grep)"
+        # rg takes a pattern that is not UTF-8 only as escaped bytes.
+        if [[ $encoding == utf-8 ]]; then
+            rg_args=(-qxF "$absent_line")
+            rg_label="rg -qxF"
+        else
+            rg_args=(-qx --no-unicode "(?-u)$(printf %s "$absent_line" | od -An -tx1 -v | tr -d ' \n' | sed 's/\(..\)/\\x\1/g')")
+            rg_label="rg -qx --no-unicode (?-u)<bytes>"
+        fi
+        echo " presence check of a line not in the file (ratios: against grep, then against rg)"
         measure prep_none 1 grep -qxF "$absent_line" "$corpus"; grep_wall=$wall grep_cpu=$cpu grep_rss=$rss
+        measure prep_none 1 rg "${rg_args[@]}" "$corpus"; rg_wall=$wall rg_cpu=$cpu rg_rss=$rss
+        measure prep_none 1 rg --no-mmap "${rg_args[@]}" "$corpus"; rgn_wall=$wall rgn_cpu=$cpu rgn_rss=$rss
         measure prep_copy 0 "$tarn" append --if-absent --match-case f.txt "$absent_line"; app_wall=$wall app_cpu=$cpu app_rss=$rss
         measure prep_none 1 grep -qixF "$absent_line" "$corpus"; grepi_wall=$wall grepi_cpu=$cpu grepi_rss=$rss
+        measure prep_none 1 rg -i "${rg_args[@]}" "$corpus"; rgi_wall=$wall rgi_cpu=$cpu rgi_rss=$rss
+        measure prep_none 1 rg -i --no-mmap "${rg_args[@]}" "$corpus"; rgin_wall=$wall rgin_cpu=$cpu rgin_rss=$rss
         measure prep_copy 0 "$tarn" append --if-absent f.txt "$absent_line"; appi_wall=$wall appi_cpu=$cpu appi_rss=$rss
         header
         row "grep -qxF" "$grep_wall" "$grep_cpu" "$grep_rss" "$grep_wall" "$grep_cpu"
         row "tarn-cli append --if-absent --match-case" "$app_wall" "$app_cpu" "$app_rss" "$grep_wall" "$grep_cpu"
         row "grep -qixF" "$grepi_wall" "$grepi_cpu" "$grepi_rss" "$grepi_wall" "$grepi_cpu"
         row "tarn-cli append --if-absent (case ignored)" "$appi_wall" "$appi_cpu" "$appi_rss" "$grepi_wall" "$grepi_cpu"
+        row "$rg_label" "$rg_wall" "$rg_cpu" "$rg_rss" "$rg_wall" "$rg_cpu"
+        row "  the same, --no-mmap" "$rgn_wall" "$rgn_cpu" "$rgn_rss" "$rg_wall" "$rg_cpu"
+        row "tarn-cli append --if-absent --match-case" "$app_wall" "$app_cpu" "$app_rss" "$rg_wall" "$rg_cpu"
+        row "${rg_label/rg -q/rg -qi}" "$rgi_wall" "$rgi_cpu" "$rgi_rss" "$rgi_wall" "$rgi_cpu"
+        row "  the same, --no-mmap" "$rgin_wall" "$rgin_cpu" "$rgin_rss" "$rgi_wall" "$rgi_cpu"
+        row "tarn-cli append --if-absent (case ignored)" "$appi_wall" "$appi_cpu" "$appi_rss" "$rgi_wall" "$rgi_cpu"
         r_grep=$(ratio "$app_wall" "$grep_wall")
         r_grepi=$(ratio "$appi_wall" "$grepi_wall")
+        r_rg=$(ratio "$app_wall" "$rg_wall")
+        r_rgi=$(ratio "$appi_wall" "$rgi_wall")
+        r_rgc=$(ratio "$app_cpu" "$rg_cpu")
+        r_rgci=$(ratio "$appi_cpu" "$rgi_cpu")
         verdict "wall tarn/grep, match case" "$r_grep" "<=" "$goal_grep"
         verdict "wall tarn/grep, case ignored" "$r_grepi" "<=" "$goal_grep"
+        verdict "wall tarn/rg, match case" "$r_rg" "<=" "$goal_rg"
+        verdict "CPU tarn/rg, match case" "$r_rgc" "<=" "$goal_rg"
+        verdict "wall tarn/rg, case ignored" "$r_rgi" "<=" "$goal_rg"
+        verdict "CPU tarn/rg, case ignored" "$r_rgci" "<=" "$goal_rg"
+        awk -v a="$app_wall" -v b="$rgn_wall" -v c="$app_cpu" -v d="$rgn_cpu" -v e="$appi_wall" -v f="$rgin_wall" -v g="$appi_cpu" -v h="$rgin_cpu" \
+            'BEGIN { printf "  %-52s %8.2f / %.2f, case ignored %.2f / %.2f\n", "tarn/(rg --no-mmap), wall / CPU, match case", a / b, c / d, e / f, g / h }'
         max_rss=$tarn_rss
         for m in "$tarni_rss" "$app_rss" "$appi_rss"; do ((m > max_rss)) && max_rss=$m; done
         verdict "peak RSS of tarn-cli, MiB" "$(awk -v m="$max_rss" 'BEGIN { printf "%.2f", m / 1024 }')" "<" \
             "$(awk -v g="$goal_rss_kib" 'BEGIN { print g / 1024 }')"
 
-        summary[$size.$encoding]=$(printf "%6s %6s %6s %6s %6s %6s %6s   %d / %d / %d / %d" "$r_cpu" "$r_cpui" "$r_sync" \
-            "$r_wall" "$r_walli" "$r_grep" "$r_grepi" "$tarn_rss" "$tarni_rss" "$app_rss" "$appi_rss")
+        summary[$size.$encoding]=$(printf "%6s %6s %6s %6s %6s %6s %6s %6s %6s %6s %6s   %d / %d / %d / %d" "$r_cpu" "$r_cpui" \
+            "$r_sync" "$r_wall" "$r_walli" "$r_grep" "$r_grepi" "$r_rg" "$r_rgi" "$r_rgc" "$r_rgci" \
+            "$tarn_rss" "$tarni_rss" "$app_rss" "$appi_rss")
     done
 done
 
@@ -264,9 +300,11 @@ if ((long_line > 0)); then
 fi
 
 echo
-echo "ratios by corpus (CPU against sed, sed I; wall against cp + sync, sed, sed I, grep, grep -i) and peak RSS in KiB"
+echo "ratios by corpus (CPU against sed, sed I; wall against cp + sync, sed, sed I, grep, grep -i, rg, rg -i; CPU against rg, rg -i)"
+echo "and peak RSS in KiB"
 echo "(replace match case / case ignored, presence match case / case ignored):"
-printf "  %-16s %6s %6s %6s %6s %6s %6s %6s   %s\n" "" "cpu" "cpu I" "sync" "sed" "sed I" "grep" "grep i" "peak RSS"
+printf "  %-16s %6s %6s %6s %6s %6s %6s %6s %6s %6s %6s %6s   %s\n" "" "cpu" "cpu I" "sync" "sed" "sed I" "grep" "grep i" \
+    "rg" "rg i" "rg c" "rg c i" "peak RSS"
 for size in $sizes; do
     for encoding in $encodings; do
         printf "  %-16s %s\n" "${size} MiB $encoding" "${summary[$size.$encoding]}"
