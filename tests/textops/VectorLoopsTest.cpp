@@ -132,7 +132,8 @@ TEST_P(VectorLoops, Utf8PrefixIsWhatAWalkFinds)
     const std::vector<std::string> bad = {"\x80", "\xC0\x80", "\xC1\xBF", "\xE0\x9F\xBF", "\xED\xA0\x80", "\xF0\x8F\xBF\xBF",
                                           "\xF4\x90\x80\x80", "\xF5", "\xFF", "\xE4\xB8", "\xE4", "\xF0\x9F\x98", "\xC3"};
     for (int round = 0; round < 20000; ++round) {
-        std::string text = pieces(good, 70);
+        // Now and then longer than the groups of steps that the vector loop checks at once.
+        std::string text = pieces(good, below(4) == 0 ? 300 : 70);
         if (below(3) != 0)
             text.insert(static_cast<std::size_t>(below(static_cast<int>(text.size()) + 1)), pieces(bad, 1));
         // Sometimes cut anywhere, so that the end may cut a character.

@@ -140,21 +140,18 @@ constexpr std::uint8_t kOverlong4 = 1 << 6; // F0 80..8F
 constexpr std::uint8_t kTwoConts = 1 << 7;  // two continuations where no lead byte allows them
 constexpr std::uint8_t kCarry = kTooShort | kTooLong | kTwoConts;
 
-__attribute__((target("avx2"))) inline __m256i lookup16(__m256i index, std::uint8_t const (&table)[16])
+// The constants of the check, made once for a whole run of steps rather than
+// at every step (too many to stay in registers otherwise).
+struct Utf8Constants {
+    __m256i byte1High, byte1Low, byte2High, low4, thirdLead, fourthLead, high, unfinishedMax;
+};
+
+__attribute__((target("avx2"))) inline __m256i table16(std::uint8_t const (&table)[16])
 {
-    const __m256i t = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(table)));
-    return _mm256_shuffle_epi8(t, index);
+    return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(table)));
 }
 
-// The bytes of `input` moved up by N places, the last N of `previous` coming in.
-template <int N>
-__attribute__((target("avx2"))) inline __m256i before(__m256i input, __m256i previous)
-{
-    return _mm256_alignr_epi8(input, _mm256_permute2x128_si256(previous, input, 0x21), 16 - N);
-}
-
-// Non-zero bytes where `input` (with `previous` before it) is no UTF-8.
-__attribute__((target("avx2"))) inline __m256i utf8Errors(__m256i input, __m256i previous)
+__attribute__((target("avx2"))) Utf8Constants utf8Constants()
 {
     static const std::uint8_t byte1High[16] = {
         kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong,
@@ -190,52 +187,75 @@ __attribute__((target("avx2"))) inline __m256i utf8Errors(__m256i input, __m256i
         kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge,
         kTooShort, kTooShort, kTooShort, kTooShort,
     };
-    const __m256i low4 = _mm256_set1_epi8(0x0F);
-    const __m256i prev1 = before<1>(input, previous);
+    Utf8Constants c;
+    c.byte1High = table16(byte1High);
+    c.byte1Low = table16(byte1Low);
+    c.byte2High = table16(byte2High);
+    c.low4 = _mm256_set1_epi8(0x0F);
+    c.thirdLead = _mm256_set1_epi8(static_cast<char>(0xE0 - 0x80));
+    c.fourthLead = _mm256_set1_epi8(static_cast<char>(0xF0 - 0x80));
+    c.high = _mm256_set1_epi8(static_cast<char>(0x80));
+    c.unfinishedMax = _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                       -1, -1, -1, -1, -1, -1, -1, -1, -1, static_cast<char>(0xF0 - 1),
+                                       static_cast<char>(0xE0 - 1), static_cast<char>(0xC0 - 1));
+    return c;
+}
+
+// The bytes of `input` moved up by N places, the last N of `previous` coming in
+// (`across` holds the upper half of `previous` and the lower half of `input`).
+template <int N>
+__attribute__((target("avx2"))) inline __m256i before(__m256i input, __m256i across)
+{
+    return _mm256_alignr_epi8(input, across, 16 - N);
+}
+
+// Non-zero bytes where `input` (with `previous` before it) is no UTF-8.
+__attribute__((target("avx2"))) inline __m256i utf8Errors(__m256i input, __m256i previous, const Utf8Constants& c)
+{
+    const __m256i across = _mm256_permute2x128_si256(previous, input, 0x21);
+    const __m256i prev1 = before<1>(input, across);
     const __m256i special = _mm256_and_si256(
-        _mm256_and_si256(lookup16(_mm256_and_si256(_mm256_srli_epi16(prev1, 4), low4), byte1High),
-                         lookup16(_mm256_and_si256(prev1, low4), byte1Low)),
-        lookup16(_mm256_and_si256(_mm256_srli_epi16(input, 4), low4), byte2High));
+        _mm256_and_si256(_mm256_shuffle_epi8(c.byte1High, _mm256_and_si256(_mm256_srli_epi16(prev1, 4), c.low4)),
+                         _mm256_shuffle_epi8(c.byte1Low, _mm256_and_si256(prev1, c.low4))),
+        _mm256_shuffle_epi8(c.byte2High, _mm256_and_si256(_mm256_srli_epi16(input, 4), c.low4)));
     // The third and fourth bytes of three- and four-byte characters must be continuations.
-    const __m256i prev2 = before<2>(input, previous);
-    const __m256i prev3 = before<3>(input, previous);
-    const __m256i third = _mm256_subs_epu8(prev2, _mm256_set1_epi8(static_cast<char>(0xE0 - 0x80)));
-    const __m256i fourth = _mm256_subs_epu8(prev3, _mm256_set1_epi8(static_cast<char>(0xF0 - 0x80)));
-    const __m256i must = _mm256_and_si256(_mm256_or_si256(third, fourth), _mm256_set1_epi8(static_cast<char>(0x80)));
+    const __m256i third = _mm256_subs_epu8(before<2>(input, across), c.thirdLead);
+    const __m256i fourth = _mm256_subs_epu8(before<3>(input, across), c.fourthLead);
+    const __m256i must = _mm256_and_si256(_mm256_or_si256(third, fourth), c.high);
     return _mm256_xor_si256(must, special);
 }
 
-// Non-zero where the last bytes of `input` begin a character that goes on past them.
-__attribute__((target("avx2"))) inline __m256i unfinished(__m256i input)
-{
-    const __m256i max = _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
-                                         -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, static_cast<char>(0xF0 - 1),
-                                         static_cast<char>(0xE0 - 1), static_cast<char>(0xC0 - 1));
-    return _mm256_subs_epu8(input, max);
-}
-
-// The first 64-byte step, from the start, where the text is no UTF-8, or the
-// end of the whole steps (a character may go on past it).
+// The first 64-byte step, from the start, where the text may be no UTF-8
+// (within the group of steps that begins there), or the end of the whole
+// steps (a character may go on past it). Steps are checked in groups, so that
+// well-formed text costs one test a group rather than one a step.
 __attribute__((target("avx2"))) std::size_t firstBadStepAvx2(const unsigned char* p, std::size_t n)
 {
+    constexpr std::size_t kGroup = 4 * 64;
+    const Utf8Constants c = utf8Constants();
     __m256i previous = _mm256_setzero_si256();
     __m256i pending = _mm256_setzero_si256(); // a character left unfinished by the step before
     std::size_t i = 0;
-    for (; n - i >= 64; i += 64) {
-        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
-        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 32));
-        if (_mm256_movemask_epi8(_mm256_or_si256(a, b)) == 0) {
-            // ASCII: only an unfinished character before it can be wrong.
-            if (!_mm256_testz_si256(pending, pending))
-                return i;
+    while (n - i >= 64) {
+        const std::size_t group = i;
+        const std::size_t end = n - i >= kGroup ? i + kGroup : i + (n - i) / 64 * 64;
+        __m256i errors = _mm256_setzero_si256();
+        for (; i < end; i += 64) {
+            const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+            const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 32));
+            if (_mm256_movemask_epi8(_mm256_or_si256(a, b)) == 0) {
+                // ASCII: only an unfinished character before it can be wrong.
+                errors = _mm256_or_si256(errors, pending);
+                pending = _mm256_setzero_si256();
+            } else {
+                errors = _mm256_or_si256(errors, _mm256_or_si256(utf8Errors(a, previous, c), utf8Errors(b, a, c)));
+                // Non-zero where the last bytes begin a character that goes on past them.
+                pending = _mm256_subs_epu8(b, c.unfinishedMax);
+            }
             previous = b;
-            continue;
         }
-        const __m256i errors = _mm256_or_si256(utf8Errors(a, previous), utf8Errors(b, a));
         if (!_mm256_testz_si256(errors, errors))
-            return i;
-        pending = unfinished(b);
-        previous = b;
+            return group;
     }
     return i;
 }
