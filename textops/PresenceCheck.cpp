@@ -11,6 +11,15 @@
 
 namespace textops {
 
+namespace {
+
+// Each block is looked at several times (its encoding, NUL bytes, the
+// candidates): a block that stays in the processor's second-level cache
+// between those passes is read from memory once.
+constexpr std::size_t kBlockSize = 256 << 10;
+
+} // namespace
+
 PresenceCheck::PresenceCheck(std::string_view key, bool matchCase, const Encoding& enc)
     : key_(key), keyLen_(lengthWithoutLoneLead(key, enc)), matchCase_(matchCase), enc_(enc),
       lengthsKept_(matchCase || enc.upperKeepsLength())
@@ -67,7 +76,7 @@ bool PresenceCheck::inFile(int fd, const FileEncoding& fileEncoding, Progress* p
     // only the lines that start with them.
     CandidateFinder candidates(keyPrefix(), matchCase, enc);
     auto nextCandidate = [&](const char* p, const char* end) { return candidates.next(p, end); };
-    LineScanner scanner(fd, LineScanner::Where::LineStart);
+    LineScanner scanner(fd, LineScanner::Where::LineStart, kBlockSize);
     for (;;) {
         std::string_view block = scanner.nextBlock();
         if (block.empty())

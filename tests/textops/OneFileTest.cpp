@@ -288,6 +288,28 @@ TEST(OneFile, FileChangedDuringThePresenceCheckGetsNothing)
     }
 }
 
+// A file cut short by another program in the middle of a long presence check
+// (between two of its blocks): the check ends normally, the process lives on,
+// nothing is appended and the file stays as that program left it.
+TEST(OneFile, FileCutShortDuringThePresenceCheckGetsNothing)
+{
+    TempFolder folder;
+    std::string bytes;
+    while (bytes.size() < (3u << 20))
+        bytes += "a line of the file \xD6\xD0\xCE\xC4\r\n";
+    writeBytes("t.txt", bytes);
+    const std::size_t cut = 1000 * 25; // on a line end
+    expectChanged(raced(Call::Read, 3,
+                        [cut] {
+                            const int fd = ::open("t.txt", O_WRONLY | O_CLOEXEC);
+                            ASSERT_GE(fd, 0);
+                            ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(cut)), 0);
+                            ::close(fd);
+                        },
+                        [] { return append("t.txt", "mine", true); }));
+    EXPECT_EQ(readBytes("t.txt"), bytes.substr(0, cut));
+}
+
 // A second Tarn that waited for the lock while the first put a rewritten file
 // in place holds the old file: it notices, opens the new one and works on
 // that, so that neither edit is lost.

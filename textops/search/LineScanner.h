@@ -29,7 +29,11 @@ public:
     // (replace), or only when the line begins with it (the presence check).
     enum class Where { Anywhere, LineStart };
 
-    LineScanner(int fd, Where where) : reader_(fd), where_(where) {}
+    // `blockSize`: how many bytes each read asks for (RawLineReader).
+    LineScanner(int fd, Where where, std::size_t blockSize = RawLineReader::kDefaultBlockSize)
+        : reader_(fd, blockSize), where_(where)
+    {
+    }
 
     // The next block of whole raw lines; empty at the end of the file. Throws
     // FileError (Failure::Read) when a read fails.

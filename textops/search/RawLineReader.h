@@ -18,7 +18,9 @@ namespace textops {
 // the text-mode view of a line differs only in its line end (CR LF is LF).
 class RawLineReader {
 public:
-    explicit RawLineReader(int fd, std::size_t blockSize = 1 << 20);
+    static constexpr std::size_t kDefaultBlockSize = 1 << 20;
+
+    explicit RawLineReader(int fd, std::size_t blockSize = kDefaultBlockSize);
     ~RawLineReader();
     RawLineReader(const RawLineReader&) = delete;
     RawLineReader& operator=(const RawLineReader&) = delete;
