@@ -252,7 +252,7 @@ private:
             // No descriptor left to look at it with: not a file that cannot be
             // read, but a failure of the run that the user must hear of.
             if (*reason == SkipReason::Unreadable && (error == EMFILE || error == ENFILE))
-                return told(job, textops::Outcome::failedWith(textops::Failure::TooManyOpenFiles, "open", error), {});
+                return told(job, textops::Outcome::failedWith(textops::Failure::TooManyOpenFiles, "open", error));
             return skipped(job.path, *reason, error);
         }
 
@@ -264,29 +264,28 @@ private:
         options.backupSuffix = settings_.backupSuffix.value_or("");
         options.flushGroup = &flushGroup_;
         options.workFileBesideFile = true;
-        // A dry run's changes; large ones go out early, once this file's turn has come.
-        std::unique_ptr<ChangeRecorder> recorder;
-        if (settings_.dryRun) {
-            recorder = std::make_unique<ChangeRecorder>(job.path, [&](FileChanges& changes) {
-                delivery_.deliverEarly(job.number, [&] { tell([&] { listener_.fileChanges(job.path, changes); }); });
-            });
-            options.preview = recorder.get();
-        }
+        // A dry run's changes wait for the file's turn, beyond a bound in a
+        // temporary file: the worker never waits for the delivery, and so
+        // never holds a file's lock while it waits.
+        ChangeRecorder recorder;
+        if (settings_.dryRun)
+            options.preview = &recorder;
         const textops::Outcome outcome =
             replace_ ? textops::replaceInFile(job.path, settings_.find, settings_.replacement, settings_.matchCase, options)
                      : textops::appendLine(job.path, settings_.content, settings_.ifAbsent, settings_.matchCase, options);
-        FileChanges changes;
-        if (recorder)
-            changes = std::move(recorder->changes());
+        auto changes = std::make_shared<FileChanges>();
+        if (!outcome.failed())
+            *changes = std::move(recorder.changes());
         return told(job, outcome, std::move(changes));
     }
 
     // What is delivered and counted of a file's outcome.
-    OrderedDelivery::Piece told(const Job& job, const textops::Outcome& outcome, FileChanges changes)
+    OrderedDelivery::Piece told(const Job& job, const textops::Outcome& outcome,
+                                std::shared_ptr<const FileChanges> changes = std::make_shared<FileChanges>())
     {
         OrderedDelivery::Piece piece;
         piece.deliver = [this, path = job.path, outcome, changes = std::move(changes)] {
-            tell([&] { listener_.fileDone(path, outcome, changes); });
+            tell([&] { listener_.fileDone(path, outcome, *changes); });
         };
         if (outcome.failed()) {
             if (outcome.failure == textops::Failure::Cancelled && stopping())

@@ -16,7 +16,7 @@ namespace batch {
 // Threads: the calls come one at a time, never two at once, from the thread
 // that called run() or from one of its workers, whichever delivers at that
 // moment; a listener that hands them on to a user-interface thread must do
-// that itself (a queued signal, say). The events of a path, fileChanges(),
+// that itself (a queued signal, say). The events of a path,
 // fileDone(), fileSkipped(), fileFailed() and notice(), come in path order
 // (each folder's entries sorted by name), and one path's events are never
 // mixed with another's; progress() and waitingForFile() come as they happen,
@@ -28,14 +28,10 @@ class Listener {
 public:
     virtual ~Listener() = default;
 
-    // The file at `path` came to `outcome`. In a dry run `changes` holds its
-    // changes, those not told before by fileChanges(); a file reported done
-    // keeps its new content after a power cut.
+    // The file at `path` came to `outcome`. In a dry run `changes` holds what
+    // the file would become (nothing for a file that failed); a file reported
+    // done keeps its new content after a power cut.
     virtual void fileDone(const std::string& path, const textops::Outcome& outcome, const FileChanges& changes) = 0;
-
-    // Part of a dry run's changes of the file at `path`, told ahead of its
-    // fileDone() when they grow large, so that they are never held whole.
-    virtual void fileChanges(const std::string& path, const FileChanges& changes) = 0;
 
     // The file or folder at `path` was left alone for `reason` (`error`: the
     // errno of an unreadable one, else 0).

@@ -36,12 +36,4 @@ void OrderedDelivery::finish(std::uint64_t n, Piece piece)
     delivering_ = false;
 }
 
-void OrderedDelivery::deliverEarly(std::uint64_t n, const std::function<void()>& deliver)
-{
-    std::unique_lock<std::mutex> lock(mutex_);
-    turn_.wait(lock, [&] { return nextOut_ == n; });
-    // Number `n` is the oldest not yet out: nobody else delivers until it is finished.
-    deliver();
-}
-
 } // namespace batch

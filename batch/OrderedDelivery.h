@@ -37,11 +37,6 @@ public:
     // on this thread, with the ones after it that are ready).
     void finish(std::uint64_t n, Piece piece);
 
-    // Runs `deliver` now, as part of number `n`'s piece, once every earlier
-    // number is delivered (waits): for events too large to hold back. Call
-    // finish(n) for the rest.
-    void deliverEarly(std::uint64_t n, const std::function<void()>& deliver);
-
 private:
     std::mutex mutex_;
     std::condition_variable turn_;

@@ -22,18 +22,15 @@ class Printer final : public batch::Listener {
 public:
     Printer(const CommandLine& cl, const TerminalText& terminal)
         : cl_(cl), terminal_(terminal), replace_(cl.action == CommandLine::Action::Replace),
-          color_(cl.dryRun && colorWanted(cl.color))
+          diff_(terminal, diffForReading(cl.color), colorWanted(cl.color))
     {
     }
 
     void fileDone(const std::string& path, const textops::Outcome& outcome, const batch::FileChanges& changes) override
     {
+        if (cl_.dryRun)
+            diff_.write(path, changes, [this](std::string_view text) { write(stdout, text); });
         Piece piece;
-        if (cl_.dryRun) {
-            diffOf(path).add(changes);
-            piece.out = diff_->finish();
-            diff_.reset();
-        }
         const textops::Report report = textops::report(replace_ ? textops::Operation::Replace : textops::Operation::Append,
                                                        outcome, textops::FrontEnd::ManyFiles);
         const std::string& closing = report.closing;
@@ -52,12 +49,6 @@ public:
         write(piece);
     }
 
-    // A large diff goes out early, once this file's turn has come.
-    void fileChanges(const std::string& path, const batch::FileChanges& changes) override
-    {
-        diffOf(path).add(changes);
-    }
-
     void fileSkipped(const std::string& path, batch::SkipReason reason, int error) override
     {
         if (!cl_.verbose)
@@ -70,7 +61,6 @@ public:
 
     void fileFailed(const std::string& path, int error, const std::string& what) override
     {
-        diff_.reset(); // what a failed file's dry run told early stays as it was written
         Piece piece;
         piece.err = "tarn-cli: " + path + ": " + (error != 0 ? std::string(std::strerror(error)) : what) + "\n";
         write(piece);
@@ -103,25 +93,13 @@ private:
         std::string err;
     };
 
-    // The diff of the file whose events are being delivered: they never mix
-    // with another file's, so one at a time is enough.
-    UnifiedDiff& diffOf(const std::string& path)
-    {
-        if (!diff_) {
-            diff_ = std::make_unique<UnifiedDiff>(path, terminal_, color_, [this](std::string& text) {
-                write(stdout, text);
-            });
-        }
-        return *diff_;
-    }
-
     void write(const Piece& piece)
     {
         write(stdout, piece.out);
         write(stderr, piece.err);
     }
 
-    void write(std::FILE* stream, const std::string& text)
+    void write(std::FILE* stream, std::string_view text)
     {
         if (text.empty())
             return;
@@ -137,8 +115,7 @@ private:
     const CommandLine& cl_;
     const TerminalText& terminal_;
     const bool replace_;
-    const bool color_;
-    std::unique_ptr<UnifiedDiff> diff_;
+    const UnifiedDiff diff_;
     bool stdoutOk_ = true;
     int stdoutError_ = 0;
 };

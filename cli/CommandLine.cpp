@@ -160,6 +160,11 @@ bool colorWanted(CommandLine::Color color)
            (term == nullptr || std::string(term) != "dumb");
 }
 
+bool diffForReading(CommandLine::Color color)
+{
+    return colorWanted(color) || ::isatty(STDOUT_FILENO) == 1;
+}
+
 CommandLine CommandLine::parse(const std::vector<std::string>& args)
 {
     CommandLine cl;

@@ -58,4 +58,9 @@ const char* usageText();
 // terminal (and NO_COLOR is not set, and TERM is not "dumb").
 bool colorWanted(CommandLine::Color color);
 
+// Whether a dry run's diff is shown for reading (converted into the terminal's
+// character set, and coloured when asked) rather than as the file's own bytes,
+// which a patch program takes: when stdout is a terminal or colour is wanted.
+bool diffForReading(CommandLine::Color color);
+
 } // namespace cli

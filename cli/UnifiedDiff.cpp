@@ -1,12 +1,11 @@
 #include "cli/UnifiedDiff.h"
 
-#include "batch/ChangeRecorder.h"
+#include <cstdio>
+#include <ctime>
 
 namespace cli {
 
 namespace {
-
-constexpr std::size_t kSpillAt = 1 << 20;
 
 const char kBold[] = "\033[1m";
 const char kCyan[] = "\033[36m";
@@ -14,139 +13,115 @@ const char kRed[] = "\033[31m";
 const char kGreen[] = "\033[32m";
 const char kReset[] = "\033[0m";
 
-// Cuts text into lines, each with its line end (LF, CR LF or a lone CR);
-// the last may have none.
-std::vector<std::string> splitLines(std::string_view text)
+} // namespace
+
+std::string diffName(const std::string& path)
 {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) {
-            lines.emplace_back(text.substr(start, i + 1 - start));
-            start = i + 1;
+    bool quote = false;
+    for (unsigned char c : path)
+        quote = quote || c < 0x20 || c == 0x7F || c == '"' || c == '\\';
+    if (!quote)
+        return path;
+    std::string out = "\"";
+    for (unsigned char c : path) {
+        switch (c) {
+        case '\a': out += "\\a"; break;
+        case '\b': out += "\\b"; break;
+        case '\t': out += "\\t"; break;
+        case '\n': out += "\\n"; break;
+        case '\v': out += "\\v"; break;
+        case '\f': out += "\\f"; break;
+        case '\r': out += "\\r"; break;
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        default:
+            if (c < 0x20 || c == 0x7F) {
+                char octal[5];
+                std::snprintf(octal, sizeof octal, "\\%03o", c);
+                out += octal;
+            } else {
+                out += static_cast<char>(c);
+            }
         }
     }
-    if (start < text.size())
-        lines.emplace_back(text.substr(start));
-    return lines;
+    return out + "\"";
 }
 
-bool hasLineEnd(std::string_view line)
+std::string diffTime(const struct timespec& time)
 {
-    return !line.empty() && (line.back() == '\n' || line.back() == '\r');
+    struct tm local {};
+    const time_t seconds = time.tv_sec;
+    if (localtime_r(&seconds, &local) == nullptr)
+        return "1970-01-01 00:00:00.000000000 +0000";
+    char date[32];
+    char zone[8];
+    std::strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S", &local);
+    std::strftime(zone, sizeof zone, "%z", &local);
+    char nanos[16];
+    std::snprintf(nanos, sizeof nanos, ".%09ld ", static_cast<long>(time.tv_nsec));
+    return std::string(date) + nanos + zone;
 }
 
-std::string_view withoutLineEnd(std::string_view line)
+UnifiedDiff::UnifiedDiff(const TerminalText& terminal, bool display, bool color)
+    : terminal_(terminal), display_(display), color_(color && display)
+{
+}
+
+// One line of a hunk, its LF included, shown for reading.
+void UnifiedDiff::writeLine(std::string_view line, const textops::Encoding& enc,
+                            const std::function<void(std::string_view)>& out) const
 {
     if (!line.empty() && line.back() == '\n')
         line.remove_suffix(1);
     if (!line.empty() && line.back() == '\r')
         line.remove_suffix(1);
-    return line;
+    const char mark = line.empty() ? ' ' : line.front();
+    const char* on = mark == '@' ? kCyan : mark == '-' ? kRed : mark == '+' ? kGreen : nullptr;
+    std::string text;
+    if (color_ && on != nullptr)
+        text += on;
+    // The hunk line and the marker of a missing line end are ASCII; the
+    // others are the file's text.
+    if (mark == '-' || mark == '+' || mark == ' ')
+        text += mark + terminal_.toTerminal(line.substr(line.empty() ? 0 : 1), enc);
+    else
+        text += line;
+    if (color_ && on != nullptr)
+        text += kReset;
+    text += '\n';
+    out(text);
 }
 
-} // namespace
-
-UnifiedDiff::UnifiedDiff(std::string path, const TerminalText& terminal, bool color,
-                         std::function<void(std::string&)> spill)
-    : path_(std::move(path)), terminal_(terminal), color_(color), spill_(std::move(spill))
+void UnifiedDiff::write(const std::string& path, const textops::FileDiff& diff,
+                        const std::function<void(std::string_view)>& out) const
 {
-}
-
-void UnifiedDiff::line(char mark, std::string_view text)
-{
-    const char* on = mark == '-' ? kRed : kGreen;
-    if (color_)
-        text_ += on;
-    text_ += mark;
-    text_ += terminal_.toTerminal(withoutLineEnd(text), *enc_);
-    if (color_)
-        text_ += kReset;
-    text_ += '\n';
-    if (!hasLineEnd(text))
-        text_ += "\\ No newline at end of file\n";
-}
-
-void UnifiedDiff::flushHunk()
-{
-    if (oldLines_.empty() && newLines_.empty())
+    if (diff.hunks.empty() || diff.encoding == nullptr)
         return;
-    if (!headerDone_) {
-        headerDone_ = true;
-        text_ += color_ ? kBold : "";
-        text_ += "--- " + path_ + "\n+++ " + path_ + "\n";
-        text_ += color_ ? kReset : "";
-    }
-    auto range = [](std::uint64_t start, std::uint64_t count) {
-        // As diff writes it: no count when it is 1; an empty range names the line before it.
-        if (count == 1)
-            return std::to_string(start);
-        return std::to_string(count == 0 ? start - 1 : start) + "," + std::to_string(count);
-    };
-    const std::uint64_t newStart = static_cast<std::uint64_t>(static_cast<std::int64_t>(oldStart_) + shift_);
-    text_ += color_ ? kCyan : "";
-    text_ += "@@ -" + range(oldStart_, oldLines_.size()) + " +" + range(newStart, newLines_.size()) + " @@";
-    text_ += color_ ? kReset : "";
-    text_ += '\n';
-    for (const std::string& l : oldLines_)
-        line('-', l);
-    for (const std::string& l : newLines_)
-        line('+', l);
-    shift_ += static_cast<std::int64_t>(newLines_.size()) - static_cast<std::int64_t>(oldLines_.size());
-    oldLines_.clear();
-    newLines_.clear();
-    oldCount_ = 0;
-    if (spill_ && text_.size() >= kSpillAt) {
-        spill_(text_);
-        text_.clear();
-    }
-}
-
-void UnifiedDiff::add(const textops::Encoding& enc, std::uint64_t number, std::string_view before, std::string_view after)
-{
-    enc_ = &enc;
-    if (before.empty()) {
-        // Lines added before line `number`, none taken away: a hunk of its own.
-        flushHunk();
-        oldStart_ = number;
-        newLines_ = splitLines(after);
-        flushHunk();
+    const std::string name = diffName(path) + "\t" + diffTime(diff.modified) + "\n";
+    std::string header = "--- " + name + "+++ " + name;
+    if (color_)
+        header = kBold + header.substr(0, header.size() - 1) + kReset + "\n";
+    out(header);
+    if (!display_) {
+        diff.hunks.read(out);
         return;
     }
-    if (oldCount_ == 0 || number != oldStart_ + oldCount_) {
-        flushHunk();
-        oldStart_ = number;
-    }
-    ++oldCount_;
-    oldLines_.emplace_back(before);
-    for (std::string& l : splitLines(after))
-        newLines_.push_back(std::move(l));
-}
-
-void UnifiedDiff::add(const batch::FileChanges& changes)
-{
-    for (const batch::Change& change : changes.changes)
-        add(*changes.encoding, change.line, change.before, change.after);
-}
-
-void UnifiedDiff::lineChanged(const textops::Encoding& enc, std::uint64_t number, std::string_view before,
-                              std::string_view after)
-{
-    add(enc, number, before, after);
-}
-
-void UnifiedDiff::appended(const textops::Encoding& enc, std::string_view bytes)
-{
-    const batch::Change change = batch::appendedChange(path_, bytes);
-    flushHunk();
-    add(enc, change.line, change.before, change.after);
-    flushHunk();
-}
-
-std::string UnifiedDiff::finish()
-{
-    flushHunk();
-    return std::move(text_);
+    // Line by line: a line is the most that is held.
+    std::string line;
+    diff.hunks.read([&](std::string_view piece) {
+        while (!piece.empty()) {
+            const std::size_t lf = piece.find('\n');
+            const std::size_t n = lf == std::string_view::npos ? piece.size() : lf + 1;
+            line.append(piece.substr(0, n));
+            piece.remove_prefix(n);
+            if (lf != std::string_view::npos) {
+                writeLine(line, *diff.encoding, out);
+                line.clear();
+            }
+        }
+    });
+    if (!line.empty())
+        writeLine(line, *diff.encoding, out);
 }
 
 } // namespace cli

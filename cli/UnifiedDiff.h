@@ -1,10 +1,8 @@
 #pragma once
 
-#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "batch/Change.h"
 #include "cli/TerminalText.h"
@@ -12,51 +10,42 @@
 
 namespace cli {
 
-// Shows the changes of a dry run as a unified diff without context lines
-// (as `diff -U0` does): a header with the file's name, then for each run of
-// adjacent changed lines a hunk of the old lines and the new. The lines are
-// converted from the file's encoding into the terminal's; with colour, the
-// header is bold, hunk lines cyan, old lines red and new lines green. It
-// hears the changes from the engine (the one-file form) or as data, from the
-// many-file engine's listener.
-class UnifiedDiff : public textops::ChangeObserver {
+// Writes the changes of a dry run of one file as a unified diff (as `diff -u`
+// does): two header lines that name the file as it stands, then the hunks.
+// The name ends with a tab and the file's modification time, as GNU diff
+// writes it, so that a name with spaces is read whole; a name with a tab, a
+// line end or another control character, a double quote or a backslash is
+// quoted as git quotes it.
+//
+// For reading (`display`), the lines are converted from the file's encoding
+// into the terminal's, without the CR of a CR LF, and with colour the header
+// is bold, hunk lines cyan, old lines red and new lines green. Otherwise
+// every line is the file's bytes exactly, so that `patch -p0` or
+// `git apply -p0` make of the file exactly what the real run would.
+class UnifiedDiff {
 public:
-    // `path` names the file in the header (as it stands) and is read to
-    // place an append (batch/ChangeRecorder.h). `spill`, when set, takes the text made so far whenever
-    // it grows large, so that a huge diff is never held whole.
-    UnifiedDiff(std::string path, const TerminalText& terminal, bool color,
-                std::function<void(std::string&)> spill = {});
+    UnifiedDiff(const TerminalText& terminal, bool display, bool color);
 
-    void lineChanged(const textops::Encoding& enc, std::uint64_t number, std::string_view before,
-                     std::string_view after) override;
-    void appended(const textops::Encoding& enc, std::string_view bytes) override;
-
-    // Changes as data, in the order of the file.
-    void add(const batch::FileChanges& changes);
-
-    // Ends the last hunk; the diff's text (what was not spilled), empty when
-    // nothing changed.
-    std::string finish();
+    // Writes the diff of the file at `path` to `out`, in pieces; nothing
+    // when nothing would change.
+    void write(const std::string& path, const textops::FileDiff& diff,
+               const std::function<void(std::string_view)>& out) const;
 
 private:
-    void add(const textops::Encoding& enc, std::uint64_t number, std::string_view before, std::string_view after);
-    void flushHunk();
-    void line(char mark, std::string_view text);
+    void writeLine(std::string_view line, const textops::Encoding& enc,
+                   const std::function<void(std::string_view)>& out) const;
 
-    std::string path_;
     const TerminalText& terminal_;
+    bool display_;
     bool color_;
-    std::function<void(std::string&)> spill_;
-    const textops::Encoding* enc_ = nullptr;
-    std::string text_;
-    bool headerDone_ = false;
-    // The hunk being gathered: old lines from oldStart_, their new lines.
-    std::uint64_t oldStart_ = 0;
-    std::uint64_t oldCount_ = 0;
-    std::vector<std::string> oldLines_;
-    std::vector<std::string> newLines_;
-    // New lines minus old lines in the hunks before, to number the new ones.
-    std::int64_t shift_ = 0;
 };
+
+// The name as a diff header gives it: quoted, as git quotes, when it holds a
+// control character, a double quote or a backslash; else as it stands.
+std::string diffName(const std::string& path);
+
+// A time as GNU diff writes it in a header: "2026-12-14 22:26:59.123456789 +0000"
+// in the local time zone.
+std::string diffTime(const struct timespec& time);
 
 } // namespace cli

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/ChangeRecorder.h"
 #include "cli/Batch.h"
 #include "cli/CommandLine.h"
 #include "cli/ConversionError.h"
@@ -101,14 +102,22 @@ int run(const cli::CommandLine& cl, const cli::TerminalText& terminal)
     cli::ProgressLine progress(stderr, cli::ProgressLine::stderrIsTerminal(), cl.file, &waitNotice);
     options.progress = &progress;
     options.backupSuffix = cl.backupSuffix.value_or("");
-    // A dry run shows its diff before the closing text.
-    cli::UnifiedDiff diff(cl.file, terminal, cli::colorWanted(cl.color));
+    // A dry run shows its diff before the closing text; a file that fails
+    // shows none.
+    batch::ChangeRecorder recorder;
     if (cl.dryRun)
-        options.preview = &diff;
+        options.preview = &recorder;
     auto closeWith = [&](const textops::Outcome& outcome, textops::Operation operation) {
         progress.finish();
-        if (cl.dryRun && !writeAll(stdout, diff.finish()))
-            reportError(std::string("cannot write the outcome to standard output: ") + std::strerror(errno));
+        if (cl.dryRun && !outcome.failed()) {
+            const cli::UnifiedDiff diff(terminal, cli::diffForReading(cl.color), cli::colorWanted(cl.color));
+            bool written = true;
+            diff.write(cl.file, recorder.changes(), [&](std::string_view text) {
+                written = written && writeAll(stdout, std::string(text));
+            });
+            if (!written)
+                reportError(std::string("cannot write the outcome to standard output: ") + std::strerror(errno));
+        }
         return finish(terminal, outcome, operation);
     };
     if (cl.action == cli::CommandLine::Action::Replace) {

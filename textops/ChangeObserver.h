@@ -1,31 +1,37 @@
-// ChangeObserver: what a dry run tells its caller: each line a replace would change, and the bytes an append would add.
+// ChangeObserver: what a dry run tells its caller: the changes of a file that would change, as a unified diff.
 #pragma once
 
-#include <cstdint>
-#include <string_view>
+#include <ctime>
 
+#include "textops/SpillBuffer.h"
 #include "textops/encoding/Encoding.h"
 
 namespace textops {
 
-// Hears the changes that a dry run finds (FileOptions::preview). Every text is
-// in the file's own encoding, `enc`. Called on the thread that runs the
-// operation, in the order of the file.
+// What a dry run found a file would become.
+struct FileDiff {
+    // The file's encoding, in which the lines are.
+    const Encoding* encoding = nullptr;
+    // The file's modification time as it was read; zero for a file that an
+    // append would create.
+    struct timespec modified {};
+    // The hunks of a unified diff with three lines of context, as `diff -u`
+    // writes them after its two header lines (textops/UnifiedHunks.h): every
+    // line with the file's bytes exactly as they are and as they would be,
+    // line ends included, so that applying them gives the real run's bytes.
+    SpillBuffer hunks;
+};
+
+// Hears the changes that a dry run finds (FileOptions::preview). Called on the
+// thread that runs the operation.
 class ChangeObserver {
 public:
     virtual ~ChangeObserver() = default;
 
-    // A line that a replace would rewrite: its number in the file (the first
-    // is 1), its text as it is and as it would be, line end included, both as
-    // the file's line-end policy reads lines (textops/encoding/LineEnds.h):
-    // as they are on the disk.
-    // `after` can hold more than one line when the replacement brings line ends.
-    virtual void lineChanged(const Encoding& enc, std::uint64_t number, std::string_view before,
-                             std::string_view after) = 0;
-
-    // The bytes that an append would add at the end of the file, as they
-    // would be written.
-    virtual void appended(const Encoding& enc, std::string_view bytes) = 0;
+    // A replace or an append would change the file as `diff` says. Told once
+    // the operation has decided everything without a failure, and only when
+    // some byte would change: a file that fails tells nothing.
+    virtual void fileDiff(FileDiff diff) = 0;
 };
 
 } // namespace textops

@@ -8,12 +8,16 @@
 #include <cerrno>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "textops/FileError.h"
 #include "textops/MbText.h"
 #include "textops/OutcomeOf.h"
 #include "textops/PresenceCheck.h"
+#include "textops/UnifiedHunks.h"
 #include "textops/durable/FileOpening.h"
+#include "textops/durable/FileSystem.h"
 #include "textops/durable/SafeAppend.h"
 #include "textops/durable/TargetFile.h"
 #include "textops/durable/UniqueFd.h"
@@ -92,6 +96,36 @@ std::string appendedBytes(const TargetFile& target, bool readable, off_t size, s
     return appendedLine(text, shape, endsWithLineEnd, lineEnd);
 }
 
+// The diff of appending `bytes` to the file that `target` holds open (when
+// `readable`; else there is no file yet): the file is read through to number
+// its lines and show the last ones.
+FileDiff appendDiff(const TargetFile& target, bool readable, std::string_view bytes, const Encoding& enc)
+{
+    const int fd = readable ? target.fd() : -1;
+    const std::uint64_t size = readable ? static_cast<std::uint64_t>(target.stat().st_size) : 0;
+    UnifiedHunks hunks(fd);
+    FileSystem& fs = FileSystem::current();
+    std::vector<char> buf(std::size_t{1} << 16);
+    std::uint64_t at = 0;
+    while (at < size) {
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buf.size(), size - at));
+        const ssize_t got = fs.pread(fd, buf.data(), want, static_cast<off_t>(at));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            fail(Failure::Read, "pread", got < 0 ? errno : EIO);
+        hunks.same(at, std::string_view(buf.data(), static_cast<std::size_t>(got)));
+        at += static_cast<std::uint64_t>(got);
+    }
+    hunks.changed(size, {}, bytes);
+    FileDiff diff;
+    diff.encoding = &enc;
+    if (readable)
+        diff.modified = target.stat().st_mtim;
+    diff.hunks = hunks.finish(size);
+    return diff;
+}
+
 // The append, once: `target` is resolved (when `resolved`) and not open.
 // Sets `notice` when the file could not be read for the presence check and
 // the append goes on. Sets `raced` and returns nothing when a missing file,
@@ -106,7 +140,9 @@ Outcome appendOnce(TargetFile& target, bool resolved, int resolveError, std::str
     bool readable = false;
     int readError = resolveError;
     if (resolved) {
-        readable = target.open(O_RDONLY | O_NONBLOCK, 0, options.progress);
+        // A dry run shares its lock: it waits for no one while it holds it.
+        readable = target.open(O_RDONLY | O_NONBLOCK, 0, options.progress,
+                               options.preview != nullptr ? TargetFile::Lock::Shared : TargetFile::Lock::Exclusive);
         readError = errno;
     }
     const bool missing = !readable && !target.notRegular() && readError == ENOENT;
@@ -156,7 +192,8 @@ Outcome appendOnce(TargetFile& target, bool resolved, int resolveError, std::str
     if (options.preview != nullptr) {
         if (!resolved)
             throw FileError(Failure::AppendOpen, "open", resolveError); // no folder to create it in
-        options.preview->appended(enc, appendedBytes(target, readable, target.stat().st_size, text, fileEncoding));
+        const std::string bytes = appendedBytes(target, readable, target.stat().st_size, text, fileEncoding);
+        options.preview->fileDiff(appendDiff(target, readable, bytes, enc));
         return Outcome::made(1);
     }
     // The file that was read, unchanged since, or else the file by its name,

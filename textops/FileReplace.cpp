@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <utility>
 
 #include "textops/FileError.h"
 #include "textops/MbText.h"
@@ -34,7 +35,10 @@ Outcome replaceInFile(const std::string& path, std::string_view find, std::strin
         // The file is read, and later replaced, as one file from start to end,
         // locked against other Tarns meanwhile.
         TargetFile target(path);
-        if (!target.resolve() || !target.open(O_RDONLY | O_NONBLOCK, 0, options.progress)) {
+        // A dry run shares its lock: it never keeps another dry run waiting,
+        // and it waits for no one while it holds it.
+        const auto lock = options.preview != nullptr ? TargetFile::Lock::Shared : TargetFile::Lock::Exclusive;
+        if (!target.resolve() || !target.open(O_RDONLY | O_NONBLOCK, 0, options.progress, lock)) {
             const int error = target.notRegular() ? 0 : errno;
             throw FileError(Failure::CannotOpen, "open", error);
         }
@@ -47,22 +51,33 @@ Outcome replaceInFile(const std::string& path, std::string_view find, std::strin
         const std::string fileReplace = textForFile(replaceText, options, *encoding);
 
         if (options.preview != nullptr) {
-            // A dry run: the same pass, heard by a sink that describes; no work file.
+            // A dry run: the same pass, heard by a sink that describes; no work
+            // file. Its diff is told only once the pass has gone through.
             LiteralMatcher matcher(fileFind, fileReplace, matchCase, *encoding);
-            PreviewSink sink(*options.preview, *encoding);
-            return Outcome::made(replacePass(target.fd(), matcher, fileEncoding, sink, options.progress, total));
+            PreviewSink sink(target.fd(), fileEncoding.lineEnds());
+            const std::int64_t count = replacePass(target.fd(), matcher, fileEncoding, sink, options.progress, total);
+            FileDiff diff;
+            diff.hunks = sink.finish();
+            if (!diff.hunks.empty()) {
+                diff.encoding = encoding;
+                diff.modified = target.stat().st_mtim;
+                options.preview->fileDiff(std::move(diff));
+            }
+            return Outcome::made(count);
         }
 
+        // The work file is made at the first change: a file without a match
+        // leaves its folder as it was, and one that may not be written, or
+        // whose folder may not be, is simply not found.
         SafeRewrite rewrite(target, options);
-        rewrite.open();
-        workFile = rewrite.workFileName();
-        // Upper-casing the search text may reject it: only now, once both
-        // files are open, as when the first line is processed.
         LiteralMatcher matcher(fileFind, fileReplace, matchCase, *encoding);
-        RewriteSink sink(rewrite, fileEncoding.lineEnds());
+        RewriteSink sink(rewrite, fileEncoding.lineEnds(), target.fd(), [&] {
+            rewrite.open();
+            workFile = rewrite.workFileName();
+        });
         const std::int64_t count = replacePass(target.fd(), matcher, fileEncoding, sink, options.progress, total);
         if (count == 0)
-            return Outcome::made(0); // the work file goes; the file was never opened for writing
+            return Outcome::made(0); // the file was never opened for writing
         rewrite.commit();
         Outcome made = Outcome::made(count);
         made.flushTicket = rewrite.flushTicket();

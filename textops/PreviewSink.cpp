@@ -1,14 +1,32 @@
-// PreviewSink: the sink of a replace pass that describes the changes of a dry run to a ChangeObserver.
+// PreviewSink: the sink of a replace pass that describes a dry run's changes as a unified diff.
 #include "textops/PreviewSink.h"
 
 namespace textops {
 
+template <class Tell>
+void PreviewSink::written(std::string_view old, Tell&& tell)
+{
+    capture_.bytes.clear();
+    tell();
+    writer_.endOfBlock(); // out of the writer's buffer
+    hunks_.changed(offset_, old, capture_.bytes);
+    offset_ += old.size();
+}
+
+void PreviewSink::unchanged(std::string_view lines, bool asStored)
+{
+    if (asStored || lineEnds_ == LineEnds::Keep) {
+        // Written as they were read.
+        hunks_.same(offset_, lines);
+        offset_ += lines.size();
+        return;
+    }
+    written(lines, [&] { writer_.unchanged(lines, asStored); });
+}
+
 void PreviewSink::changed(const ChangedLine& line)
 {
-    const std::string_view before = readForm(lineEnds_, line.raw.data(), line.raw.data() + line.raw.size(), before_);
-    after_.assign(line.replaced[0]);
-    after_.append(line.replaced[1]);
-    observer_.lineChanged(enc_, line.number, before, after_);
+    written(line.raw, [&] { writer_.changed(line); });
 }
 
 } // namespace textops

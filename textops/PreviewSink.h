@@ -1,37 +1,56 @@
-// PreviewSink: the sink of a replace pass that describes the changes of a dry run to a ChangeObserver.
+// PreviewSink: the sink of a replace pass that describes a dry run's changes as a unified diff.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "textops/ChangeObserver.h"
 #include "textops/ReplaceSink.h"
-#include "textops/encoding/Encoding.h"
+#include "textops/RewriteSink.h"
+#include "textops/SpillBuffer.h"
+#include "textops/UnifiedHunks.h"
+#include "textops/durable/ByteSink.h"
 #include "textops/encoding/LineEnds.h"
 
 namespace textops {
 
-// Tells the observer of a dry run (FileOptions::preview) each line that a
-// replace would change, with its number, as it is and as it would be, both in
-// the form the file's line-end policy reads lines in. Writes nothing.
+// Describes what a replace pass over the file open at `source` would write,
+// as the hunks of a unified diff (textops/UnifiedHunks.h). The new bytes are
+// made by the rewrite's own writer (RewriteSink) under the same line-end
+// policy, so that the diff holds exactly what the real run would write.
+// Writes nothing to the file.
 class PreviewSink final : public ReplaceSink {
 public:
-    PreviewSink(ChangeObserver& observer, const Encoding& enc)
-        : observer_(observer), enc_(enc), lineEnds_(lineEndsFor(enc))
+    PreviewSink(int source, LineEnds lineEnds, unsigned context = 3)
+        : hunks_(source, context), lineEnds_(lineEnds), writer_(capture_, lineEnds)
     {
     }
 
-    bool wantsLineNumbers() const override { return true; }
-    void unchanged(std::string_view, bool) override {}
+    bool wantsLineNumbers() const override { return false; }
+    void unchanged(std::string_view lines, bool asStored) override;
     void changed(const ChangedLine& line) override;
     void endOfBlock() override {}
 
+    // The hunks, once the pass is over.
+    SpillBuffer finish() { return hunks_.finish(offset_); }
+
 private:
-    ChangeObserver& observer_;
-    const Encoding& enc_;
+    // What the writer writes, kept.
+    class Capture final : public ByteSink {
+    public:
+        void write(const char* data, std::size_t n) override { bytes.append(data, n); }
+        std::string bytes;
+    };
+
+    // What the rewrite would write for the bytes `old` told to the writer by `tell`.
+    template <class Tell>
+    void written(std::string_view old, Tell&& tell);
+
+    UnifiedHunks hunks_;
     LineEnds lineEnds_;
-    std::string before_;
-    std::string after_;
+    Capture capture_;
+    RewriteSink writer_;
+    std::uint64_t offset_ = 0; // of the next bytes in the file
 };
 
 } // namespace textops

@@ -1,6 +1,8 @@
 // RewriteSink: the sink of a replace pass that writes the file's new content, under its line-end policy.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "textops/ReplaceSink.h"
@@ -16,7 +18,20 @@ namespace textops {
 // many pieces go out in one write.
 class RewriteSink final : public ReplaceSink {
 public:
-    RewriteSink(ByteSink& out, LineEnds lineEnds) : writer_(out), lineEnds_(lineEnds) {}
+    // Writes to `out` from the first line on.
+    RewriteSink(ByteSink& out, LineEnds lineEnds) : writer_(out), lineEnds_(lineEnds), started_(true) {}
+
+    // Writes nothing until the first change, so that a file without a match
+    // makes nothing at all: `start` is called then (it creates what `out`
+    // writes to), and the lines before are copied from `source`, the file
+    // the pass reads, by position (pread), written as they would have been.
+    RewriteSink(ByteSink& out, LineEnds lineEnds, int source, std::function<void()> start)
+        : writer_(out), lineEnds_(lineEnds), source_(source), start_(std::move(start))
+    {
+    }
+
+    // Whether anything was written (the first change was met).
+    bool started() const { return started_; }
 
     bool wantsLineNumbers() const override { return false; }
     void unchanged(std::string_view lines, bool asStored) override;
@@ -24,8 +39,15 @@ public:
     void endOfBlock() override { writer_.flush(); }
 
 private:
+    void start();
+    void writeUnchanged(std::string_view lines, bool asStored);
+
     TextWriter writer_;
     LineEnds lineEnds_;
+    int source_ = -1;
+    std::function<void()> start_;
+    bool started_ = false;
+    std::uint64_t skipped_ = 0; // bytes of the file told before the first change
 };
 
 } // namespace textops

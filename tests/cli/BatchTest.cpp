@@ -3,6 +3,7 @@
 // the exit status, a dry run that changes nothing, backups.
 
 #include <sys/resource.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -289,6 +290,65 @@ TEST_F(BatchTest, OutOfFileDescriptorsIsToldAsSuch)
         EXPECT_EQ(r.out, "没有找到字符串\n");
         EXPECT_EQ(readFile(work_ / "one.txt"), "hello\r\n");
     }
+}
+
+// A run that finds nothing makes nothing: no work file, and the folders'
+// modification times stay. So a file or folder that may not be written, where
+// nothing matches, is simply not found (exit 1) in both forms, with no
+// failure told; with a match it still fails.
+TEST_F(BatchTest, NothingFoundMakesNothing)
+{
+    const uid_t nobody = 65534;
+    const bool root = ::geteuid() == 0;
+    // As root, modes bind no one: the runs are made as the user nobody.
+    auto asUser = [&] {
+        if (root && (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0))
+            _exit(126);
+    };
+    writeFile(tree_ / "ro/f.txt", "hello\r\n");
+    writeFile(tree_ / "w/ro.txt", "hello\r\n");
+    ASSERT_EQ(::chmod((tree_ / "w/ro.txt").c_str(), 0444), 0);
+    ASSERT_EQ(::chmod((tree_ / "ro").c_str(), 0555), 0);
+    for (const fs::path& p : {root_, work_, tree_, tree_ / "w"}) {
+        if (root)
+            ASSERT_EQ(::chown(p.c_str(), nobody, nobody), 0);
+    }
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int status;
+        std::string out;
+        bool failureTold;
+    };
+    const std::string notFound = "没有找到字符串\n";
+    const Case cases[] = {
+        {"one file, read-only folder", {"replace", "tree/ro/f.txt", "zzz", "y"}, 1, notFound, false},
+        {"one file, read-only file", {"replace", "tree/w/ro.txt", "zzz", "y"}, 1, notFound, false},
+        {"many files, read-only file and folder", {"replace", "-r", "zzz", "y", "tree/ro", "tree/w"}, 1,
+         "0 files changed, 0 replacements; 2 without a match\n", false},
+        {"a whole tree", {"replace", "-r", "zzz", "y", "tree"}, 1,
+         "0 files changed, 0 replacements; 7 without a match; " + std::string(kDefaultSkips) + "\n", false},
+        {"one file with a match, read-only folder", {"replace", "tree/ro/f.txt", "hello", "y"}, 2, notFound, true},
+        {"one file with a match, read-only file", {"replace", "tree/w/ro.txt", "hello", "y"}, 2, notFound, true},
+        {"many files with a match", {"replace", "-r", "hello", "y", "tree/ro", "tree/w"}, 2,
+         "0 files changed, 0 replacements; 2 failed: tree/ro/f.txt, tree/w/ro.txt\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto before = snapshot();
+        struct stat cwdBefore {};
+        ASSERT_EQ(::stat(work_.c_str(), &cwdBefore), 0);
+        const RunResult r = runCli(work_, root_, kUtf8, c.args, nullptr, asUser);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(!r.err.empty(), c.failureTold) << r.err;
+        EXPECT_EQ(snapshot(), before);
+        struct stat cwdAfter {};
+        ASSERT_EQ(::stat(work_.c_str(), &cwdAfter), 0);
+        EXPECT_EQ(cwdAfter.st_mtim.tv_nsec, cwdBefore.st_mtim.tv_nsec);
+        EXPECT_EQ(cwdAfter.st_mtim.tv_sec, cwdBefore.st_mtim.tv_sec);
+    }
+    ::chmod((tree_ / "ro").c_str(), 0755); // so that the tree can be removed
 }
 
 // With no path the current folder is walked, its entries named as they are.

@@ -111,7 +111,7 @@ int TargetFile::openAt(int flags, mode_t mode) const
     return FileSystem::current().openat(folder_.get(), name_.c_str(), flags | O_NOFOLLOW | O_NOCTTY, mode);
 }
 
-bool TargetFile::open(int flags, mode_t mode, Progress* progress)
+bool TargetFile::open(int flags, mode_t mode, Progress* progress, Lock kind)
 {
     FileSystem& fs = FileSystem::current();
     fd_.reset();
@@ -130,7 +130,7 @@ bool TargetFile::open(int flags, mode_t mode, Progress* progress)
             errno = 0;
             return false;
         }
-        lock(fd.get(), start, told, progress);
+        lock(fd.get(), start, told, progress, kind);
         if (fs.fstat(fd.get(), &st_) != 0)
             return false;
         struct stat named {};
@@ -149,12 +149,12 @@ bool TargetFile::open(int flags, mode_t mode, Progress* progress)
 // Takes the lock, waiting for another holder within the bound. False when the
 // file system has no such locks (some network file systems): the change check
 // before the write still guards the file then.
-bool TargetFile::lock(int fd, Clock::time_point start, bool& told, Progress* progress)
+bool TargetFile::lock(int fd, Clock::time_point start, bool& told, Progress* progress, Lock kind)
 {
     FileSystem& fs = FileSystem::current();
     milliseconds pause(1);
     for (;;) {
-        if (fs.flock(fd, LOCK_EX | LOCK_NB) == 0)
+        if (fs.flock(fd, (kind == Lock::Shared ? LOCK_SH : LOCK_EX) | LOCK_NB) == 0)
             return true;
         if (errno == EINTR)
             continue;

@@ -40,7 +40,10 @@ public:
     // False, errno set, when it cannot be opened; notRegular() then tells a
     // file that is no regular file. Throws FileError: Failure::Locked when the
     // wait runs out, Failure::Cancelled when `progress` asks to stop.
-    bool open(int flags, mode_t mode, Progress* progress);
+    // How the file is locked: for a change, or for a read that waits for
+    // nothing while it holds the lock (a dry run), which other such reads share.
+    enum class Lock { Exclusive, Shared };
+    bool open(int flags, mode_t mode, Progress* progress, Lock kind = Lock::Exclusive);
 
     // Opens the file by its name, never through a link, without locking it.
     int openAt(int flags, mode_t mode) const;
@@ -78,7 +81,7 @@ public:
     static std::chrono::milliseconds setLockWaitLimit(std::chrono::milliseconds limit);
 
 private:
-    bool lock(int fd, std::chrono::steady_clock::time_point start, bool& told, Progress* progress);
+    bool lock(int fd, std::chrono::steady_clock::time_point start, bool& told, Progress* progress, Lock kind);
 
     std::string path_;
     UniqueFd folder_;
