@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "textops/FileError.h"
@@ -48,6 +49,26 @@ std::string temporaryFolder()
 } // namespace
 
 SpillBuffer::SpillBuffer(std::size_t memoryLimit) : limit_(std::max<std::size_t>(memoryLimit, 1)) {}
+
+SpillBuffer::SpillBuffer(SpillBuffer&& other) noexcept
+    : limit_(other.limit_), memory_(std::move(other.memory_)), file_(std::move(other.file_)), spilled_(other.spilled_)
+{
+    other.memory_.clear();
+    other.spilled_ = 0;
+}
+
+SpillBuffer& SpillBuffer::operator=(SpillBuffer&& other) noexcept
+{
+    if (this != &other) {
+        limit_ = other.limit_;
+        memory_ = std::move(other.memory_);
+        file_ = std::move(other.file_);
+        spilled_ = other.spilled_;
+        other.memory_.clear();
+        other.spilled_ = 0;
+    }
+    return *this;
+}
 
 void SpillBuffer::spill()
 {

@@ -20,8 +20,9 @@ namespace textops {
 class SpillBuffer {
 public:
     explicit SpillBuffer(std::size_t memoryLimit = kDefaultMemoryLimit);
-    SpillBuffer(SpillBuffer&&) noexcept = default;
-    SpillBuffer& operator=(SpillBuffer&&) noexcept = default;
+    // The one moved from is left empty.
+    SpillBuffer(SpillBuffer&& other) noexcept;
+    SpillBuffer& operator=(SpillBuffer&& other) noexcept;
 
     void append(std::string_view bytes);
     void append(char c) { append(std::string_view(&c, 1)); }

@@ -157,8 +157,16 @@ void UnifiedHunks::closeRegion(bool atEnd)
         regionNew_.clear();
         return;
     }
-    if (hunkOpen_) {
+    // At the end of the file, a last line without a line end counts too.
+    const bool oldTail = atEnd && regionEnd_ > regionStart_ && lastOld_ != '\n';
+    const bool newTail = atEnd && !regionNew_.empty() && lastNew_ != '\n';
+    if (blockOpen_ && regionStart_ == blockEnd_) {
+        // Right after the last change: the same block.
+        blockNew_.append(regionNew_);
+        blockEnd_ = regionEnd_;
+    } else if (hunkOpen_) {
         // Close enough to the last change: the lines between are context.
+        flushBlock();
         emitFile(' ', gapStart_, regionStart_);
         hunkOldCount_ += gapLines_;
         hunkNewCount_ += gapLines_;
@@ -168,13 +176,16 @@ void UnifiedHunks::closeRegion(bool atEnd)
         hunkOldStart_ = oldLines_ - leading + 1;
         hunkNewStart_ = newLines_ - leading + 1;
         hunkOldCount_ = hunkNewCount_ = leading;
+        flushBlock();
         if (leading > 0)
             emitFile(' ', lastStarts_[lastStarts_.size() - leading], regionStart_);
     }
-    const bool oldTail = atEnd && regionEnd_ > regionStart_ && lastOld_ != '\n';
-    const bool newTail = atEnd && !regionNew_.empty() && lastNew_ != '\n';
-    emitFile('-', regionStart_, regionEnd_);
-    emitBuffer('+', regionNew_);
+    if (!blockOpen_) {
+        blockOpen_ = true;
+        blockStart_ = regionStart_;
+        blockEnd_ = regionEnd_;
+        blockNew_ = std::move(regionNew_);
+    }
     hunkOldCount_ += regionOldLfs_ + (oldTail ? 1 : 0);
     hunkNewCount_ += regionNewLfs_ + (newTail ? 1 : 0);
     oldLines_ += regionOldLfs_;
@@ -187,8 +198,19 @@ void UnifiedHunks::closeRegion(bool atEnd)
     lastStarts_.clear();
 }
 
+void UnifiedHunks::flushBlock()
+{
+    if (!blockOpen_)
+        return;
+    blockOpen_ = false;
+    emitFile('-', blockStart_, blockEnd_);
+    emitBuffer('+', blockNew_);
+    blockNew_.clear();
+}
+
 void UnifiedHunks::closeHunk()
 {
+    flushBlock();
     const std::uint64_t trailing = std::min<std::uint64_t>(context_, firstEnds_.size());
     if (trailing > 0) {
         emitFile(' ', gapStart_, firstEnds_[trailing - 1]);

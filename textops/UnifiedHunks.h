@@ -42,6 +42,7 @@ private:
     void openRegion(std::uint64_t offset);
     void closeRegion(bool atEnd);
     void closeHunk();
+    void flushBlock();
     void emitFile(char mark, std::uint64_t from, std::uint64_t to);
     void emitBuffer(char mark, const SpillBuffer& bytes);
     void emitPiece(char mark, std::string_view piece, bool& atLineStart);
@@ -84,6 +85,13 @@ private:
     char lastNew_ = 0;
     std::uint64_t regionOldLfs_ = 0;
     std::uint64_t regionNewLfs_ = 0;
+
+    // Changed lines one after the other, not yet written: all their old
+    // lines are shown first, then all their new ones, as diff shows them.
+    bool blockOpen_ = false;
+    std::uint64_t blockStart_ = 0;
+    std::uint64_t blockEnd_ = 0;
+    SpillBuffer blockNew_;
 };
 
 } // namespace textops
