@@ -2,14 +2,19 @@
 // (order, skips by reason, changes as data, the summary), that its calls
 // never overlap, and that a stop is honoured.
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -17,6 +22,7 @@
 #include "batch/Batch.h"
 #include "tests/textops/FileBytes.h"
 #include "tests/textops/TempFolder.h"
+#include "textops/durable/TargetFile.h"
 
 namespace fs = std::filesystem;
 
@@ -26,7 +32,8 @@ namespace {
 class RecordingListener : public batch::Listener {
 public:
     std::vector<std::string> events;
-    std::vector<batch::Change> changes;
+    // Each file's diff, as path, a colon and its hunks.
+    std::vector<std::string> changes;
     batch::Summary summary;
     int finishedCalls = 0;
     int progressCalls = 0;
@@ -41,15 +48,13 @@ public:
         const char* status = outcome.done() ? "done" : outcome.failed() ? "failed" : "nothing";
         events.push_back(path + ": " + status + " " + std::to_string(outcome.count) +
                          (outcome.failure == textops::Failure::Cancelled ? " (cancelled)" : ""));
-        changes.insert(changes.end(), c.changes.begin(), c.changes.end());
+        if (!c.hunks.empty()) {
+            std::string text = path + ":\n";
+            c.hunks.read([&](std::string_view piece) { text += piece; });
+            changes.push_back(text);
+        }
         if (onDone)
             onDone(path);
-    }
-    void fileChanges(const std::string& path, const batch::FileChanges& c) override
-    {
-        Call call(*this);
-        events.push_back(path + ": " + std::to_string(c.changes.size()) + " changes ahead");
-        changes.insert(changes.end(), c.changes.begin(), c.changes.end());
     }
     void fileSkipped(const std::string& path, batch::SkipReason reason, int) override
     {
@@ -178,47 +183,68 @@ TEST_F(BatchRunTest, EventsComeInPathOrderWithTheirReasonsAndTheSummaryCountsThe
     EXPECT_EQ(readBytes("tree/.hidden.txt"), "hello\r\n");
 }
 
-// A dry run tells each change as data and changes nothing; an append is
-// placed after the last line, or on it when it has no line end.
-TEST_F(BatchRunTest, DryRunTellsChangesAsData)
+// A dry run tells each file's changes as the hunks of a unified diff, in
+// path order, and changes nothing; an append goes after the last line, or
+// ends it first when it has no line end.
+TEST_F(BatchRunTest, DryRunTellsChangesAsHunks)
 {
     fs::create_directory("d");
     writeBytes("d/a.txt", "x\nhello a\nhello\nz\nhello\n");
     writeBytes("d/b.txt", "one\ntwo");
     writeBytes("d/c.txt", "one\n");
     batch::Settings settings = replacing("d/a.txt");
+    settings.encoding = textops::EncodingChoice::Utf8; // every line end kept
     settings.dryRun = true;
     RecordingListener replace;
     EXPECT_EQ(batch::run(settings, replace).replacements(), 3);
-    ASSERT_EQ(replace.changes.size(), 3u);
-    const std::vector<std::tuple<std::uint64_t, std::string, std::string>> expected = {
-        {2, "hello a\n", "bye a\n"}, {3, "hello\n", "bye\n"}, {5, "hello\n", "bye\n"}};
-    for (std::size_t k = 0; k < expected.size(); ++k) {
-        EXPECT_EQ(replace.changes[k].line, std::get<0>(expected[k]));
-        EXPECT_EQ(replace.changes[k].before, std::get<1>(expected[k]));
-        EXPECT_EQ(replace.changes[k].after, std::get<2>(expected[k]));
-    }
+    const std::vector<std::string> expected = {
+        "d/a.txt:\n@@ -1,5 +1,5 @@\n x\n-hello a\n-hello\n+bye a\n+bye\n z\n-hello\n+bye\n"};
+    EXPECT_EQ(replace.changes, expected);
 
     settings.operation = batch::Settings::Operation::Append;
     settings.content = "more";
     settings.paths = {"d/b.txt", "d/c.txt"};
     RecordingListener append;
     EXPECT_EQ(batch::run(settings, append).changedFiles(), 2);
-    ASSERT_EQ(append.changes.size(), 2u);
-    // The same bytes are appended to both: on the last line of the one whose
-    // last line has no line end, after the last line of the other.
-    const std::string bytes = append.changes[1].after;
-    EXPECT_NE(bytes.find("more"), std::string::npos);
-    EXPECT_TRUE(bytes.front() == '\r' || bytes.front() == '\n') << bytes;
-    EXPECT_EQ(append.changes[0].line, 2u);
-    EXPECT_EQ(append.changes[0].before, "two");
-    EXPECT_EQ(append.changes[0].after, "two" + bytes);
-    EXPECT_EQ(append.changes[1].line, 2u);
-    EXPECT_EQ(append.changes[1].before, "");
+    const std::vector<std::string> appended = {
+        "d/b.txt:\n@@ -1,2 +1,3 @@\n one\n-two\n\\ No newline at end of file\n+two\n+more\n",
+        "d/c.txt:\n@@ -1 +1,2 @@\n one\n+more\n"};
+    EXPECT_EQ(append.changes, appended);
 
     EXPECT_EQ(readBytes("d/a.txt"), "x\nhello a\nhello\nz\nhello\n");
     EXPECT_EQ(readBytes("d/b.txt"), "one\ntwo");
     EXPECT_EQ(readBytes("d/c.txt"), "one\n");
+}
+
+// Two links to one file with many changes, briefly locked by another program:
+// the dry run of each waits for that lock only, never for the other's
+// delivery, so both are told and neither fails.
+TEST_F(BatchRunTest, DryRunOfLinkedFilesUnderAnOutsideLockGoesThrough)
+{
+    fs::create_directory("links");
+    std::string bytes;
+    for (int k = 0; k < 100000; ++k)
+        bytes += "hello " + std::to_string(k) + "\n";
+    writeBytes("links/a.txt", bytes);
+    ASSERT_EQ(::link("links/a.txt", "links/b.txt"), 0);
+    const int fd = ::open("links/a.txt", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    std::thread release([fd] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ::close(fd);
+    });
+    const auto limit = textops::TargetFile::setLockWaitLimit(std::chrono::seconds(10));
+    batch::Settings settings = replacing("links");
+    settings.dryRun = true;
+    settings.jobs = 2;
+    RecordingListener listener;
+    const batch::Summary summary = batch::run(settings, listener);
+    release.join();
+    textops::TargetFile::setLockWaitLimit(limit);
+    EXPECT_EQ(summary.changedFiles(), 2);
+    EXPECT_EQ(summary.replacements(), 200000);
+    EXPECT_EQ(listener.changes.size(), 2u);
 }
 
 // Many files and many workers: each file's event in path order, and no two
