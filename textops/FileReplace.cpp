@@ -56,8 +56,11 @@ Outcome replaceInFile(const std::string& path, std::string_view find, std::strin
             LiteralMatcher matcher(fileFind, fileReplace, matchCase, *encoding);
             PreviewSink sink(target.fd(), fileEncoding.lineEnds());
             const std::int64_t count = replacePass(target.fd(), matcher, fileEncoding, sink, options.progress, total);
+            // A file without a match is not rewritten: nothing of it changes,
+            // whatever its line ends.
             FileDiff diff;
-            diff.hunks = sink.finish();
+            if (count > 0)
+                diff.hunks = sink.finish();
             if (!diff.hunks.empty()) {
                 diff.encoding = encoding;
                 diff.modified = target.stat().st_mtim;

@@ -374,8 +374,10 @@ TEST(Preview, AgreesWithTheRealRun)
             ASSERT_EQ(preview.status, done.status);
             ASSERT_EQ(preview.failure, done.failure);
             ASSERT_EQ(preview.count, done.count);
-            if (!done.done())
+            if (!done.done()) {
+                EXPECT_EQ(recorder.calls, 0); // a file left as it is shows nothing
                 continue;
+            }
             ++changedFiles;
             ASSERT_EQ(applyHunks(bytes, recorder.hunks), readBytes("f.txt")) << recorder.hunks;
         }
