@@ -272,15 +272,17 @@ TEST(Preview, AppendTellsItsHunkAndCreatesNothing)
         EXPECT_EQ(o.status, c.status);
         EXPECT_EQ(recorder.calls, o.done() ? 1 : 0);
         EXPECT_EQ(entriesOf("."), entries);
-        if (c.bytes)
+        if (c.bytes) {
             EXPECT_EQ(readBytes(c.file), *c.bytes);
+        }
         if (!o.done())
             continue;
         EXPECT_EQ(textops::appendLine(c.file, "abc", c.onlyIfAbsent, true, realRun(EncodingChoice::Auto)).status, c.status);
         EXPECT_EQ(applyHunks(c.bytes.value_or(""), recorder.hunks), readBytes(c.file)) << recorder.hunks;
         // Three lines of context at most before the new line, numbered from the file's lines.
-        if (c.bytes == numbered(1, 5))
+        if (c.bytes == numbered(1, 5)) {
             EXPECT_EQ(recorder.hunks.substr(0, recorder.hunks.find('\n')), "@@ -3,3 +3,5 @@");
+        }
     }
 }
 
