@@ -28,12 +28,15 @@ std::string range(std::uint64_t start, std::uint64_t count)
     return std::to_string(count == 0 ? start - 1 : start) + "," + std::to_string(count);
 }
 
-// Reads [from, to) of the file at `fd` by position, in pieces.
+// Reads [from, to) of the file at `fd` by position, in pieces, into `buf`.
 template <class Piece>
-void readRange(int fd, std::uint64_t from, std::uint64_t to, Piece&& piece)
+void readRange(int fd, std::uint64_t from, std::uint64_t to, std::vector<char>& buf, Piece&& piece)
 {
+    if (from >= to)
+        return;
     FileSystem& fs = FileSystem::current();
-    std::vector<char> buf(std::size_t{64} << 10);
+    if (buf.empty())
+        buf.resize(std::size_t{64} << 10);
     while (from < to) {
         const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buf.size(), to - from));
         const ssize_t got = fs.pread(fd, buf.data(), want, static_cast<off_t>(from));
@@ -117,7 +120,7 @@ void UnifiedHunks::openRegion(std::uint64_t offset)
     regionNew_.clear();
     regionOldLfs_ = regionNewLfs_ = 0;
     lastOld_ = lastNew_ = 0;
-    readRange(source_, lineStart_, offset, [&](std::string_view piece) {
+    readRange(source_, lineStart_, offset, readBuffer_, [&](std::string_view piece) {
         regionNew_.append(piece);
         lastOld_ = lastNew_ = piece.back();
     });
@@ -258,7 +261,7 @@ void UnifiedHunks::endEmit(bool atLineStart)
 void UnifiedHunks::emitFile(char mark, std::uint64_t from, std::uint64_t to)
 {
     bool atLineStart = true;
-    readRange(source_, from, to, [&](std::string_view piece) { emitPiece(mark, piece, atLineStart); });
+    readRange(source_, from, to, readBuffer_, [&](std::string_view piece) { emitPiece(mark, piece, atLineStart); });
     endEmit(atLineStart);
 }
 

@@ -92,6 +92,8 @@ private:
     std::uint64_t blockStart_ = 0;
     std::uint64_t blockEnd_ = 0;
     SpillBuffer blockNew_;
+
+    std::vector<char> readBuffer_; // for reading the file again
 };
 
 } // namespace textops
