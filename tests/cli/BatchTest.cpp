@@ -536,8 +536,8 @@ TEST_F(BatchTest, GitIgnoreRules)
     const std::string nested = "cd '" + (tree_ / "nested").string() + "' && git init -q .";
     ASSERT_EQ(std::system(nested.c_str()), 0);
 
-    RunResult r = run({"replace", "-r", "-n", "--exclude=*.txt", "--exclude=*.dat", "hello", "bye", "tree"});
-    EXPECT_EQ(r.out, "--- tree/nested/n.md\n+++ tree/nested/n.md\n@@ -1 +1 @@\n-hello\n+bye\n"
+    RunResult r = run({"replace", "-r", "-n", "--encoding=utf-8", "--exclude=*.txt", "--exclude=*.dat", "hello", "bye", "tree"});
+    EXPECT_EQ(withoutTimes(r.out), "--- tree/nested/n.md\n+++ tree/nested/n.md\n@@ -1 +1 @@\n-hello\n+bye\n"
                      "tree/nested/n.md: 1 处被替换.\n"
                      "1 file would change, 1 replacement; skipped: 2 .git, 2 hidden, 2 ignored, 1 special\n");
     r = run({"replace", "-r", "-n", "--no-ignore", "--include=*.md", "hello", "bye", "tree"});
