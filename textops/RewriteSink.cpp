@@ -61,8 +61,6 @@ void RewriteSink::start()
         if (held)
             buf[0] = '\r';
     }
-    if (held)
-        writer_.writeAsIs("\r");
 }
 
 void RewriteSink::changed(const ChangedLine& line)

@@ -330,6 +330,28 @@ TEST(Preview, SpillBufferKeepsItsBytesBeyondMemory)
     EXPECT_EQ(textOf(moved), "");
 }
 
+// A rewrite writes nothing before the first change, then copies the lines
+// before it from the file, in pieces: a CR LF cut by a piece's end stays one
+// line end, and those lines come out as the pass would have written them.
+TEST(Preview, LinesBeforeTheFirstChangeAreWrittenAsThePassWould)
+{
+    std::string lead;
+    while (lead.size() < (1 << 16) - 1)
+        lead += lead.size() % 3 == 0 ? "ab\n" : "cd\r\n";
+    lead.resize((1 << 16) - 1);
+    lead += "\r\n"; // the CR last in the first piece, its LF first in the next
+    for (const EncodingChoice encoding : {EncodingChoice::Gbk, EncodingChoice::Utf8}) {
+        SCOPED_TRACE(encoding == EncodingChoice::Gbk ? "GBK" : "UTF-8");
+        TempFolder folder;
+        const std::string bytes = lead + "x\rlone\nhello\nend\n";
+        writeBytes("f.txt", bytes);
+        Recorder recorder;
+        ASSERT_EQ(textops::replaceInFile("f.txt", "hello", "bye", true, previewing(recorder, encoding)).count, 1);
+        ASSERT_EQ(textops::replaceInFile("f.txt", "hello", "bye", true, realRun(encoding)).count, 1);
+        EXPECT_EQ(applyHunks(bytes, recorder.hunks), readBytes("f.txt"));
+    }
+}
+
 // Many generated files in every encoding: the dry run's count equals the real
 // run's, and its hunks, applied to the old bytes, give exactly the real run's
 // new bytes, whatever the line ends and the line-end policy. This holds the
