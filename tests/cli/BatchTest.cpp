@@ -330,8 +330,9 @@ TEST_F(BatchTest, NothingFoundMakesNothing)
     ASSERT_EQ(::chmod((tree_ / "w/ro.txt").c_str(), 0444), 0);
     ASSERT_EQ(::chmod((tree_ / "ro").c_str(), 0555), 0);
     for (const fs::path& p : {root_, work_, tree_, tree_ / "w"}) {
-        if (root)
+        if (root) {
             ASSERT_EQ(::chown(p.c_str(), nobody, nobody), 0);
+        }
     }
     struct Case {
         const char* name;

@@ -20,13 +20,6 @@ std::string_view defaultLineEnd(AppendedLine shape)
     return shape == AppendedLine::AfterLineEnd ? "\r\n" : "\n";
 }
 
-std::string_view readForm(LineEnds lineEnds, const char* p, const char* e, std::string& buffer)
-{
-    if (lineEnds == LineEnds::StoreLfAsCrLf)
-        return crLfAsLf(p, e, buffer);
-    return std::string_view(p, static_cast<std::size_t>(e - p));
-}
-
 std::string_view crLfAsLf(const char* p, const char* e, std::string& buffer)
 {
     if (e - p >= 2 && e[-1] == '\n' && e[-2] == '\r') {

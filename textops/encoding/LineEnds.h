@@ -43,10 +43,6 @@ AppendedLine appendedLineFor(const Encoding& enc);
 // The line end that an append writes to a file that has none.
 std::string_view defaultLineEnd(AppendedLine shape);
 
-// The raw line [p, e) as the policy reads it: under StoreLfAsCrLf its CR LF
-// is one LF. `buffer` holds it when it differs from the bytes read.
-std::string_view readForm(LineEnds lineEnds, const char* p, const char* e, std::string& buffer);
-
 // The raw line [p, e) with a CR LF at its end read as one LF, whatever the
 // policy (the presence check of an append takes CR LF, LF and CR alike).
 std::string_view crLfAsLf(const char* p, const char* e, std::string& buffer);
