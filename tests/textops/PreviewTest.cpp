@@ -223,7 +223,7 @@ TEST(Preview, FailuresAreTheRealRunsAndTellNothing)
         textops::Failure failure;
     };
     const FailCase cases[] = {
-        {"never ends", "abc\r\n", "abc", "ABC", false, EncodingChoice::Auto, textops::Failure::NeverEnds},
+        {"never ends, after a line that changed", "aba\r\naaba\r\n", "aba", "baab", true, EncodingChoice::Auto, textops::Failure::NeverEnds},
         {"UTF-16", "\xFF\xFEz\0", "z", "y", true, EncodingChoice::Auto, textops::Failure::Utf16File},
         {"not valid in the encoding chosen", "a\r\na\xFF\r\n", "a", "b", true, EncodingChoice::Utf8, textops::Failure::NotValidInEncoding},
         {"a bad pair while ignoring case", "a\r\n\x81\x30 a\r\n", "a", "b", false, EncodingChoice::Auto, textops::Failure::InvalidCharacter},
