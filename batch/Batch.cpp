@@ -1,5 +1,6 @@
 #include "batch/Batch.h"
 
+#include <fcntl.h>
 #include <sched.h>
 
 #include <algorithm>
@@ -28,8 +29,11 @@ namespace {
 
 struct Job {
     std::uint64_t number = 0;
-    std::string path;
+    std::string path; // as shown; opened only for a path named
     bool named = false;
+    // A file found in a folder: the folder, open, and its name there.
+    std::shared_ptr<const textops::UniqueFd> folder;
+    std::string name;
 };
 
 // The files found, waiting for a worker; bounded by the delivery's window.
@@ -188,7 +192,7 @@ private:
         OrderedDelivery::Piece piece;
         switch (e.kind) {
         case FileWalker::Entry::Kind::File:
-            queue_.push(Job{n, std::move(e.path), e.named});
+            queue_.push(Job{n, std::move(e.path), e.named, std::move(e.folder), std::move(e.name)});
             return;
         case FileWalker::Entry::Kind::Skipped:
             piece = skipped(e.path, e.reason, e.error);
@@ -247,8 +251,13 @@ private:
 
     OrderedDelivery::Piece handle(const Job& job)
     {
+        // A file found in a folder is opened by its name in that folder,
+        // never by its path again; a path named is opened as it stands.
+        const bool followLink = job.named || settings_.selection.follow;
+        const int folder = job.folder ? job.folder->get() : AT_FDCWD;
+        const std::string& name = job.folder ? job.name : job.path;
         int error = 0;
-        if (const auto reason = checkFile(job.path, job.named || settings_.selection.follow, settings_.selection.binaryAsText, error)) {
+        if (const auto reason = checkFile(folder, name, followLink, settings_.selection.binaryAsText, error)) {
             // No descriptor left to look at it with: not a file that cannot be
             // read, but a failure of the run that the user must hear of.
             if (*reason == SkipReason::Unreadable && (error == EMFILE || error == ENFILE))
@@ -270,13 +279,20 @@ private:
         ChangeRecorder recorder;
         if (settings_.dryRun)
             options.preview = &recorder;
-        const textops::Outcome outcome =
-            replace_ ? textops::replaceInFile(job.path, settings_.find, settings_.replacement, settings_.matchCase, options)
-                     : textops::appendLine(job.path, settings_.content, settings_.ifAbsent, settings_.matchCase, options);
+        const textops::Outcome outcome = job.folder ? operate(textops::FileAt{folder, job.name, job.path, followLink}, options)
+                                                    : operate(job.path, options);
         auto changes = std::make_shared<FileChanges>();
         if (!outcome.failed())
             *changes = std::move(recorder.changes());
         return told(job, outcome, std::move(changes));
+    }
+
+    // The one-file operation on a file given by its path or by its folder and name.
+    template <class File>
+    textops::Outcome operate(const File& file, const textops::FileOptions& options)
+    {
+        return replace_ ? textops::replaceInFile(file, settings_.find, settings_.replacement, settings_.matchCase, options)
+                        : textops::appendLine(file, settings_.content, settings_.ifAbsent, settings_.matchCase, options);
     }
 
     // What is delivered and counted of a file's outcome.

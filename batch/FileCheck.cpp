@@ -8,20 +8,24 @@
 #include <cstring>
 #include <vector>
 
+#include "textops/durable/FileSystem.h"
+
 namespace batch {
 
-std::optional<SkipReason> checkFile(const std::string& path, bool followLink, bool binaryAsText, int& error)
+std::optional<SkipReason> checkFile(int folder, const std::string& name, bool followLink, bool binaryAsText,
+                                    int& error)
 {
+    textops::FileSystem& fs = textops::FileSystem::current();
     error = 0;
     // Non-blocking, so that a FIFO with no writer does not hold the run up.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
+    const int fd = fs.openat(folder, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | (followLink ? 0 : O_NOFOLLOW), 0);
     if (fd < 0) {
         error = errno;
         return error == ELOOP && !followLink ? SkipReason::Link : SkipReason::Unreadable;
     }
     struct stat st {};
     std::optional<SkipReason> reason;
-    if (::fstat(fd, &st) != 0) {
+    if (fs.fstat(fd, &st) != 0) {
         error = errno;
         reason = SkipReason::Unreadable;
     } else if (!S_ISREG(st.st_mode)) {
@@ -31,7 +35,7 @@ std::optional<SkipReason> checkFile(const std::string& path, bool followLink, bo
         thread_local std::vector<char> head(kBinaryCheckBytes);
         std::size_t got = 0;
         while (got < head.size()) {
-            const ssize_t r = ::read(fd, head.data() + got, head.size() - got);
+            const ssize_t r = fs.read(fd, head.data() + got, head.size() - got);
             if (r < 0 && errno == EINTR)
                 continue;
             if (r < 0) {
@@ -52,7 +56,7 @@ std::optional<SkipReason> checkFile(const std::string& path, bool followLink, bo
             reason = SkipReason::Binary;
         }
     }
-    ::close(fd); // only read
+    fs.close(fd); // only read
     return reason;
 }
 

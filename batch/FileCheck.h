@@ -11,12 +11,14 @@ namespace batch {
 // among them), as grep looks at its first buffer.
 inline constexpr std::size_t kBinaryCheckBytes = 32 * 1024;
 
-// Looks at the file at `path` before the many-file engine hands it to the
+// Looks at the file `name` in the folder open at `folder` (AT_FDCWD: a path
+// from the current folder) before the many-file engine hands it to the
 // one-file operation: why it is to be skipped, or nothing when it is to be
 // edited. `followLink` opens through a symbolic link (a path the caller
 // named); otherwise a link in its place is refused as one. With `binaryAsText`
 // a NUL byte does not make a file binary. `error` tells errno for an
 // unreadable file (ENOENT for one that is not there).
-std::optional<SkipReason> checkFile(const std::string& path, bool followLink, bool binaryAsText, int& error);
+std::optional<SkipReason> checkFile(int folder, const std::string& name, bool followLink, bool binaryAsText,
+                                    int& error);
 
 } // namespace batch

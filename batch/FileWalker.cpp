@@ -11,6 +11,7 @@
 
 #include "batch/GitIgnore.h"
 #include "textops/durable/FileOpening.h"
+#include "textops/durable/FileSystem.h"
 #include "textops/durable/WorkFileNames.h"
 
 namespace batch {
@@ -55,44 +56,45 @@ bool FileWalker::excluded(const std::string& name, const std::string& below, boo
     return false;
 }
 
-bool FileWalker::readFolder(Frame& frame, bool followLink, int& error)
+bool FileWalker::readFolder(Frame& frame, int parent, const std::string& name, bool followLink, int& error)
 {
-    const int fd = ::open(frame.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
-    if (fd < 0) {
+    textops::FileSystem& fs = textops::FileSystem::current();
+    auto fd = std::make_shared<textops::UniqueFd>(
+        fs.openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOCTTY | (followLink ? 0 : O_NOFOLLOW), 0));
+    if (!fd->valid()) {
         error = errno;
         return false;
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0) {
+    if (fs.fstat(fd->get(), &st) != 0) {
         error = errno;
-        ::close(fd);
         return false;
     }
     frame.dev = st.st_dev;
     frame.ino = st.st_ino;
-    DIR* dir = ::fdopendir(fd);
-    if (dir == nullptr) {
-        error = errno;
-        ::close(fd);
-        return false;
-    }
     frame.items.clear();
+    entries_.resize(64 * 1024);
     for (;;) {
-        errno = 0;
-        const struct dirent* e = ::readdir(dir);
-        if (e == nullptr) {
-            error = errno;
-            break;
-        }
-        const std::string name = e->d_name;
-        if (name == "." || name == "..")
+        const ssize_t got = fs.getdents(fd->get(), entries_.data(), entries_.size());
+        if (got < 0 && errno == EINTR)
             continue;
-        frame.items.push_back({name, e->d_type});
+        if (got < 0) {
+            error = errno;
+            return false;
+        }
+        if (got == 0)
+            break;
+        for (std::size_t at = 0; at < static_cast<std::size_t>(got);) {
+            const auto* e = reinterpret_cast<const struct dirent64*>(entries_.data() + at);
+            at += e->d_reclen;
+            const std::string entry = e->d_name;
+            if (entry == "." || entry == "..")
+                continue;
+            frame.items.push_back({entry, e->d_type});
+        }
     }
-    ::closedir(dir); // only read
-    if (error != 0)
-        return false;
     std::sort(frame.items.begin(), frame.items.end(), [](const Item& a, const Item& b) { return a.name < b.name; });
+    frame.fd = std::move(fd);
     return true;
 }
 
@@ -111,7 +113,6 @@ bool FileWalker::walk(const std::string& path, const std::string& shown, const V
     if (!S_ISDIR(st.st_mode))
         return visit(entry); // a file, or something checkFile() tells apart
     Frame root;
-    root.path = path;
     root.shown = shown;
     if (!textops::resolvedPath(path, root.real)) {
         entry.kind = Entry::Kind::Failed;
@@ -134,7 +135,7 @@ bool FileWalker::walk(const std::string& path, const std::string& shown, const V
             root.repo = nullptr;
     }
     int error = 0;
-    if (!readFolder(root, true, error)) {
+    if (!readFolder(root, AT_FDCWD, path, true, error)) {
         entry.kind = Entry::Kind::Failed;
         entry.error = error;
         return visit(entry);
@@ -144,6 +145,7 @@ bool FileWalker::walk(const std::string& path, const std::string& shown, const V
 
 bool FileWalker::walkFolder(Frame root, const Visit& visit)
 {
+    textops::FileSystem& fs = textops::FileSystem::current();
     std::vector<Frame> stack;
     stack.push_back(std::move(root));
     bool going = true; // false once `visit` ended the walk
@@ -156,7 +158,7 @@ bool FileWalker::walkFolder(Frame root, const Visit& visit)
         const Item item = frame.items[frame.next++];
         Entry entry;
         entry.path = joined(frame.shown, item.name);
-        const std::string path = joined(frame.path, item.name);
+        const int folder = frame.fd->get();
         const std::string real = joined(frame.real, item.name);
         const std::string below = joined(frame.below, item.name);
         auto skip = [&](SkipReason reason, int error = 0) {
@@ -173,7 +175,7 @@ bool FileWalker::walkFolder(Frame root, const Visit& visit)
         unsigned char type = item.type;
         if (type == DT_UNKNOWN) {
             struct stat st {};
-            if (::lstat(path.c_str(), &st) != 0) {
+            if (fs.fstatat(folder, item.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
                 skip(SkipReason::Unreadable, errno);
                 continue;
             }
@@ -183,7 +185,7 @@ bool FileWalker::walkFolder(Frame root, const Visit& visit)
         bool viaLink = false;
         struct stat target {};
         if (isLink && selection_.follow) {
-            if (::stat(path.c_str(), &target) != 0) {
+            if (fs.fstatat(folder, item.name.c_str(), &target, 0) != 0) {
                 skip(SkipReason::Unreadable, errno); // a link to nothing
                 continue;
             }
@@ -221,29 +223,39 @@ bool FileWalker::walkFolder(Frame root, const Visit& visit)
         }
         if (!isFolder) {
             entry.kind = Entry::Kind::File;
+            entry.folder = frame.fd;
+            entry.name = item.name;
             going = visit(entry);
             continue;
         }
 
-        if (viaLink) {
-            const bool loop = std::any_of(stack.begin(), stack.end(), [&](const Frame& f) {
-                return f.dev == target.st_dev && f.ino == target.st_ino;
-            });
-            if (loop) {
-                skip(SkipReason::Link);
-                continue;
-            }
-        }
         Frame child;
-        child.path = path;
         child.shown = entry.path;
         child.real = real;
         child.below = below;
         child.repo = frame.repo;
         int error = 0;
-        if (!readFolder(child, viaLink, error)) {
-            skip(SkipReason::Unreadable, error);
+        if (!readFolder(child, folder, item.name, viaLink, error)) {
+            if (error == ELOOP && !viaLink) {
+                skip(SkipReason::Link); // a link put in its place since it was listed: not followed
+            } else {
+                // Its files would go unedited without a word: a failure of the run.
+                entry.kind = Entry::Kind::Failed;
+                entry.error = error;
+                going = visit(entry);
+            }
             continue;
+        }
+        if (viaLink) {
+            // A link back to a folder being walked: the folder as opened,
+            // not as it was looked at, is what counts.
+            const bool loop = std::any_of(stack.begin(), stack.end(), [&](const Frame& f) {
+                return f.dev == child.dev && f.ino == child.ino;
+            });
+            if (loop) {
+                skip(SkipReason::Link);
+                continue;
+            }
         }
         if (git_ != nullptr) {
             // A work tree of its own (a nested repository, a submodule) has its own rules.

@@ -3,12 +3,14 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "batch/Settings.h"
 #include "batch/SkipReason.h"
+#include "textops/durable/UniqueFd.h"
 
 struct git_repository;
 
@@ -20,6 +22,14 @@ class GitIgnore;
 // entries sorted by name (bytewise) and each folder's content right after
 // it, so that the files come in a fixed path order. Only one folder's names
 // are held at a time for each level of depth.
+//
+// The walk goes by descriptors, as find(1) does: each folder is opened
+// relative to its parent's descriptor, never through a link unless links are
+// followed, and a file is handed out as its folder's open descriptor and its
+// name there. No path is resolved again below a named folder, so a folder
+// that someone swaps for a link meanwhile never leads outside the tree, and
+// depth is not bounded by PATH_MAX (only by the descriptors a process may
+// hold: one a level).
 //
 // A path named by the caller is always taken, through a symbolic link too.
 // Inside a folder:
@@ -42,12 +52,16 @@ public:
         enum class Kind {
             File,    // to be edited (after checkFile())
             Skipped, // left alone for `reason`
-            Failed,  // a named path that is not there, or a named folder that cannot be read
+            Failed,  // a named path that is not there, or a folder that cannot be read
             Notice,  // something to tell on stderr: `message`
         };
         Kind kind = Kind::File;
         std::string path;  // as it is shown: the path named, then names below it
         bool named = false; // named by the caller, not found in a folder
+        // A file found in a folder: that folder, open, and the file's name
+        // in it, by which it is to be opened; null for a path named.
+        std::shared_ptr<const textops::UniqueFd> folder;
+        std::string name;
         SkipReason reason = SkipReason::Unreadable;
         int error = 0;      // errno, for Unreadable and Failed
         std::string message;
@@ -74,7 +88,7 @@ private:
         unsigned char type;
     };
     struct Frame {
-        std::string path;  // to open
+        std::shared_ptr<const textops::UniqueFd> fd; // the folder, open
         std::string shown; // to show ("" or ending before the name)
         std::string real;  // absolute, for the ignore rules
         std::string below; // the path below the named folder, for globs
@@ -85,13 +99,16 @@ private:
         ino_t ino = 0;
     };
 
-    bool readFolder(Frame& frame, bool followLink, int& error);
+    // Opens `name` in the folder open at `parent` as a folder (through a
+    // link only with `followLink`) and reads its entries into `frame`.
+    bool readFolder(Frame& frame, int parent, const std::string& name, bool followLink, int& error);
     bool excluded(const std::string& name, const std::string& below, bool isFolder) const;
     bool walkFolder(Frame root, const Visit& visit);
 
     const Selection& selection_;
     const std::optional<std::string> backupSuffix_;
     GitIgnore* git_;
+    std::vector<char> entries_; // a buffer for a folder's entries, as the kernel hands them out
 };
 
 } // namespace batch

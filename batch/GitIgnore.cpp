@@ -7,6 +7,12 @@ namespace batch {
 GitIgnore::GitIgnore()
 {
     git_libgit2_init();
+    // libgit2 refuses a repository that another user owns, as git does
+    // before it runs anything the repository's configuration names. Only
+    // ignore rules are read here, which runs nothing: without this, root
+    // walking a user's work tree would silently edit what it ignores. Should
+    // the option be refused, the walk tells each refused repository as before.
+    git_libgit2_opts(GIT_OPT_SET_OWNER_VALIDATION, 0);
 }
 
 GitIgnore::~GitIgnore()

@@ -233,12 +233,11 @@ Outcome appendOnce(TargetFile& target, bool resolved, int resolveError, std::str
     return Outcome::made(1);
 }
 
-Outcome appendUnchecked(const std::string& path, std::string_view content, bool onlyIfAbsent, bool matchCase,
+// The file is read, checked and appended to as one file, locked against
+// other Tarns meanwhile.
+Outcome appendUnchecked(TargetFile& target, std::string_view content, bool onlyIfAbsent, bool matchCase,
                         const FileOptions& options, const Encoding*& encoding, Failure& notice)
 {
-    // The file is read, checked and appended to as one file, locked against
-    // other Tarns meanwhile.
-    TargetFile target(path);
     const bool resolved = target.resolve();
     const int resolveError = errno;
     bool raced = false;
@@ -258,19 +257,33 @@ Outcome appendUnchecked(const std::string& path, std::string_view content, bool 
     return o;
 }
 
+Outcome appendTo(TargetFile& target, std::string_view content, bool onlyIfAbsent, bool matchCase,
+                 const FileOptions& options)
+{
+    const Encoding* encoding = nullptr;
+    Failure notice = Failure::None;
+    Outcome outcome = outcomeOf(
+        [&] { return appendUnchecked(target, asText(content), onlyIfAbsent, matchCase, options, encoding, notice); });
+    outcome.notice = notice;
+    if (outcome.encoding == nullptr)
+        outcome.encoding = encoding;
+    return outcome;
+}
+
 } // namespace
 
 Outcome appendLine(const std::string& path, std::string_view content, bool onlyIfAbsent, bool matchCase,
                    const FileOptions& options)
 {
-    const Encoding* encoding = nullptr;
-    Failure notice = Failure::None;
-    Outcome outcome = outcomeOf(
-        [&] { return appendUnchecked(path, asText(content), onlyIfAbsent, matchCase, options, encoding, notice); });
-    outcome.notice = notice;
-    if (outcome.encoding == nullptr)
-        outcome.encoding = encoding;
-    return outcome;
+    TargetFile target(path);
+    return appendTo(target, content, onlyIfAbsent, matchCase, options);
+}
+
+Outcome appendLine(const FileAt& file, std::string_view content, bool onlyIfAbsent, bool matchCase,
+                   const FileOptions& options)
+{
+    TargetFile target(file.folder, file.name, file.shown, file.followLink);
+    return appendTo(target, content, onlyIfAbsent, matchCase, options);
 }
 
 } // namespace textops

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "textops/FileAt.h"
 #include "textops/FileOptions.h"
 #include "textops/Outcome.h"
 
@@ -26,6 +27,9 @@ namespace textops {
 // last line (LF where it has none), with a line end before it only when its
 // last line has none.
 Outcome appendLine(const std::string& path, std::string_view content, bool onlyIfAbsent, bool matchCase,
+                   const FileOptions& options = {});
+// The same for a file given by its folder and name (textops/FileAt.h).
+Outcome appendLine(const FileAt& file, std::string_view content, bool onlyIfAbsent, bool matchCase,
                    const FileOptions& options = {});
 
 } // namespace textops

@@ -21,8 +21,10 @@
 
 namespace textops {
 
-Outcome replaceInFile(const std::string& path, std::string_view find, std::string_view replace, bool matchCase,
-                      const FileOptions& options)
+namespace {
+
+Outcome replaceIn(TargetFile& target, std::string_view find, std::string_view replace, bool matchCase,
+                  const FileOptions& options)
 {
     const std::string_view findText = asText(find);
     const std::string_view replaceText = asText(replace);
@@ -34,7 +36,6 @@ Outcome replaceInFile(const std::string& path, std::string_view find, std::strin
     Outcome outcome = outcomeOf([&] {
         // The file is read, and later replaced, as one file from start to end,
         // locked against other Tarns meanwhile.
-        TargetFile target(path);
         // A dry run shares its lock: it never keeps another dry run waiting,
         // and it waits for no one while it holds it.
         const auto lock = options.preview != nullptr ? TargetFile::Lock::Shared : TargetFile::Lock::Exclusive;
@@ -90,6 +91,22 @@ Outcome replaceInFile(const std::string& path, std::string_view find, std::strin
     if (outcome.encoding == nullptr)
         outcome.encoding = encoding;
     return outcome;
+}
+
+} // namespace
+
+Outcome replaceInFile(const std::string& path, std::string_view find, std::string_view replace, bool matchCase,
+                      const FileOptions& options)
+{
+    TargetFile target(path);
+    return replaceIn(target, find, replace, matchCase, options);
+}
+
+Outcome replaceInFile(const FileAt& file, std::string_view find, std::string_view replace, bool matchCase,
+                      const FileOptions& options)
+{
+    TargetFile target(file.folder, file.name, file.shown, file.followLink);
+    return replaceIn(target, find, replace, matchCase, options);
 }
 
 } // namespace textops

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "textops/FileAt.h"
 #include "textops/FileOptions.h"
 #include "textops/Outcome.h"
 
@@ -21,6 +22,9 @@ namespace textops {
 // file keeps its line ends (CR LF, LF, a CR, none) and a UTF-8 file its
 // byte-order mark: every byte outside the replaced text stays as it was.
 Outcome replaceInFile(const std::string& path, std::string_view find, std::string_view replace, bool matchCase,
+                      const FileOptions& options = {});
+// The same for a file given by its folder and name (textops/FileAt.h).
+Outcome replaceInFile(const FileAt& file, std::string_view find, std::string_view replace, bool matchCase,
                       const FileOptions& options = {});
 
 } // namespace textops

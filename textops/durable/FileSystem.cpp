@@ -1,6 +1,7 @@
 // FileSystem: the seam through which the engine makes every system call on files, which a test can make fail.
 #include "textops/durable/FileSystem.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -54,6 +55,7 @@ ssize_t FileSystem::readlinkat(int dirfd, const char* name, char* buf, size_t si
 {
     return ::readlinkat(dirfd, name, buf, size);
 }
+ssize_t FileSystem::getdents(int fd, void* buf, size_t size) { return ::getdents64(fd, buf, size); }
 int FileSystem::flock(int fd, int operation) { return ::flock(fd, operation); }
 ssize_t FileSystem::flistxattr(int fd, char* list, size_t size) { return ::flistxattr(fd, list, size); }
 ssize_t FileSystem::fgetxattr(int fd, const char* name, void* value, size_t size)

@@ -38,6 +38,9 @@ public:
     virtual int unlinkat(int dirfd, const char* name, int flags);
     virtual int linkat(int fromDir, const char* from, int toDir, const char* to, int flags);
     virtual ssize_t readlinkat(int dirfd, const char* name, char* buf, size_t size);
+    // Reads the next entries of the folder open at `fd` into `buf` as struct
+    // dirent64 records (getdents64(2)): the bytes filled, 0 at the end.
+    virtual ssize_t getdents(int fd, void* buf, size_t size);
     // An advisory lock on the whole file (flock(2)): LOCK_EX, LOCK_NB, LOCK_UN.
     virtual int flock(int fd, int operation);
     virtual ssize_t flistxattr(int fd, char* list, size_t size);

@@ -56,7 +56,17 @@ bool sameInode(const struct stat& a, const struct stat& b)
 
 TargetFile::TargetFile(std::string path) : path_(std::move(path)) {}
 
+TargetFile::TargetFile(int folder, std::string name, std::string shown, bool followLink)
+    : path_(std::move(shown)), givenFolder_(folder), followLink_(followLink), name_(std::move(name))
+{
+}
+
 bool TargetFile::resolve()
+{
+    return givenFolder_ >= 0 ? resolveInFolder() : resolvePath();
+}
+
+bool TargetFile::resolvePath()
 {
     FileSystem& fs = FileSystem::current();
     std::string path = path_;
@@ -79,15 +89,16 @@ bool TargetFile::resolve()
             if (!resolvedPath(folderAsGiven, folder))
                 return false;
         }
-        folder_.reset(fs.open(folder.c_str(), O_PATH | O_DIRECTORY, 0));
-        if (!folder_.valid())
+        ownFolder_.reset(fs.open(folder.c_str(), O_PATH | O_DIRECTORY, 0));
+        folder_ = ownFolder_.get();
+        if (!ownFolder_.valid())
             return false;
         // A link whose target is missing was not followed by realpath(); one
         // may also have been put in place since. Follow it as the kernel would.
         struct stat st {};
-        if (fs.fstatat(folder_.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+        if (fs.fstatat(folder_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
             std::vector<char> target(PATH_MAX + 1);
-            const ssize_t len = fs.readlinkat(folder_.get(), name.c_str(), target.data(), target.size());
+            const ssize_t len = fs.readlinkat(folder_, name.c_str(), target.data(), target.size());
             if (len < 0)
                 return false;
             if (static_cast<std::size_t>(len) >= target.size()) {
@@ -106,9 +117,60 @@ bool TargetFile::resolve()
     return false;
 }
 
+// No path is resolved: the name is looked up in the folder the caller holds
+// open, so that a folder on the way that someone swaps for a link meanwhile
+// is never followed. Only a link in the name's own place is followed, when
+// asked, and then from that folder, one link at a time.
+bool TargetFile::resolveInFolder()
+{
+    FileSystem& fs = FileSystem::current();
+    ownFolder_.reset();
+    folder_ = givenFolder_;
+    std::string folderPath, name;
+    split(path_, folderPath, name);
+    name = name_;
+    for (int hop = 0; followLink_ && hop < kMaxLinks; ++hop) {
+        struct stat st {};
+        if (fs.fstatat(folder_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(st.st_mode)) {
+            // Not a link (or nothing yet, which opening tells).
+            folderPath_ = folderPath;
+            name_ = name;
+            return true;
+        }
+        std::vector<char> target(PATH_MAX + 1);
+        const ssize_t len = fs.readlinkat(folder_, name.c_str(), target.data(), target.size());
+        if (len < 0)
+            return false;
+        if (static_cast<std::size_t>(len) >= target.size()) {
+            errno = ENAMETOOLONG;
+            return false;
+        }
+        const std::string link(target.data(), static_cast<std::size_t>(len));
+        std::string linkFolder;
+        split(link, linkFolder, name);
+        if (link.find('/') != std::string::npos) {
+            // An absolute folder is opened as it is; a relative one from the link's own folder.
+            UniqueFd next(fs.openat(folder_, linkFolder.c_str(), O_PATH | O_DIRECTORY, 0));
+            if (!next.valid())
+                return false;
+            ownFolder_.reset(next.release());
+            folder_ = ownFolder_.get();
+            folderPath = linkFolder[0] == '/' ? linkFolder : folderPath + "/" + linkFolder;
+        }
+        if (name.empty())
+            name = "."; // "folder/": the folder itself, which opening refuses
+    }
+    if (!followLink_) {
+        folderPath_ = folderPath;
+        return true;
+    }
+    errno = ELOOP;
+    return false;
+}
+
 int TargetFile::openAt(int flags, mode_t mode) const
 {
-    return FileSystem::current().openat(folder_.get(), name_.c_str(), flags | O_NOFOLLOW | O_NOCTTY, mode);
+    return FileSystem::current().openat(folder_, name_.c_str(), flags | O_NOFOLLOW | O_NOCTTY, mode);
 }
 
 bool TargetFile::open(int flags, mode_t mode, Progress* progress, Lock kind)
@@ -134,7 +196,7 @@ bool TargetFile::open(int flags, mode_t mode, Progress* progress, Lock kind)
         if (fs.fstat(fd.get(), &st_) != 0)
             return false;
         struct stat named {};
-        if (fs.fstatat(folder_.get(), name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && sameInode(named, st_)) {
+        if (fs.fstatat(folder_, name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && sameInode(named, st_)) {
             fd_.reset(fd.release());
             return true;
         }
@@ -184,7 +246,7 @@ bool TargetFile::isSameFile(int fd) const
 bool TargetFile::unchanged() const
 {
     struct stat now {};
-    if (FileSystem::current().fstatat(folder_.get(), name_.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0)
+    if (FileSystem::current().fstatat(folder_, name_.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0)
         return false;
     return sameInode(now, st_) && now.st_size == st_.st_size && sameTime(now.st_mtim, st_.st_mtim) &&
            sameTime(now.st_ctim, st_.st_ctim);
@@ -199,7 +261,7 @@ void TargetFile::checkUnchanged() const
 bool TargetFile::acceptOwnLink()
 {
     struct stat now {};
-    if (FileSystem::current().fstatat(folder_.get(), name_.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0)
+    if (FileSystem::current().fstatat(folder_, name_.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0)
         return false;
     if (!sameInode(now, st_) || now.st_size != st_.st_size || !sameTime(now.st_mtim, st_.st_mtim))
         return false;

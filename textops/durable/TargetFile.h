@@ -15,7 +15,9 @@ namespace textops {
 // The path is resolved once (symbolic links followed); the file's folder is
 // then held open, and every later step names the file relative to that folder
 // and never through a link, so that a path or a link that someone changes
-// midway is never followed to another file.
+// midway is never followed to another file. A file found by a walk of
+// folders is given as its folder's descriptor and its name there instead, and
+// no path is resolved at all.
 //
 // Opening takes an exclusive flock(2) lock on the file for as long as it is
 // open, so that two Tarns (or any program that locks the same way) never edit
@@ -25,6 +27,13 @@ namespace textops {
 class TargetFile {
 public:
     explicit TargetFile(std::string path);
+    // The file `name` in the folder open at `folder`, which the caller keeps
+    // open for as long as this object lives. `shown` is its path as people
+    // see it, for messages only. With `followLink`, a symbolic link in its
+    // place is followed (from that folder), as a path named by the user
+    // would be; otherwise the name is the file, and a link in its place is
+    // refused when it is opened.
+    TargetFile(int folder, std::string name, std::string shown, bool followLink);
     TargetFile(const TargetFile&) = delete;
     TargetFile& operator=(const TargetFile&) = delete;
 
@@ -71,7 +80,8 @@ public:
     // file's. False when anything else changed since it was opened.
     bool acceptOwnLink();
 
-    int folder() const { return folder_.get(); }
+    int folder() const { return folder_; }
+    // The folder's path, for messages.
     const std::string& folderPath() const { return folderPath_; }
     const std::string& name() const { return name_; }
 
@@ -82,9 +92,14 @@ public:
 
 private:
     bool lock(int fd, std::chrono::steady_clock::time_point start, bool& told, Progress* progress, Lock kind);
+    bool resolvePath();
+    bool resolveInFolder();
 
-    std::string path_;
-    UniqueFd folder_;
+    std::string path_; // as given, or as shown for a file given by its folder
+    int givenFolder_ = -1; // the caller's, for a file given by its folder
+    bool followLink_ = true;
+    UniqueFd ownFolder_;   // a folder this object opened
+    int folder_ = -1;      // ownFolder_ or the caller's
     std::string folderPath_;
     std::string name_;
     UniqueFd fd_;
