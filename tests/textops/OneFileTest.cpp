@@ -11,6 +11,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -371,6 +372,64 @@ const std::function<Outcome(textops::Progress*)> kOperations[] = {
     [](textops::Progress* p) { return append("t.txt", "mine", false, p); },
     [](textops::Progress* p) { return append("t.txt", "mine", true, p); },
 };
+
+// A file given by its open folder and its name, as a walk of folders finds
+// it: a link in its place is followed only when asked, one step at a time
+// from that folder (its target is edited, and the link stays a link);
+// otherwise it is refused and nothing changes.
+TEST(OneFile, GivenByItsFolderAndName)
+{
+    struct Case {
+        const char* name;
+        std::string link; // what the name "f" holds: a link to this, or the file itself when empty
+        bool follow;
+        std::string edited; // the file that changes, none when empty
+    };
+    TempFolder folder;
+    const std::string abs = folder.path();
+    const std::vector<Case> cases = {
+        {"the file itself", "", false, "d/f"},
+        {"a link beside it, followed", "t.txt", true, "d/t.txt"},
+        {"a link through another folder, followed", "../o/t.txt", true, "o/t.txt"},
+        {"an absolute link, followed", abs + "/o/t.txt", true, "o/t.txt"},
+        {"a link, not followed", "t.txt", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::mkdir("d", 0755);
+        ::mkdir("o", 0755);
+        for (const char* name : {"d/t.txt", "o/t.txt"})
+            writeBytes(name, kBytes);
+        ::unlink("d/f");
+        if (c.link.empty())
+            writeBytes("d/f", kBytes);
+        else
+            ASSERT_EQ(::symlink(c.link.c_str(), "d/f"), 0);
+        const int dir = ::open("d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(dir, 0);
+
+        const Outcome o = textops::replaceInFile(textops::FileAt{dir, "f", "d/f", c.follow}, "old", "new", true);
+        ::close(dir);
+
+        EXPECT_EQ(o.failed(), c.edited.empty());
+        for (const char* name : {"d/t.txt", "o/t.txt"})
+            EXPECT_EQ(readBytes(name), name == c.edited ? "one new line\r\ntwo new lines\r\n" : kBytes) << name;
+        if (c.link.empty()) {
+            EXPECT_EQ(readBytes("d/f"), "one new line\r\ntwo new lines\r\n");
+        } else {
+            char target[4096] = {};
+            EXPECT_GT(::readlink("d/f", target, sizeof target - 1), 0);
+            EXPECT_EQ(target, c.link);
+        }
+    }
+    // An append by folder and name too.
+    const int dir = ::open("d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ::unlink("d/f");
+    writeBytes("d/f", "x\r\n");
+    EXPECT_TRUE(textops::appendLine(textops::FileAt{dir, "f", "d/f", false}, "y", false, true).done());
+    ::close(dir);
+    EXPECT_EQ(readBytes("d/f"), "x\r\n\r\ny\r\n");
+}
 
 TEST(FileLock, WaitIsBounded)
 {
