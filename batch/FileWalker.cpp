@@ -236,7 +236,9 @@ bool FileWalker::walkFolder(Frame root, const Visit& visit)
         child.repo = frame.repo;
         int error = 0;
         if (!readFolder(child, folder, item.name, viaLink, error)) {
-            if (error == ELOOP && !viaLink) {
+            struct stat now {};
+            if (!viaLink && (error == ELOOP || error == ENOTDIR) &&
+                fs.fstatat(folder, item.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(now.st_mode)) {
                 skip(SkipReason::Link); // a link put in its place since it was listed: not followed
             } else {
                 // Its files would go unedited without a word: a failure of the run.

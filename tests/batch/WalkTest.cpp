@@ -167,24 +167,28 @@ void removeTree(int parent, const char* name)
     ::unlinkat(parent, name, AT_REMOVEDIR);
 }
 
-// An edit of tree/sub/f.txt raced by someone who, as a check or a step of
-// the edit opens it, puts a link to a file or folder outside the tree in the
-// place of the folder or of the file: what is outside never changes.
+// A walk and an edit of tree/sub/f.txt raced by someone who, as the walk
+// opens the folder, or as a check or a step of the edit opens the file, puts
+// a link to a folder or file outside the tree in the place of the folder or
+// of the file: what is outside never changes.
 TEST(WalkTest, AFolderOrFileSwappedForALinkNeverLeadsOutside)
 {
     struct Case {
         const char* name;
-        bool swapFolder; // else the file itself
-        int nth;         // 1: the check, 2: the edit's open, 3: the look just before the rename
+        bool swapFolder;    // else the file itself
+        const char* opened; // the swap comes as this name is opened...
+        int nth;            // ...for the nth time: for f.txt, 1 is the check, 2 the edit's open, 3 the look before the rename
         std::string event;
+        bool movedEdited;   // the folder or file moved away was edited
     };
     const std::vector<Case> cases = {
-        {"folder, at the check", true, 1, "tree/sub/f.txt: done"},
-        {"folder, at the edit's open", true, 2, "tree/sub/f.txt: done"},
-        {"folder, before the rename", true, 3, "tree/sub/f.txt: done"},
-        {"file, at the check", false, 1, "tree/sub/f.txt: skipped symbolic link"},
-        {"file, at the edit's open", false, 2, "tree/sub/f.txt: failed"},
-        {"file, before the rename", false, 3, "tree/sub/f.txt: failed"},
+        {"folder, as the walk opens it", true, "sub", 1, "tree/sub: skipped symbolic link", false},
+        {"folder, at the check", true, "f.txt", 1, "tree/sub/f.txt: done", true},
+        {"folder, at the edit's open", true, "f.txt", 2, "tree/sub/f.txt: done", true},
+        {"folder, before the rename", true, "f.txt", 3, "tree/sub/f.txt: done", true},
+        {"file, at the check", false, "f.txt", 1, "tree/sub/f.txt: skipped symbolic link", false},
+        {"file, at the edit's open", false, "f.txt", 2, "tree/sub/f.txt: failed", false},
+        {"file, before the rename", false, "f.txt", 3, "tree/sub/f.txt: failed", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -193,7 +197,7 @@ TEST(WalkTest, AFolderOrFileSwappedForALinkNeverLeadsOutside)
         fs::create_directories("outside");
         writeBytes("tree/sub/f.txt", "hello\r\n");
         writeBytes("outside/f.txt", "hello\r\n");
-        ActOnOpen race("f.txt", c.nth, [&] {
+        ActOnOpen race(c.opened, c.nth, [&] {
             if (c.swapFolder) {
                 fs::rename("tree/sub", "tree/moved");
                 fs::create_directory_symlink(fs::absolute("outside"), "tree/sub");
@@ -209,13 +213,10 @@ TEST(WalkTest, AFolderOrFileSwappedForALinkNeverLeadsOutside)
         }
         EXPECT_TRUE(race.fired());
         EXPECT_EQ(readBytes("outside/f.txt"), "hello\r\n");
-        ASSERT_EQ(listener.events.size(), 1u);
-        EXPECT_EQ(listener.events[0], c.event);
+        EXPECT_EQ(listener.events, std::vector<std::string>{c.event});
         // The file that was found is the one edited, wherever it went.
-        if (c.swapFolder)
-            EXPECT_EQ(readBytes("tree/moved/f.txt"), "bye\r\n");
-        else
-            EXPECT_EQ(readBytes("tree/sub/moved.txt"), "hello\r\n");
+        EXPECT_EQ(readBytes(c.swapFolder ? "tree/moved/f.txt" : "tree/sub/moved.txt"),
+                  c.movedEdited ? "bye\r\n" : "hello\r\n");
     }
 }
 
