@@ -47,7 +47,6 @@ public:
     {
         events.push_back(path + ": failed, " + (error != 0 ? std::strerror(error) : what));
     }
-    void fileChanges(const std::string&, const batch::FileChanges&) override {}
     void notice(const std::string& path, const std::string& message) override
     {
         events.push_back(path + ": notice " + message);
