@@ -20,6 +20,7 @@
 #include "batch/OrderedDelivery.h"
 #include "textops/FileAppend.h"
 #include "textops/FileReplace.h"
+#include "textops/OutcomeOf.h"
 #include "textops/Progress.h"
 #include "textops/durable/FlushGroup.h"
 
@@ -89,13 +90,25 @@ unsigned defaultWorkers()
     return std::min(cores * 8, 64u);
 }
 
+// How many files may be found ahead of the oldest not yet told. Rewrites are
+// committed in groups, and a file is told only once its group is: room for
+// two whole groups (one filling while the other is committed) and what the
+// workers hold.
+std::uint64_t deliveryWindow(const Settings& settings, unsigned jobs)
+{
+    const std::uint64_t window = std::max<std::uint64_t>(64, std::uint64_t{jobs} * 8);
+    if (settings.operation != Settings::Operation::Replace || settings.dryRun)
+        return window;
+    return std::max<std::uint64_t>(window, 2 * textops::FlushGroup::Limits{}.files + jobs);
+}
+
 class Run {
 public:
     Run(const Settings& settings, Listener& listener, const std::atomic<bool>* stop)
         : settings_(settings), listener_(listener), stop_(stop),
           replace_(settings.operation == Settings::Operation::Replace),
           jobs_(settings.jobs > 0 ? settings.jobs : defaultWorkers()),
-          delivery_(std::max<std::uint64_t>(64, std::uint64_t{jobs_} * 8))
+          delivery_(deliveryWindow(settings, jobs_))
     {
     }
 
@@ -192,7 +205,6 @@ private:
         OrderedDelivery::Piece piece;
         switch (e.kind) {
         case FileWalker::Entry::Kind::File:
-            queue_.push(Job{n, std::move(e.path), e.named, std::move(e.folder), std::move(e.name)});
             return;
         case FileWalker::Entry::Kind::Skipped:
             piece = skipped(e.path, e.reason, e.error);
@@ -232,6 +244,7 @@ private:
             if (stopping()) {
                 // Not started: its turn passes with nothing to tell.
                 stopped_ = true;
+                flushGroup_.withdraw();
                 delivery_.finish(job.number, {});
                 continue;
             }
@@ -244,6 +257,9 @@ private:
                 // its turn in the delivery comes all the same.
                 piece = failed(job.path, 0, e.what());
             }
+            // In the group or not, before this thread may wait for the group
+            // (delivering), which is not committed early while a file is on its way.
+            flushGroup_.withdraw();
             ++filesDone_;
             delivery_.finish(job.number, std::move(piece));
         }
@@ -300,22 +316,49 @@ private:
                                 std::shared_ptr<const FileChanges> changes = std::make_shared<FileChanges>())
     {
         OrderedDelivery::Piece piece;
-        piece.deliver = [this, path = job.path, outcome, changes = std::move(changes)] {
-            tell([&] { listener_.fileDone(path, outcome, *changes); });
-        };
-        if (outcome.failed()) {
-            if (outcome.failure == textops::Failure::Cancelled && stopping())
-                stopped_ = true; // left as it was because the run was stopped: not counted
-            else
-                piece.tally = [this, path = job.path] { summary_.failed(path); };
-        } else if (outcome.done()) {
-            // Reported once its rename is on the disk too.
-            piece.before = [this, ticket = outcome.flushTicket] { flushGroup_.waitFor(ticket); };
-            piece.tally = [this, count = outcome.count] { summary_.changed(count); };
-        } else {
-            piece.tally = [this] { summary_.unchanged(); };
+        auto result = std::make_shared<textops::Outcome>(outcome);
+        if (outcome.flushTicket) {
+            // Committed with its group: told once the group is, done (and on
+            // the disk) or failed (and as it was).
+            piece.before = [this, result] { *result = settled(*result); };
         }
+        piece.deliver = [this, path = job.path, result, changes = std::move(changes)] {
+            tell([&] { listener_.fileDone(path, *result, *changes); });
+        };
+        piece.tally = [this, path = job.path, result] {
+            if (result->failed()) {
+                if (result->failure == textops::Failure::Cancelled && stopping())
+                    stopped_ = true; // left as it was because the run was stopped: not counted
+                else
+                    summary_.failed(path);
+            } else if (result->done()) {
+                summary_.changed(result->count);
+            } else {
+                summary_.unchanged();
+            }
+        };
         return piece;
+    }
+
+    // The outcome of a rewrite once its group is committed.
+    textops::Outcome settled(const textops::Outcome& outcome)
+    {
+        textops::Outcome result;
+        try {
+            result = textops::outcomeOf([&] {
+                flushGroup_.waitFor(outcome.flushTicket);
+                return outcome;
+            });
+        } catch (const std::exception& e) {
+            // Not the engine's own error: the file was not renamed all the same.
+            result = textops::Outcome::failedWith(textops::Failure::Commit, e.what());
+        }
+        if (result.failed()) {
+            result.workFile = outcome.workFile;
+            result.encoding = outcome.encoding;
+        }
+        result.flushTicket = {};
+        return result;
     }
 
     const Settings& settings_;

@@ -12,8 +12,9 @@ namespace batch {
 // thread and hands each file to a bounded pool of workers, each file its own
 // one-file operation of the engine (its own encoding, its own rewrite,
 // nothing written when nothing matched; a failure in one does not stop the
-// others). The rewrites share their flushes to the disk (textops/FlushGroup.h),
-// and a file is reported done once its new name is on the disk. What each
+// others). The rewrites are committed in groups (textops/durable/FlushGroup.h):
+// a few flushes to the disk for a whole group, and a file is reported done
+// once its new content and its name are on the disk. What each
 // file came to goes to `listener` in path order (batch/Listener.h), then the
 // summary.
 //

@@ -41,9 +41,9 @@ struct FileOptions {
     // A replace that rewrites the file keeps its old content beside it, as
     // its name plus this suffix (textops/durable/SafeRewrite.h); none when empty.
     std::string backupSuffix;
-    // Rewrites of many files share their flushes to the disk through this
-    // group (textops/durable/FlushGroup.h), which then makes the renames durable at
-    // its end; each rewrite flushes on its own when null.
+    // Rewrites of many files are committed in groups through this one
+    // (textops/durable/FlushGroup.h): a few flushes to the disk for a whole
+    // group; each rewrite is committed and flushed on its own when null.
     FlushGroup* flushGroup = nullptr;
     // The work file goes into the file's own folder first, the current folder
     // only when that refuses it: for the many-file form, whose workers would

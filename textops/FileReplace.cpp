@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <memory>
 #include <utility>
 
 #include "textops/FileError.h"
@@ -23,9 +24,11 @@ namespace textops {
 
 namespace {
 
-Outcome replaceIn(TargetFile& target, std::string_view find, std::string_view replace, bool matchCase,
-                  const FileOptions& options)
+// `ownedTarget` is owned here, since a flush group takes it over with the rewrite at the end.
+Outcome replaceIn(std::unique_ptr<TargetFile> ownedTarget, std::string_view find, std::string_view replace,
+                  bool matchCase, const FileOptions& options)
 {
+    TargetFile& target = *ownedTarget;
     const std::string_view findText = asText(find);
     const std::string_view replaceText = asText(replace);
     if (findText.empty())
@@ -73,7 +76,8 @@ Outcome replaceIn(TargetFile& target, std::string_view find, std::string_view re
         // The work file is made at the first change: a file without a match
         // leaves its folder as it was, and one that may not be written, or
         // whose folder may not be, is simply not found.
-        SafeRewrite rewrite(target, options);
+        auto ownedRewrite = std::make_unique<SafeRewrite>(target, options);
+        SafeRewrite& rewrite = *ownedRewrite;
         LiteralMatcher matcher(fileFind, fileReplace, matchCase, *encoding);
         RewriteSink sink(rewrite, fileEncoding.lineEnds(), target.fd(), [&] {
             rewrite.open();
@@ -82,9 +86,11 @@ Outcome replaceIn(TargetFile& target, std::string_view find, std::string_view re
         const std::int64_t count = replacePass(target.fd(), matcher, fileEncoding, sink, options.progress, total);
         if (count == 0)
             return Outcome::made(0); // the file was never opened for writing
-        rewrite.commit();
         Outcome made = Outcome::made(count);
-        made.flushTicket = rewrite.flushTicket();
+        if (options.flushGroup != nullptr) // committed with others: done once the group says so
+            made.flushTicket = options.flushGroup->add(std::move(ownedTarget), std::move(ownedRewrite));
+        else
+            rewrite.commit();
         return made;
     });
     outcome.workFile = workFile;
@@ -98,15 +104,14 @@ Outcome replaceIn(TargetFile& target, std::string_view find, std::string_view re
 Outcome replaceInFile(const std::string& path, std::string_view find, std::string_view replace, bool matchCase,
                       const FileOptions& options)
 {
-    TargetFile target(path);
-    return replaceIn(target, find, replace, matchCase, options);
+    return replaceIn(std::make_unique<TargetFile>(path), find, replace, matchCase, options);
 }
 
 Outcome replaceInFile(const FileAt& file, std::string_view find, std::string_view replace, bool matchCase,
                       const FileOptions& options)
 {
-    TargetFile target(file.folder, file.name, file.shown, file.followLink);
-    return replaceIn(target, find, replace, matchCase, options);
+    return replaceIn(std::make_unique<TargetFile>(file.folder, file.name, file.shown, file.followLink), find, replace,
+                     matchCase, options);
 }
 
 } // namespace textops

@@ -36,8 +36,9 @@ struct Outcome {
     const Encoding* encoding = nullptr;
     // The character that a typed text holds and the file's encoding cannot.
     char32_t character = 0;
-    // With a FlushGroup: the rename is durable once FlushGroup::waitFor()
-    // returns for this ticket; the file is to be reported done only then.
+    // With a FlushGroup: the rewrite is committed with its group; the file
+    // is to be reported only once FlushGroup::waitFor() has returned for this
+    // ticket (done), or thrown (failed, the file as it was).
     FlushTicket flushTicket;
 
     bool done() const { return status == Status::Done; }

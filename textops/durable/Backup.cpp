@@ -15,7 +15,6 @@
 #include "textops/durable/InterruptCleanup.h"
 #include "textops/durable/MetadataCopy.h"
 #include "textops/durable/RemoveOnExit.h"
-#include "textops/durable/UniqueFd.h"
 #include "textops/durable/WorkFileNames.h"
 
 namespace textops {
@@ -38,16 +37,12 @@ std::unique_ptr<HiddenCopy> copyForBackup(const TargetFile& target, Progress* pr
 }
 
 // The backup's name must be on the disk before the new content takes the
-// file's: flushed now, with others' flushes where there is a group.
+// file's: flushed now, or, in a group, by the group's flush of its files'
+// data, which comes before any of them is renamed.
 void makeDurable(int folder, FlushGroup* flushGroup)
 {
-    if (flushGroup != nullptr) {
-        UniqueFd dir(FileSystem::current().openat(folder, ".", O_RDONLY | O_DIRECTORY, 0));
-        if (dir.valid())
-            flushGroup->flush(dir.get()); // as syncFolder(): a folder that refuses it is no error
-    } else {
+    if (flushGroup == nullptr)
         syncFolder(folder);
-    }
 }
 
 } // namespace

@@ -17,8 +17,9 @@ namespace textops {
 // copy of it; a backup's name that is a hard link of the file already is
 // left as it is, since it keeps the old content. The backup's name is made
 // durable before the caller renames, so that after a crash either the file is
-// old, or the file is new and the backup old: flushed now, or with others'
-// flushes through `flushGroup`.
+// old, or the file is new and the backup old: flushed now, or, with a
+// `flushGroup`, by the group's flush of its files' data, which comes before
+// any of them is renamed.
 // Nothing is made of a file that another program changed meanwhile. A copy
 // can be stopped through `progress` (may be null) until it has its name.
 //

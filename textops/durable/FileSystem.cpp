@@ -33,6 +33,11 @@ ssize_t FileSystem::writev(int fd, const struct iovec* iov, int iovcnt) { return
 int FileSystem::fsync(int fd) { return ::fsync(fd); }
 int FileSystem::fdatasync(int fd) { return ::fdatasync(fd); }
 int FileSystem::syncfs(int fd) { return ::syncfs(fd); }
+int FileSystem::syncFileRange(int fd, off_t offset, off_t nbytes, unsigned int flags)
+{
+    return ::sync_file_range(fd, offset, nbytes, flags);
+}
+int FileSystem::fstatfs(int fd, struct statfs* st) { return ::fstatfs(fd, st); }
 int FileSystem::close(int fd) { return ::close(fd); }
 int FileSystem::fstat(int fd, struct stat* st) { return ::fstat(fd, st); }
 int FileSystem::fstatat(int dirfd, const char* name, struct stat* st, int flags)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/types.h>
 #include <sys/uio.h>
 
@@ -28,6 +29,13 @@ public:
     // Flushes the whole file system that `fd` is on (FlushGroup); `fd` must be
     // open for reading or writing, not a path-only descriptor.
     virtual int syncfs(int fd);
+    // sync_file_range(2): starts the write-back of a range of the file
+    // (SYNC_FILE_RANGE_WRITE), or waits for it and tells a failed write of
+    // that very file (with SYNC_FILE_RANGE_WAIT_AFTER). Neither flushes the
+    // disk's cache nor the file's metadata: no barrier.
+    virtual int syncFileRange(int fd, off_t offset, off_t nbytes, unsigned int flags);
+    // What file system `fd` is on (its type, f_type).
+    virtual int fstatfs(int fd, struct statfs* st);
     virtual int close(int fd);
     virtual int fstat(int fd, struct stat* st);
     virtual int fstatat(int dirfd, const char* name, struct stat* st, int flags);

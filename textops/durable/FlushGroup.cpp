@@ -1,95 +1,390 @@
-// FlushGroup: many rewritten files made durable with a few shared flushes of their file system.
+// FlushGroup: many rewritten files committed in groups: all their data made durable by one barrier, all renamed, one more barrier, then reported.
 #include "textops/durable/FlushGroup.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
-#include <unistd.h>
+#include <sys/statfs.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <exception>
+#include <set>
+#include <system_error>
+#include <utility>
 
+#include "textops/FileError.h"
 #include "textops/durable/FileSystem.h"
+#include "textops/durable/FolderEntry.h"
+#include "textops/durable/SafeRewrite.h"
+#include "textops/durable/TargetFile.h"
 
 namespace textops {
 
-int FlushGroup::flush(int fd)
+// One rewrite in a group, from add() until its group is committed; then only
+// its result stays, for waitFor().
+struct GroupMember {
+    std::unique_ptr<TargetFile> target;
+    std::unique_ptr<SafeRewrite> rewrite; // refers to `target`: let go of first
+    std::uint64_t group = 0;
+    dev_t dataDevice = 0;  // the work file's file system
+    dev_t nameDevice = 0;  // the file's
+    dev_t folderDevice = 0;
+    ino_t folderInode = 0; // the file's folder, flushed once however many of its files are renamed
+    bool backup = false;   // its backup got its name in add()
+    int dataError = 0;     // the errno of a failed flush of its data
+    bool renamed = false;
+    bool finished = false; // its group is committed: `failure` tells how it went
+    std::exception_ptr failure;
+};
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Descriptors that one file holds while it waits in a group: the file, its
+// folder, its work file, and the current folder when the work file is there.
+constexpr std::uint64_t kDescriptorsPerFile = 4;
+
+// File systems on which syncfs(2) does not make each file's data durable the
+// way a flush of the file does: on btrfs, a file's fsync is what counts; on
+// FUSE the data lies with the program behind the mount, which hears of a
+// flush of each file only.
+constexpr long kBtrfsMagic = 0x9123683E;
+constexpr long kFuseMagic = 0x65735546;
+
+int retried(int (FileSystem::*call)(int), int fd)
 {
-    FileSystem& fs = FileSystem::current();
-    struct stat st {};
-    if (fs.fstat(fd, &st) != 0)
-        return -1;
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        Group& group = groups_[st.st_dev];
-        // Covered by a flush that starts after this ticket was taken.
-        const std::uint64_t ticket = ++group.asked;
-        joined_.notify_all(); // a thread gathering a group counts this one (whichever file system it is on)
-        cover(lock, group, ticket, fd);
-    }
     int r;
     do {
-        r = FileSystem::current().fdatasync(fd);
+        r = (FileSystem::current().*call)(fd);
     } while (r != 0 && errno == EINTR);
     return r;
 }
 
-void FlushGroup::cover(std::unique_lock<std::mutex>& lock, Group& group, std::uint64_t ticket, int fd)
+// Errors of sync_file_range(2) that say nothing about the file's data (a file
+// system that cannot tell): the file is then flushed on its own.
+bool tellsNothing(int error)
 {
-    while (group.done < ticket) {
-        if (group.running || group.gathering) {
-            flushed_.wait(lock);
-            continue;
-        }
-        // Others about to ask join this flush; not for long, since each
-        // waiting thread holds its file back.
-        group.gathering = true;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(10);
-        while (group.asked - group.done < gather_ && joined_.wait_until(lock, until) != std::cv_status::timeout) {
-        }
-        group.gathering = false;
-        group.running = true;
-        const std::uint64_t covers = group.asked;
-        lock.unlock();
-        // Only the shared part: its failure (on another file, say) is told
-        // by each file's own check, which then flushes it.
-        FileSystem::current().syncfs(fd);
-        lock.lock();
-        group.running = false;
-        group.done = covers;
-        flushed_.notify_all();
-    }
+    return error == EINVAL || error == ENOSYS || error == ESPIPE || error == EOPNOTSUPP || error == EINTR;
 }
 
-FlushTicket FlushGroup::note(int fd)
+} // namespace
+
+std::size_t FlushGroup::groupSize(std::size_t files, unsigned workers, std::uint64_t descriptorLimit)
 {
-    FileSystem& fs = FileSystem::current();
-    struct stat st {};
-    if (fs.fstat(fd, &st) != 0)
-        return {}; // not worth failing a file whose rename is done: the system's own flush comes later
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (folders_.count(st.st_dev) == 0) {
-        // `fd` may be a path-only descriptor, on which syncfs(2) fails: the
-        // folder is opened again for reading. A folder we may only pass
-        // through cannot be; as for a single rewrite, that is no error.
-        UniqueFd open(fs.openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
-        if (!open.valid())
-            return {};
-        folders_.emplace(st.st_dev, open.release());
+    // Room for the workers' own files and folders, the walk's folders, the
+    // standard streams and the libraries'; the rest shared by two groups,
+    // the open one and the one being committed.
+    const std::uint64_t reserve = 64 + std::uint64_t{8} * workers;
+    const std::uint64_t spare = descriptorLimit > reserve ? descriptorLimit - reserve : 0;
+    const std::uint64_t fits = spare / (2 * kDescriptorsPerFile);
+    return static_cast<std::size_t>(std::clamp<std::uint64_t>(fits, 1, std::max<std::size_t>(files, 1)));
+}
+
+namespace {
+
+std::uint64_t descriptorLimit()
+{
+    struct rlimit rl {};
+    if (::getrlimit(RLIMIT_NOFILE, &rl) != 0)
+        return 1024;
+    return rl.rlim_cur == RLIM_INFINITY ? UINT64_MAX : static_cast<std::uint64_t>(rl.rlim_cur);
+}
+
+} // namespace
+
+FlushGroup::FlushGroup(unsigned workers, Limits limits)
+    : workers_(workers > 0 ? workers : 1), limits_(limits),
+      capacity_(groupSize(limits.files, workers_, descriptorLimit()))
+{
+}
+
+FlushGroup::~FlushGroup()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
     }
-    // A flush that starts from now on covers it: the next ticket.
-    return FlushTicket{st.st_dev, groups_[st.st_dev].asked + 1};
+    changed_.notify_all();
+    if (thread_.joinable())
+        thread_.join();
+}
+
+void FlushGroup::announce()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++expected_;
+}
+
+void FlushGroup::withdraw()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (expected_ > 0)
+        --expected_;
+    if (expected_ == 0 && waitingForOpen_ > 0)
+        changed_.notify_all();
+}
+
+FlushTicket FlushGroup::add(std::unique_ptr<TargetFile> target, std::unique_ptr<SafeRewrite> rewrite)
+{
+    auto member = std::make_shared<GroupMember>();
+    member->target = std::move(target);
+    member->rewrite = std::move(rewrite);
+    member->rewrite->prepareForGroup();
+    member->dataDevice = member->rewrite->workFileStat().st_dev;
+    member->nameDevice = member->target->stat().st_dev;
+    member->backup = member->rewrite->keepsBackup();
+    struct stat folder {};
+    if (FileSystem::current().fstat(member->target->folder(), &folder) == 0) {
+        member->folderDevice = folder.st_dev;
+        member->folderInode = folder.st_ino;
+    } else {
+        // Never taken for another folder: its own number.
+        member->folderDevice = member->nameDevice;
+        member->folderInode = 0;
+    }
+
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!thread_.joinable()) {
+        // The thread takes this one's signal mask: every signal blocked
+        // meanwhile, so that neither it nor the flushing threads it starts
+        // ever run a handler; signals stay with the workers.
+        sigset_t all, previous;
+        sigfillset(&all);
+        pthread_sigmask(SIG_SETMASK, &all, &previous);
+        try {
+            thread_ = std::thread([this] { run(); });
+        } catch (...) {
+            pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+            throw; // the file is as it was: its work file goes with `member`
+        }
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    }
+    room_.wait(lock, [&] { return open_.size() < capacity_; });
+    if (open_.empty())
+        openedAt_ = Clock::now();
+    member->group = openNumber_;
+    open_.push_back(member);
+    if (open_.size() == 1 || open_.size() >= capacity_)
+        changed_.notify_all();
+    return FlushTicket{member};
 }
 
 void FlushGroup::waitFor(const FlushTicket& ticket)
 {
-    if (ticket.number == 0)
+    if (!ticket)
         return;
+    GroupMember& member = *ticket.member;
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (!member.finished) {
+            if (member.group == openNumber_) {
+                ++waitingForOpen_;
+                changed_.notify_all();
+            }
+            done_.wait(lock, [&] { return member.finished; });
+        }
+    }
+    if (member.failure)
+        std::rethrow_exception(member.failure);
+}
+
+FlushGroup::Counts FlushGroup::counts()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return counts_;
+}
+
+bool FlushGroup::shouldClose(Clock::time_point now) const
+{
+    return open_.size() >= capacity_ || now >= openedAt_ + limits_.age ||
+           // Someone waits for a file of the group, and no other file is on its way to it.
+           (waitingForOpen_ > 0 && expected_ == 0);
+}
+
+void FlushGroup::run()
+{
     std::unique_lock<std::mutex> lock(mutex_);
-    Group& group = groups_[ticket.device];
-    if (group.done >= ticket.number)
-        return;
-    const std::uint64_t own = ++group.asked;
-    joined_.notify_all();
-    cover(lock, group, own, folders_.at(ticket.device).get());
+    for (;;) {
+        if (open_.empty()) {
+            if (stopping_)
+                return;
+            changed_.wait(lock);
+            continue;
+        }
+        if (!stopping_ && !shouldClose(Clock::now())) {
+            changed_.wait_until(lock, openedAt_ + limits_.age);
+            continue;
+        }
+        Members group;
+        group.swap(open_);
+        ++openNumber_;
+        waitingForOpen_ = 0; // those waited for the group now taken
+        room_.notify_all();
+        lock.unlock();
+        commit(group);
+        lock.lock();
+        for (const auto& member : group)
+            member->finished = true;
+        ++counts_.groups;
+        counts_.files += group.size();
+        done_.notify_all();
+    }
+}
+
+void FlushGroup::commit(Members& group)
+{
+    try {
+        flushData(group);
+        Members renamed;
+        renamed.reserve(group.size());
+        for (const auto& member : group) {
+            if (member->dataError != 0) {
+                // Its new content may not be on the disk: it does not take the file's name.
+                member->failure = std::make_exception_ptr(FileError(Failure::WorkFile, "fdatasync", member->dataError));
+                continue;
+            }
+            try {
+                member->rewrite->commitAfterFlush();
+                member->renamed = true;
+                renamed.push_back(member);
+            } catch (...) {
+                member->failure = std::current_exception();
+            }
+        }
+        flushNames(renamed);
+    } catch (...) {
+        // Out of memory for the group's own lists: a file not renamed yet
+        // fails; a renamed one has its folder flushed on its own.
+        for (const auto& member : group) {
+            if (member->renamed)
+                syncFolder(member->target->folder());
+            else if (!member->failure)
+                member->failure = std::current_exception();
+        }
+    }
+    // Each file lets go of its lock and descriptors; a work file that was
+    // not renamed goes.
+    for (const auto& member : group) {
+        member->rewrite.reset();
+        member->target.reset();
+    }
+}
+
+bool FlushGroup::perFileFlush(dev_t device, int fd)
+{
+    const auto known = perFile_.find(device);
+    if (known != perFile_.end())
+        return known->second;
+    struct statfs st {};
+    bool each = true; // a file system that cannot be told: each file flushed
+    if (FileSystem::current().fstatfs(fd, &st) == 0)
+        each = st.f_type == kBtrfsMagic || st.f_type == kFuseMagic;
+    perFile_.emplace(device, each);
+    return each;
+}
+
+void FlushGroup::flushData(Members& group)
+{
+    FileSystem& fs = FileSystem::current();
+    // The file systems that one flush serves, with a file open on each; a
+    // backup's name lies on the file's.
+    std::map<dev_t, int> shared;
+    for (const auto& member : group) {
+        const int work = member->rewrite->workFileFd();
+        if (!perFileFlush(member->dataDevice, work))
+            shared.emplace(member->dataDevice, work);
+        if (member->backup && !perFileFlush(member->nameDevice, member->target->fd()))
+            shared.emplace(member->nameDevice, member->target->fd());
+    }
+    std::set<dev_t> flushed;
+    for (const auto& [device, fd] : shared) {
+        if (retried(&FileSystem::syncfs, fd) == 0)
+            flushed.insert(device);
+        // Else an error on that file system, maybe another file's: each file
+        // flushed on its own tells whose it is.
+    }
+
+    std::vector<std::function<void()>> tasks;
+    for (const auto& member : group) {
+        const int work = member->rewrite->workFileFd();
+        if (flushed.count(member->dataDevice) != 0) {
+            // Its data went to the disk with the flush of its file system,
+            // unless its own write-back failed: the file tells, and nothing
+            // more is flushed.
+            if (fs.syncFileRange(work, 0, 0,
+                                 SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER) == 0)
+                continue;
+            if (!tellsNothing(errno)) {
+                member->dataError = errno;
+                continue;
+            }
+        }
+        GroupMember* m = member.get();
+        tasks.push_back([m, work] {
+            if (retried(&FileSystem::fdatasync, work) != 0)
+                m->dataError = errno;
+        });
+    }
+    // The backups' names where their folder's file system is not flushed as one.
+    std::set<std::pair<dev_t, ino_t>> folders;
+    for (const auto& member : group) {
+        if (!member->backup || flushed.count(member->nameDevice) != 0)
+            continue;
+        if (folders.insert({member->folderDevice, member->folderInode}).second)
+            tasks.push_back([folder = member->target->folder()] { syncFolder(folder); });
+    }
+    inParallel(tasks);
+}
+
+void FlushGroup::flushNames(const Members& renamed)
+{
+    std::map<dev_t, int> shared;
+    for (const auto& member : renamed) {
+        if (!perFileFlush(member->nameDevice, member->target->fd()))
+            shared.emplace(member->nameDevice, member->target->fd());
+    }
+    std::set<dev_t> flushed;
+    for (const auto& [device, fd] : shared) {
+        if (retried(&FileSystem::syncfs, fd) == 0)
+            flushed.insert(device);
+    }
+    // Elsewhere each folder that got a new name, once: as for a single
+    // rewrite, a folder that refuses a flush is no error.
+    std::vector<std::function<void()>> tasks;
+    std::set<std::pair<dev_t, ino_t>> folders;
+    for (const auto& member : renamed) {
+        if (flushed.count(member->nameDevice) != 0)
+            continue;
+        if (folders.insert({member->folderDevice, member->folderInode}).second)
+            tasks.push_back([folder = member->target->folder()] { syncFolder(folder); });
+    }
+    inParallel(tasks);
+}
+
+void FlushGroup::inParallel(std::vector<std::function<void()>>& tasks)
+{
+    std::atomic<std::size_t> next{0};
+    auto drain = [&] {
+        for (std::size_t k = next++; k < tasks.size(); k = next++)
+            tasks[k]();
+    };
+    std::vector<std::thread> helpers;
+    const std::size_t want = std::min<std::size_t>(tasks.size(), workers_);
+    for (std::size_t k = 1; k < want; ++k) {
+        try {
+            helpers.emplace_back(drain);
+        } catch (const std::system_error&) {
+            break; // no more threads: the ones there (and this one) do the rest
+        }
+    }
+    drain();
+    for (std::thread& t : helpers)
+        t.join();
 }
 
 } // namespace textops

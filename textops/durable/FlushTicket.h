@@ -1,17 +1,20 @@
-// FlushTicket: a change that a FlushGroup makes durable later.
+// FlushTicket: a rewrite that a FlushGroup commits later, with the others of its group.
 #pragma once
 
-#include <sys/types.h>
-
-#include <cstdint>
+#include <memory>
 
 namespace textops {
 
-// A change that a FlushGroup makes durable later: the rename of a rewrite in
-// the many-file form. Empty (number 0) when there is nothing to wait for.
+struct GroupMember;
+
+// A rewrite handed to a FlushGroup (the many-file form): its new content
+// takes the file's name when its group is committed, and the file is to be
+// reported only once FlushGroup::waitFor() has returned for it. Empty when
+// there is nothing to wait for.
 struct FlushTicket {
-    dev_t device = 0;
-    std::uint64_t number = 0;
+    std::shared_ptr<GroupMember> member;
+
+    explicit operator bool() const { return member != nullptr; }
 };
 
 } // namespace textops

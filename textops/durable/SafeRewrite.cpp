@@ -36,28 +36,12 @@ SafeRewrite::~SafeRewrite()
     discard();
 }
 
-// The work file's content on the disk, before it takes the file's name.
-int SafeRewrite::flushWork()
-{
-    return flushGroup_ != nullptr ? flushGroup_->flush(work_.fd()) : FileSystem::current().fsync(work_.fd());
-}
-
-// A rename in `folder` made durable: now, for one file on its own; with a
-// flush group, by a shared flush that the caller waits for (flushTicket())
-// before it reports the file done.
-void SafeRewrite::folderChanged(int folder)
-{
-    if (flushGroup_ != nullptr)
-        flushTicket_ = flushGroup_->note(folder);
-    else
-        syncFolder(folder);
-}
-
 void SafeRewrite::open()
 {
     work_.create(target_, besideFile_);
     copyFlags(work_.fd(), target_.fd());
-    flush_ = std::make_unique<BackgroundFlush>(work_.fd());
+    if (flushGroup_ == nullptr)
+        flush_ = std::make_unique<BackgroundFlush>(work_.fd());
 }
 
 std::uint64_t SafeRewrite::setFlushEvery(std::uint64_t bytes)
@@ -84,6 +68,17 @@ void SafeRewrite::writeParts(const std::string_view* parts, std::size_t count)
 
 void SafeRewrite::flushMeanwhile()
 {
+    if (!flush_) {
+        // In a flush group the disk starts writing now and the group's
+        // flush waits for it, with every other file's: no flush of this file
+        // alone. Only a start: a failure shows in that flush.
+        if (written_ - flushedTo_ < flushEvery)
+            return;
+        FileSystem::current().syncFileRange(work_.fd(), static_cast<off_t>(flushedTo_),
+                                            static_cast<off_t>(written_ - flushedTo_), SYNC_FILE_RANGE_WRITE);
+        flushedTo_ = written_;
+        return;
+    }
     // A flush in the background that failed fails the rewrite now.
     if (const int error = flush_->failed())
         fail(Failure::WorkFile, "fsync", error);
@@ -99,51 +94,29 @@ void SafeRewrite::discard()
     work_.discard();
 }
 
-void SafeRewrite::commit()
+// The file is replaced by renaming, which only asks for a writable folder;
+// but a file that may not be written (read-only, immutable) must not change
+// either. Opening it for writing, without emptying it, asks exactly that, of
+// the very file that was read.
+void SafeRewrite::checkWritable()
+{
+    UniqueFd probe(target_.openAt(O_WRONLY | O_NONBLOCK, 0));
+    if (!probe.valid()) {
+        if (errno == ENOENT || errno == ELOOP)
+            fail(Failure::Changed, "open", errno); // moved away, or a link in its place
+        fail(Failure::NotWritable, "open", errno);
+    }
+    if (!target_.isSameFile(probe.get()))
+        fail(Failure::Changed, "open", 0);
+}
+
+// The closed work file takes the file's name: renamed onto it, or, from
+// another file system, through its copy beside the file (`copy`, made
+// already, or made now).
+void SafeRewrite::putInPlace(std::unique_ptr<CrossDeviceCopy> copy)
 {
     FileSystem& fs = FileSystem::current();
-    // The flushes in the background first: a stop is heard while they go on.
-    reportPhase(progress_, Progress::Phase::Flushing);
-    if (!flush_->waitIdle([this] { return progress_ != nullptr && progress_->cancelRequested(); }))
-        throw FileError(Failure::Cancelled, "", 0);
-    if (const int error = flush_->finish())
-        fail(Failure::WorkFile, "fsync", error);
-    if (flushWork() != 0)
-        fail(Failure::WorkFile, "fsync", errno);
-    checkCancelled(progress_);
-
-    // The file is replaced by renaming, which only asks for a writable
-    // folder; but a file that may not be written (read-only, immutable)
-    // must not change either. Opening it for writing, without emptying
-    // it, asks exactly that, of the very file that was read.
-    {
-        UniqueFd probe(target_.openAt(O_WRONLY | O_NONBLOCK, 0));
-        if (!probe.valid()) {
-            if (errno == ENOENT || errno == ELOOP)
-                fail(Failure::Changed, "open", errno); // moved away, or a link in its place
-            fail(Failure::NotWritable, "open", errno);
-        }
-        if (!target_.isSameFile(probe.get()))
-            fail(Failure::Changed, "open", 0);
-    }
-    copyOwnerAndMode(work_.fd(), target_, Failure::Commit);
-    if (!work_.close())
-        fail(Failure::Commit, "close", errno);
-
-    // A work file on another file system is copied beside the file first:
-    // the long copy comes before anything of the file's (its backup) changes,
-    // so that a stop during it leaves everything as it was.
-    std::unique_ptr<CrossDeviceCopy> copy;
-    const bool sameDevice = work_.stat().st_dev == target_.stat().st_dev;
-    if (!sameDevice)
-        copy = std::make_unique<CrossDeviceCopy>(work_, target_, progress_);
-
-    // The last moment a stop is heard: from here on the file is replaced.
-    reportPhase(progress_, Progress::Phase::Replacing);
-    if (!backupSuffix_.empty())
-        makeBackup(target_, backupSuffix_, flushGroup_, progress_);
-
-    if (sameDevice) {
+    if (!copy) {
         // The last look before the rename: the name must still hold the file
         // that was read, as it was read, and the work file's name the file
         // that was written, not one that someone else put there meanwhile.
@@ -152,17 +125,73 @@ void SafeRewrite::commit()
             fail(Failure::WorkFileReplaced, "fstatat", 0);
         if (fs.renameat(work_.folder(), work_.name().c_str(), target_.folder(), target_.name().c_str()) == 0) {
             work_.renamed();
-            folderChanged(target_.folder());
             return;
         }
         if (errno != EXDEV)
             fail(Failure::Commit, "rename", errno);
-        // EXDEV: two mounts of one file system, which a rename cannot cross
-        // either. The backup may be in place already: no stop is heard now.
+        // EXDEV: another file system, or two mounts of one, which a rename
+        // cannot cross either. The backup may be in place already: no stop
+        // is heard now.
         copy = std::make_unique<CrossDeviceCopy>(work_, target_, nullptr);
     }
     copy->commit();
-    folderChanged(target_.folder());
+}
+
+void SafeRewrite::commit()
+{
+    // The flushes in the background first: a stop is heard while they go on.
+    reportPhase(progress_, Progress::Phase::Flushing);
+    if (flush_ && !flush_->waitIdle([this] { return progress_ != nullptr && progress_->cancelRequested(); }))
+        throw FileError(Failure::Cancelled, "", 0);
+    if (const int error = flush_ ? flush_->finish() : 0)
+        fail(Failure::WorkFile, "fsync", error);
+    // The work file's content on the disk, before it takes the file's name.
+    if (FileSystem::current().fsync(work_.fd()) != 0)
+        fail(Failure::WorkFile, "fsync", errno);
+    checkCancelled(progress_);
+    checkWritable();
+    copyOwnerAndMode(work_.fd(), target_, Failure::Commit);
+    if (!work_.close())
+        fail(Failure::Commit, "close", errno);
+
+    // A work file on another file system is copied beside the file first:
+    // the long copy comes before anything of the file's (its backup) changes,
+    // so that a stop during it leaves everything as it was.
+    std::unique_ptr<CrossDeviceCopy> copy;
+    if (work_.stat().st_dev != target_.stat().st_dev)
+        copy = std::make_unique<CrossDeviceCopy>(work_, target_, progress_);
+
+    // The last moment a stop is heard: from here on the file is replaced.
+    reportPhase(progress_, Progress::Phase::Replacing);
+    if (!backupSuffix_.empty())
+        makeBackup(target_, backupSuffix_, nullptr, progress_);
+    putInPlace(std::move(copy));
+    syncFolder(target_.folder());
+}
+
+void SafeRewrite::prepareForGroup()
+{
+    // Whatever is not on its way to the disk yet starts now, without waiting.
+    FileSystem::current().syncFileRange(work_.fd(), static_cast<off_t>(flushedTo_), 0, SYNC_FILE_RANGE_WRITE);
+    flushedTo_ = written_;
+    checkCancelled(progress_);
+    checkWritable();
+    copyOwnerAndMode(work_.fd(), target_, Failure::Commit);
+    // The last moment a stop is heard: the group replaces the file.
+    reportPhase(progress_, Progress::Phase::Replacing);
+    if (!backupSuffix_.empty())
+        makeBackup(target_, backupSuffix_, flushGroup_, progress_);
+    // The progress is the worker's, which goes on to other files.
+    progress_ = nullptr;
+}
+
+void SafeRewrite::commitAfterFlush()
+{
+    if (!work_.close())
+        fail(Failure::Commit, "close", errno);
+    // A work file on another file system is copied beside the file now (rare:
+    // the many-file form puts it there first), flushed on its own.
+    putInPlace(nullptr);
 }
 
 } // namespace textops

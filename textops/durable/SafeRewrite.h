@@ -9,7 +9,7 @@
 #include "textops/Progress.h"
 #include "textops/durable/BackgroundFlush.h"
 #include "textops/durable/ByteSink.h"
-#include "textops/durable/FlushTicket.h"
+#include "textops/durable/CrossDeviceCopy.h"
 #include "textops/durable/TargetFile.h"
 #include "textops/durable/WorkFile.h"
 
@@ -37,7 +37,11 @@ namespace textops {
 //
 // While the work file is written, what was written so far is flushed to the
 // disk in the background (BackgroundFlush), so that the flush before the
-// rename, which the promise rests on, finds little left to do.
+// rename, which the promise rests on, finds little left to do. With a flush
+// group (the many-file form), its write-back is only started meanwhile, and
+// the group commits the rewrite with others (textops/durable/FlushGroup.h):
+// prepareForGroup(), the group's flush of all their data, commitAfterFlush(),
+// and the group's flush of all their names.
 //
 // FileOptions::progress hears the phases of commit() (flushing, copying
 // across file systems, replacing) and can stop it in each until the file is
@@ -69,8 +73,18 @@ public:
 
     // Makes the bytes written the file's content.
     void commit();
-    // With a flush group: what to wait for before the rewrite is reported done.
-    const FlushTicket& flushTicket() const { return flushTicket_; }
+
+    // The steps of commit() for a flush group, before the group's flush of
+    // the data: the work file's write-back started, the file checked for
+    // writing, the work file given its metadata, the backup given its name
+    // (made durable by that same flush).
+    void prepareForGroup();
+    // The steps after it: the work file closed and put in the file's place.
+    // The group then makes the new name durable.
+    void commitAfterFlush();
+    int workFileFd() const { return work_.fd(); }
+    const struct stat& workFileStat() const { return work_.stat(); }
+    bool keepsBackup() const { return !backupSuffix_.empty(); }
 
     // Removes the work file; the file stays as it was.
     void discard();
@@ -81,15 +95,14 @@ public:
 
 private:
     void flushMeanwhile();
-    int flushWork();
-    void folderChanged(int folder);
+    void checkWritable();
+    void putInPlace(std::unique_ptr<CrossDeviceCopy> copy);
 
     TargetFile& target_;
     WorkFile work_;
     std::uint64_t written_ = 0;
     std::string backupSuffix_;
     FlushGroup* flushGroup_ = nullptr;
-    FlushTicket flushTicket_;
     bool besideFile_ = false;
     Progress* progress_ = nullptr;
     std::uint64_t flushedTo_ = 0; // written_ when a flush was last asked for
