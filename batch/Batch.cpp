@@ -244,10 +244,11 @@ private:
             if (stopping()) {
                 // Not started: its turn passes with nothing to tell.
                 stopped_ = true;
-                flushGroup_.withdraw();
                 delivery_.finish(job.number, {});
                 continue;
             }
+            // On its way to the open group, which is not committed early meanwhile.
+            flushGroup_.announce();
             tell([&] { listener_.progress(filesDone_.load(std::memory_order_relaxed), job.path); });
             OrderedDelivery::Piece piece;
             try {
@@ -257,8 +258,8 @@ private:
                 // its turn in the delivery comes all the same.
                 piece = failed(job.path, 0, e.what());
             }
-            // In the group or not, before this thread may wait for the group
-            // (delivering), which is not committed early while a file is on its way.
+            // In the group or not: before this thread may wait for the group
+            // (delivering), so that it does not wait for itself.
             flushGroup_.withdraw();
             ++filesDone_;
             delivery_.finish(job.number, std::move(piece));

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -22,6 +23,7 @@
 #include "batch/Batch.h"
 #include "tests/textops/FileBytes.h"
 #include "tests/textops/TempFolder.h"
+#include "textops/durable/FileSystem.h"
 #include "textops/durable/TargetFile.h"
 
 namespace fs = std::filesystem;
@@ -315,6 +317,58 @@ TEST_F(BatchRunTest, StopFlagIsHonoured)
         EXPECT_EQ(summary.failedFiles(), 0);
         for (int k = c.changed; k < 5; ++k)
             EXPECT_EQ(readBytes("flat/f" + std::to_string(k) + ".txt"), "hello\n") << k;
+    }
+}
+
+// The real file system, counting the calls that wait for the disk.
+class BarrierCounter : public textops::FileSystem {
+public:
+    int fsync(int fd) override { return counted(FileSystem::fsync(fd)); }
+    int fdatasync(int fd) override { return counted(FileSystem::fdatasync(fd)); }
+    int syncfs(int fd) override { return counted(FileSystem::syncfs(fd)); }
+    int renameat(int fromDir, const char* from, int toDir, const char* to) override
+    {
+        renames.fetch_add(1);
+        return FileSystem::renameat(fromDir, from, toDir, to);
+    }
+
+    std::atomic<int> barriers{0};
+    std::atomic<int> renames{0};
+
+private:
+    int counted(int result)
+    {
+        barriers.fetch_add(1);
+        return result;
+    }
+};
+
+// Many rewritten files are made durable with a few barriers for each group
+// of them, not one or more for each file.
+TEST_F(BatchRunTest, ManyFilesShareTheirBarriers)
+{
+    for (const bool backup : {false, true}) {
+        SCOPED_TRACE(backup ? "with backups" : "without backups");
+        fs::remove_all("flat");
+        makeFlat(1000);
+        batch::Settings settings = replacing("flat");
+        if (backup)
+            settings.backupSuffix = "~";
+        RecordingListener listener;
+        BarrierCounter counter;
+        batch::Summary summary;
+        {
+            textops::ScopedFileSystem scoped(counter);
+            summary = batch::run(settings, listener);
+        }
+        EXPECT_EQ(summary.changedFiles(), 1000);
+        EXPECT_EQ(counter.renames.load(), backup ? 2000 : 1000);
+        // Two for each group; groups of up to 256 files, or what 200 ms
+        // gathered on a slow machine.
+        EXPECT_GE(counter.barriers.load(), 2);
+        EXPECT_LE(counter.barriers.load(), 100);
+        RecordProperty(backup ? "barriers_with_backups" : "barriers", counter.barriers.load());
+        EXPECT_EQ(readBytes("flat/f999.txt"), "bye\r\n"); // a code-page file: LF stored as CR LF
     }
 }
 

@@ -12,8 +12,8 @@
 #include <atomic>
 #include <cerrno>
 #include <exception>
+#include <new>
 #include <set>
-#include <system_error>
 #include <utility>
 
 #include "textops/FileError.h"
@@ -117,15 +117,15 @@ FlushGroup::~FlushGroup()
 void FlushGroup::announce()
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    ++expected_;
+    ++preparing_;
 }
 
 void FlushGroup::withdraw()
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (expected_ > 0)
-        --expected_;
-    if (expected_ == 0 && waitingForOpen_ > 0)
+    if (preparing_ > 0)
+        --preparing_;
+    if (preparing_ == 0 && waitingForOpen_ > 0)
         changed_.notify_all();
 }
 
@@ -203,7 +203,7 @@ bool FlushGroup::shouldClose(Clock::time_point now) const
 {
     return open_.size() >= capacity_ || now >= openedAt_ + limits_.age ||
            // Someone waits for a file of the group, and no other file is on its way to it.
-           (waitingForOpen_ > 0 && expected_ == 0);
+           (waitingForOpen_ > 0 && preparing_ == 0);
 }
 
 void FlushGroup::run()
@@ -233,6 +233,34 @@ void FlushGroup::run()
         ++counts_.groups;
         counts_.files += group.size();
         done_.notify_all();
+        lock.unlock();
+        release(group);
+        lock.lock();
+    }
+}
+
+// Each file of a committed group lets go of its lock and descriptors, several
+// at once: closing the last descriptor of a replaced file frees its blocks,
+// which waits for the file system's journal.
+void FlushGroup::release(Members& group)
+{
+    std::vector<std::function<void()>> tasks;
+    try {
+        tasks.reserve(group.size());
+        for (const auto& member : group) {
+            GroupMember* m = member.get();
+            tasks.push_back([m] {
+                m->rewrite.reset();
+                m->target.reset();
+            });
+        }
+    } catch (const std::bad_alloc&) {
+        tasks.clear(); // one after the other, below
+    }
+    inParallel(tasks);
+    for (const auto& member : group) {
+        member->rewrite.reset();
+        member->target.reset();
     }
 }
 
@@ -267,11 +295,13 @@ void FlushGroup::commit(Members& group)
                 member->failure = std::current_exception();
         }
     }
-    // Each file lets go of its lock and descriptors; a work file that was
-    // not renamed goes.
+    // A file that was not renamed lets go of its work file now, before it is
+    // reported; the others once they are (release()).
     for (const auto& member : group) {
-        member->rewrite.reset();
-        member->target.reset();
+        if (!member->renamed) {
+            member->rewrite.reset();
+            member->target.reset();
+        }
     }
 }
 
@@ -378,8 +408,8 @@ void FlushGroup::inParallel(std::vector<std::function<void()>>& tasks)
     for (std::size_t k = 1; k < want; ++k) {
         try {
             helpers.emplace_back(drain);
-        } catch (const std::system_error&) {
-            break; // no more threads: the ones there (and this one) do the rest
+        } catch (const std::exception&) {
+            break; // no more threads (or room for them): the ones there, and this one, do the rest
         }
     }
     drain();

@@ -29,8 +29,8 @@ class TargetFile;
 // its write-back has been started, and its backup (if any) has its name. The
 // group closes when it holds `files` files, when it is `age` old, when its
 // descriptors near the process's limit, or when someone waits for one of its
-// files and no file is on its way to it (announce()). A thread of the group's
-// own then commits it:
+// files and no worker is preparing a file that may join it (announce()). A
+// thread of the group's own then commits it:
 //   1. one barrier makes the data of every work file (and every backup's
 //      name) durable: syncfs(2) of each file system, each file then asked
 //      whether its own write-back failed (sync_file_range(2), which flushes
@@ -68,8 +68,9 @@ public:
     FlushGroup(const FlushGroup&) = delete;
     FlushGroup& operator=(const FlushGroup&) = delete;
 
-    // A file is on its way that may join the open group (it waits for a
-    // worker, or a worker reads it); withdraw() once it has joined, or will not.
+    // A worker starts on a file that may join the open group; withdraw()
+    // once it has joined, or will not. Files waiting for a worker do not
+    // count: while every worker waits (for a group, say), none joins.
     void announce();
     void withdraw();
 
@@ -103,6 +104,7 @@ private:
     void run();
     bool shouldClose(std::chrono::steady_clock::time_point now) const;
     void commit(Members& group);
+    void release(Members& group);
     void flushData(Members& group);
     void flushNames(const Members& renamed);
     bool perFileFlush(dev_t device, int fd);
@@ -120,7 +122,7 @@ private:
     std::chrono::steady_clock::time_point openedAt_;
     std::uint64_t openNumber_ = 1;   // the open group's number; the ones before it are taken
     std::uint64_t waitingForOpen_ = 0; // threads in waitFor() for a file of the open group
-    std::uint64_t expected_ = 0;       // files announced and not withdrawn
+    std::uint64_t preparing_ = 0;      // files announced and not withdrawn
     bool stopping_ = false;
     Counts counts_;
     std::thread thread_;

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 
 #include "textops/FileError.h"
@@ -15,13 +16,21 @@ namespace textops {
 
 namespace {
 
+constexpr int kWorkFileNames = 10000;
+
+// Where the many-file form starts looking for a free name: its files wait for
+// their group with their work files, hundreds in one folder, and each would
+// otherwise try every name taken before it.
+std::atomic<unsigned> nextManyFileName{0};
+
 // Creates a work file in `folder`: "tempKiv.txt", or, when that name is taken,
-// the first free "tempKivN.txt". Created exclusively, so that no existing
-// file (and no symbolic link) is ever opened, emptied or removed.
-int createWorkFile(int folder, std::string& name)
+// the first free "tempKivN.txt", looking from the `first` name on. Created
+// exclusively, so that no existing file (and no symbolic link) is ever
+// opened, emptied or removed.
+int createWorkFile(int folder, std::string& name, int first)
 {
-    for (int n = 0; n < 10000; ++n) {
-        name = workFileName(n);
+    for (int k = 0; k < kWorkFileNames; ++k) {
+        name = workFileName((first + k) % kWorkFileNames);
         const int fd = FileSystem::current().openat(folder, name.c_str(),
                                                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY, 0600);
         if (fd >= 0)
@@ -54,16 +63,17 @@ void WorkFile::create(const TargetFile& target, bool besideFileFirst)
     // A signal between creating the work file and registering it for removal
     // would leave it behind: hold such signals back meanwhile.
     SignalsHeldBack held;
+    const int first = besideFileFirst ? static_cast<int>(nextManyFileName++ % kWorkFileNames) : 0;
     auto inCurrentFolder = [&] {
         currentFolder_.reset(fs.open(".", O_PATH | O_DIRECTORY, 0));
         if (currentFolder_.valid() && folderIsPrivate(currentFolder_.get())) {
-            fd_.reset(createWorkFile(currentFolder_.get(), name_));
+            fd_.reset(createWorkFile(currentFolder_.get(), name_, first));
             folder_ = currentFolder_.get();
             displayName_ = name_;
         }
     };
     auto inFilesFolder = [&] {
-        fd_.reset(createWorkFile(target.folder(), name_));
+        fd_.reset(createWorkFile(target.folder(), name_, first));
         folder_ = target.folder();
         displayName_ = (target.folderPath() == "/" ? "" : target.folderPath()) + "/" + name_;
     };

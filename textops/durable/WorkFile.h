@@ -15,8 +15,9 @@ namespace textops {
 // first free "tempKivN.txt" (textops/durable/WorkFileNames.h), when that folder is
 // private (ours or root's, and writable by no one else); when it is not, or
 // none can be created there (a folder we may not write, such as "/"), the same
-// names in the edited file's own folder; the other way round when asked.
-// Created exclusively, so that no existing file is ever opened, emptied or
+// names in the edited file's own folder; the other way round when asked (the
+// many-file form, which then looks for a free name from a different one each
+// time, since hundreds of its work files may wait in one folder). Created exclusively, so that no existing file is ever opened, emptied or
 // removed. Removed when discarded or destroyed, and when a signal ends the
 // process, as long as its name still holds it: a file that someone else put
 // under its name is theirs, and stays. Not copied: it owns the file.

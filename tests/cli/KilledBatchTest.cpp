@@ -1,0 +1,170 @@
+// tarn-cli replace -r killed (SIGKILL) at random moments over some hundreds
+// of files, with and without --backup: every file wholly old or wholly new,
+// the backup beside a new file holds its old content, and no file that was
+// told as changed is old on disk.
+
+#include <signal.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/cli/CliRunner.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kFiles = 300;
+
+std::string fileName(int k)
+{
+    return "tree/d" + std::to_string(k % 10) + "/f" + std::to_string(k) + ".txt";
+}
+
+std::string oldBytes(int k)
+{
+    std::string bytes;
+    for (int line = 0; line < 40; ++line)
+        bytes += "line " + std::to_string(line) + " of file " + std::to_string(k) + " with old text\r\n";
+    return bytes;
+}
+
+std::string newBytes(int k)
+{
+    std::string bytes = oldBytes(k);
+    for (std::size_t at = bytes.find("old"); at != std::string::npos; at = bytes.find("old", at + 4))
+        bytes.replace(at, 3, "NEW!");
+    return bytes;
+}
+
+// A work file or a hidden temporary name, which a hard kill may leave behind.
+bool leftByAKill(const std::string& name)
+{
+    return name.rfind("tempKiv", 0) == 0 || name.rfind(".tempKiv-", 0) == 0;
+}
+
+class KilledBatchTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string tmpl = (fs::temp_directory_path() / "tarn-killed-batch-XXXXXX").string();
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr) << std::strerror(errno);
+        root_ = tmpl;
+        work_ = root_ / "work";
+        fs::create_directories(work_);
+    }
+    void TearDown() override
+    {
+        std::error_code ec;
+        fs::remove_all(root_, ec);
+    }
+
+    void makeTree()
+    {
+        fs::remove_all(work_ / "tree");
+        for (int k = 0; k < kFiles; ++k) {
+            fs::create_directories((work_ / fileName(k)).parent_path());
+            writeFile(work_ / fileName(k), oldBytes(k));
+        }
+    }
+
+    // The files that tarn-cli told as changed, from its complete lines.
+    static std::set<std::string> toldChanged(const std::string& out)
+    {
+        std::set<std::string> told;
+        for (std::size_t at = 0, end; (end = out.find('\n', at)) != std::string::npos; at = end + 1) {
+            const std::string line = out.substr(at, end - at);
+            const std::size_t colon = line.find(": ");
+            if (colon != std::string::npos && line.find("处被替换") != std::string::npos)
+                told.insert(line.substr(0, colon));
+        }
+        return told;
+    }
+
+    fs::path root_, work_;
+};
+
+TEST_F(KilledBatchTest, EveryFileOldOrNewAndNoneToldChangedIsOld)
+{
+    std::mt19937 rng(std::random_device{}());
+    for (const bool backup : {false, true}) {
+        SCOPED_TRACE(backup ? "with --backup" : "without --backup");
+        std::vector<std::string> args = {"replace", "-r", "--no-ignore", "old", "NEW!", "tree"};
+        if (backup)
+            args.insert(args.begin() + 2, "--backup");
+
+        // Undisturbed runs tell how long one takes here; the longer of two.
+        Clock::duration duration{};
+        for (int run = 0; run < 2; ++run) {
+            makeTree();
+            const auto start = Clock::now();
+            const RunResult r = runCli(work_, root_, "C.UTF-8", args);
+            duration = std::max(duration, Clock::now() - start);
+            ASSERT_EQ(r.status, 0) << r.err;
+            ASSERT_EQ(toldChanged(r.out).size(), static_cast<std::size_t>(kFiles));
+        }
+        const auto span = std::chrono::duration_cast<std::chrono::microseconds>(duration).count();
+
+        int sawOld = 0, sawNew = 0, toldTotal = 0;
+        const auto deadline = Clock::now() + std::chrono::seconds(40);
+        for (int round = 0; round < 10 && Clock::now() < deadline; ++round) {
+            makeTree();
+            // Anywhere from the start to the end of a run, every other round in its second half.
+            const long long from = round % 2 ? span / 2 : 0;
+            const auto delay = std::chrono::microseconds(std::uniform_int_distribution<long long>(from, span)(rng));
+            const pid_t pid = startCli(work_, root_, "C.UTF-8", args);
+            ASSERT_GT(pid, 0);
+            std::this_thread::sleep_for(delay);
+            ::kill(pid, SIGKILL);
+            const RunResult r = finishCli(pid, root_);
+            const std::set<std::string> told = toldChanged(r.out);
+            toldTotal += static_cast<int>(told.size());
+
+            for (int k = 0; k < kFiles; ++k) {
+                const std::string name = fileName(k);
+                const std::string now = readFile(work_ / name);
+                const bool isOld = now == oldBytes(k);
+                const bool isNew = now == newBytes(k);
+                ASSERT_TRUE(isOld || isNew) << "round " << round << ", killed after " << delay.count() << " us: "
+                                            << name << " holds " << now.size() << " bytes";
+                EXPECT_TRUE(isNew || told.count(name) == 0) << name << " was told as changed and is old";
+                if (backup) {
+                    const fs::path saved = work_ / (name + "~");
+                    if (isNew)
+                        EXPECT_EQ(readFile(saved), oldBytes(k)) << name << " is new: its backup must be old";
+                    else if (fs::exists(saved))
+                        EXPECT_EQ(readFile(saved), oldBytes(k)) << name;
+                }
+                sawOld += isOld;
+                sawNew += isNew;
+            }
+            // Nothing else in the folders but what a hard kill may leave.
+            for (const auto& e : fs::recursive_directory_iterator(work_ / "tree")) {
+                if (e.is_directory())
+                    continue;
+                const std::string entry = e.path().filename().string();
+                const bool ours = entry.size() > 4 && (entry.compare(entry.size() - 4, 4, ".txt") == 0 ||
+                                                       (backup && entry.back() == '~'));
+                EXPECT_TRUE(entry.rfind("f", 0) == 0 ? ours : leftByAKill(entry)) << e.path();
+            }
+        }
+        RecordProperty(backup ? "old_files_with_backup" : "old_files", sawOld);
+        RecordProperty(backup ? "new_files_with_backup" : "new_files", sawNew);
+        RecordProperty(backup ? "told_changed_with_backup" : "told_changed", toldTotal);
+    }
+}
+
+} // namespace
