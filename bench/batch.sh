@@ -5,15 +5,20 @@
 #   large:  100 files of 2 MB
 # with  find TREE -type f -exec sed -i 's/needle/pin/g' {} +
 #       find TREE -type f -exec sd needle pin {} +        (when sd is installed)
+#       rg -l needle TREE | xargs sed -i 's/needle/pin/g'  (when rg is installed:
+#           only the files with a match are rewritten, as tarn-cli does)
 #       tarn-cli replace -r --match-case --no-ignore needle pin TREE
 # and prints wall times (best of RUNS), ratios against sed and peak memory
 # (maximum resident set size). The trees lie in a git-ignored folder, hence
 # --no-ignore.
 #
-# tarn-cli flushes every rewritten file to the disk before it takes the
-# file's name (sharing the flushes among files); sed and sd flush nothing.
-# Rows show what that costs: sed followed by a sync of the file system, and
-# (when eatmydata is installed) tarn-cli with its flushes skipped.
+# tarn-cli makes every rewritten file durable before it is reported (in
+# groups: one flush for all the files' data, the renames, one flush for the
+# names); sed, sd and rg flush nothing. Rows show what that costs: the peers
+# followed by a sync of the file system, and (when eatmydata is installed)
+# tarn-cli with its flushes skipped.
+#
+# Goals: tarn-cli at most 0.5x sed on the small files, 0.4x on the large ones.
 #
 # Every run checks that tarn-cli leaves the same bytes as sed.
 #
@@ -108,6 +113,11 @@ echo "tarn-cli's many-file form against find -exec sed -i and sd; LC_ALL=C; best
 echo "machine: $(nproc) cores, $(uname -r), load $(cut -d' ' -f1-3 /proc/loadavg); $(sed --version | head -n 1)$(command -v sd >/dev/null && echo "; sd $(sd --version 2>/dev/null | awk '{print $2}')")"
 have_sd=$(command -v sd >/dev/null && echo 1 || echo 0)
 [[ $have_sd == 1 ]] || echo "(sd is not installed: apt-get install sd)"
+have_rg=$(command -v rg >/dev/null && echo 1 || echo 0)
+[[ $have_rg == 1 ]] && echo "$(rg --version | head -n 1)" || echo "(rg is not installed: apt-get install ripgrep)"
+declare -A goal=([small]=0.5 [large]=0.4)
+# The files with a match, by rg (no ignore rules: the trees lie in an ignored folder), rewritten by sed.
+rg_sed='rg -l --no-ignore -F needle t | xargs -r -d "\n" sed -i "s/needle/pin/g"'
 
 declare -A ratio
 for name in small large; do
@@ -115,12 +125,16 @@ for name in small large; do
     files=$(find "$tree" -type f | wc -l)
     bytes=$(du -sb "$tree" | cut -f1)
     echo
-    echo "tree '$name': $files files, $bytes bytes, $(cat "$tree"/*/* "$tree"/*.txt 2>/dev/null | grep -c needle) lines with 'needle'"
+    echo "tree '$name': $files files, $bytes bytes, $(cat "$tree"/*/* "$tree"/*.txt 2>/dev/null | grep -c needle) lines with 'needle'; load $(cut -d' ' -f1-3 /proc/loadavg)"
     measure prep_tree find t -type f -exec sed -i 's/needle/pin/g' {} +; sed_wall=$wall sed_cpu=$cpu sed_rss=$rss
     cp -a "$work/t" "$work/sed.out"
     measure prep_tree sh -c "find t -type f -exec sed -i 's/needle/pin/g' {} + && sync"; sync_wall=$wall sync_cpu=$cpu sync_rss=$rss
     if [[ $have_sd == 1 ]]; then
         measure prep_tree find t -type f -exec sd needle pin {} +; sd_wall=$wall sd_cpu=$cpu sd_rss=$rss
+    fi
+    if [[ $have_rg == 1 ]]; then
+        measure prep_tree sh -c "$rg_sed"; rg_wall=$wall rg_cpu=$cpu rg_rss=$rss
+        measure prep_tree sh -c "$rg_sed && sync"; rgsync_wall=$wall rgsync_cpu=$cpu rgsync_rss=$rss
     fi
     measure prep_tree "$tarn" replace -r --match-case --no-ignore "${jobs_opt[@]}" needle pin t; tarn_wall=$wall tarn_cpu=$cpu tarn_rss=$rss
     diff -r -q "$work/t" "$work/sed.out" >/dev/null || { echo "batch.sh: tarn-cli and sed disagree" >&2; exit 1; }
@@ -135,9 +149,13 @@ for name in small large; do
     row "find -exec sed -i" "$sed_wall" "$sed_cpu" "$sed_rss" "$sed_wall"
     row "  the same, then sync" "$sync_wall" "$sync_cpu" "$sync_rss" "$sed_wall"
     [[ $have_sd == 1 ]] && row "find -exec sd" "$sd_wall" "$sd_cpu" "$sd_rss" "$sed_wall"
+    if [[ $have_rg == 1 ]]; then
+        row "rg -l | xargs sed -i" "$rg_wall" "$rg_cpu" "$rg_rss" "$sed_wall"
+        row "  the same, then sync" "$rgsync_wall" "$rgsync_cpu" "$rgsync_rss" "$sed_wall"
+    fi
     row "tarn-cli replace -r" "$tarn_wall" "$tarn_cpu" "$tarn_rss" "$sed_wall"
     [[ -n $nosync_wall ]] && row "  tarn-cli replace -r, flushes skipped (eatmydata)" "$nosync_wall" "$nosync_cpu" "$nosync_rss" "$sed_wall"
     row "  tarn-cli replace -r -n (dry run, diff to /dev/null)" "$dry_wall" "$dry_cpu" "$dry_rss" "$sed_wall"
     ratio[$name]=$(awk -v a="$tarn_wall" -v b="$sed_wall" 'BEGIN { printf "%.2f", a / b }')
-    awk -v v="${ratio[$name]}" 'BEGIN { printf "  %-52s %8.2f   goal <= 0.5: %s\n", "tarn/sed", v, v <= 0.5 ? "met" : "MISSED" }'
+    awk -v v="${ratio[$name]}" -v g="${goal[$name]}" 'BEGIN { printf "  %-52s %8.2f   goal <= %s: %s\n", "tarn/sed", v, g, v <= g ? "met" : "MISSED" }'
 done
