@@ -368,7 +368,7 @@ TEST_F(BatchRunTest, ManyFilesShareTheirBarriers)
         EXPECT_GE(counter.barriers.load(), 2);
         EXPECT_LE(counter.barriers.load(), 100);
         RecordProperty(backup ? "barriers_with_backups" : "barriers", counter.barriers.load());
-        EXPECT_EQ(readBytes("flat/f999.txt"), "bye\r\n"); // a code-page file: LF stored as CR LF
+        EXPECT_EQ(readBytes("flat/f999.txt"), "bye\n");
     }
 }
 
