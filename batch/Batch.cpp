@@ -205,6 +205,7 @@ private:
         OrderedDelivery::Piece piece;
         switch (e.kind) {
         case FileWalker::Entry::Kind::File:
+            queue_.push(Job{n, std::move(e.path), e.named, std::move(e.folder), std::move(e.name)});
             return;
         case FileWalker::Entry::Kind::Skipped:
             piece = skipped(e.path, e.reason, e.error);
@@ -289,6 +290,7 @@ private:
         options.progress = &progress;
         options.backupSuffix = settings_.backupSuffix.value_or("");
         options.flushGroup = &flushGroup_;
+        options.folderHold = job.folder; // the rewrite may wait for its group after this job is done
         options.workFileBesideFile = true;
         // A dry run's changes wait for the file's turn, beyond a bound in a
         // temporary file: the worker never waits for the delivery, and so

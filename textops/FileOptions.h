@@ -1,6 +1,7 @@
 // FileOptions: how a file operation is to be run: encoding, texts, progress, dry run, backup, flush group.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "textops/ChangeObserver.h"
@@ -45,6 +46,9 @@ struct FileOptions {
     // (textops/durable/FlushGroup.h): a few flushes to the disk for a whole
     // group; each rewrite is committed and flushed on its own when null.
     FlushGroup* flushGroup = nullptr;
+    // Kept by the flush group until the rewrite is committed: the owner of
+    // the folder descriptor of a file given by its folder (textops/FileAt.h).
+    std::shared_ptr<const void> folderHold;
     // The work file goes into the file's own folder first, the current folder
     // only when that refuses it: for the many-file form, whose workers would
     // otherwise all create and remove files in one folder, and rename them

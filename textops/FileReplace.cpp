@@ -88,7 +88,7 @@ Outcome replaceIn(std::unique_ptr<TargetFile> ownedTarget, std::string_view find
             return Outcome::made(0); // the file was never opened for writing
         Outcome made = Outcome::made(count);
         if (options.flushGroup != nullptr) // committed with others: done once the group says so
-            made.flushTicket = options.flushGroup->add(std::move(ownedTarget), std::move(ownedRewrite));
+            made.flushTicket = options.flushGroup->add(std::move(ownedTarget), std::move(ownedRewrite), options.folderHold);
         else
             rewrite.commit();
         return made;

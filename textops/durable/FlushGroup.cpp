@@ -27,6 +27,7 @@ namespace textops {
 // One rewrite in a group, from add() until its group is committed; then only
 // its result stays, for waitFor().
 struct GroupMember {
+    std::shared_ptr<const void> hold;     // outlives the two below
     std::unique_ptr<TargetFile> target;
     std::unique_ptr<SafeRewrite> rewrite; // refers to `target`: let go of first
     std::uint64_t group = 0;
@@ -129,9 +130,11 @@ void FlushGroup::withdraw()
         changed_.notify_all();
 }
 
-FlushTicket FlushGroup::add(std::unique_ptr<TargetFile> target, std::unique_ptr<SafeRewrite> rewrite)
+FlushTicket FlushGroup::add(std::unique_ptr<TargetFile> target, std::unique_ptr<SafeRewrite> rewrite,
+                            std::shared_ptr<const void> hold)
 {
     auto member = std::make_shared<GroupMember>();
+    member->hold = std::move(hold);
     member->target = std::move(target);
     member->rewrite = std::move(rewrite);
     member->rewrite->prepareForGroup();
@@ -252,6 +255,7 @@ void FlushGroup::release(Members& group)
             tasks.push_back([m] {
                 m->rewrite.reset();
                 m->target.reset();
+                m->hold.reset();
             });
         }
     } catch (const std::bad_alloc&) {
@@ -261,6 +265,7 @@ void FlushGroup::release(Members& group)
     for (const auto& member : group) {
         member->rewrite.reset();
         member->target.reset();
+        member->hold.reset();
     }
 }
 
@@ -301,6 +306,7 @@ void FlushGroup::commit(Members& group)
         if (!member->renamed) {
             member->rewrite.reset();
             member->target.reset();
+            member->hold.reset();
         }
     }
 }

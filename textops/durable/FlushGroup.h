@@ -78,8 +78,11 @@ public:
     // rewrites (which `rewrite` refers to): prepares it for the commit
     // (SafeRewrite::prepareForGroup(), which throws FileError as commit()
     // would; the file is then as it was and the group does not take it) and
-    // adds it to the open group. Waits while that group is full.
-    FlushTicket add(std::unique_ptr<TargetFile> target, std::unique_ptr<SafeRewrite> rewrite);
+    // adds it to the open group. Waits while that group is full. `hold` is
+    // kept until the rewrite is committed: what `target` needs that another
+    // owns (the folder descriptor of a file given by its folder).
+    FlushTicket add(std::unique_ptr<TargetFile> target, std::unique_ptr<SafeRewrite> rewrite,
+                    std::shared_ptr<const void> hold = {});
 
     // Waits until the ticket's group is committed. Returns once the file's new
     // content has its name and both are durable; throws the FileError (or
