@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev qt6-webengine-dev qt6-translations-l10n libcurl4-openssl-dev libgit2-dev git
+  qt6-base-dev qt6-webengine-dev qt6-translations-l10n libcurl4-openssl-dev libgit2-dev libpcre2-dev git
   fonts-arphic-uming xvfb xauth
   qt6-translations-l10n
   dpkg-dev file lintian desktop-file-utils appstream man-db

@@ -29,6 +29,8 @@ enum class Failure {
     Backup,           // the old content could not be kept as a backup (the file is as it was)
     WorkFileReplaced, // another program put something else under the work file's name
     TooManyOpenFiles, // the process (EMFILE) or the system (ENFILE) may open no more files
+    RegexLimit,       // matching a regular expression reached a limit (backtracking, nesting, time)
+    WholeFileTooLarge, // the file is too large to be matched as one text (multi-line)
 };
 
 } // namespace textops

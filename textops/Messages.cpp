@@ -61,6 +61,10 @@ std::string failureText(Failure failure, const Outcome& outcome)
         return kWorkFileReplaced;
     case Failure::TooManyOpenFiles:
         return outcome.error == ENFILE ? kTooManyOpenFilesInSystem : kTooManyOpenFiles;
+    case Failure::RegexLimit:
+        return kRegexLimit;
+    case Failure::WholeFileTooLarge:
+        return kWholeFileTooLarge;
     }
     return {};
 }

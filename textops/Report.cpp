@@ -45,6 +45,7 @@ Report report(Operation operation, const Outcome& outcome, FrontEnd frontEnd)
     if (!outcome.failed())
         return r;
     r.atOnce = outcome.failure == Failure::InvalidCharacter || outcome.failure == Failure::OutOfMemory;
+    r.namesFile = outcome.failure == Failure::RegexLimit || outcome.failure == Failure::WholeFileTooLarge;
     // The dialog tells a file that cannot be opened for appending by its
     // closing text alone ("没有追加."); tarn-cli tells why.
     if (frontEnd != FrontEnd::Dialog || outcome.failure != Failure::AppendOpen)

@@ -34,6 +34,10 @@ struct Report {
     // shows it as the application framework reports such an error, with the
     // stop icon.
     bool atOnce = false;
+    // The failure is about this file's content (a regular expression that
+    // reached its bounds in it): a front end that does not name the file
+    // anyway puts its name before the message.
+    bool namesFile = false;
     // A hint that follows the failure (tarn-cli's own, in ASCII); empty for none.
     std::string hint;
     // The closing text: the count and " 处被替换.", "没有找到字符串", "追加完成" or "没有追加.".

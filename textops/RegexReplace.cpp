@@ -1,0 +1,51 @@
+// replaceRegexInFile(): replace by regular expression in one file, rewritten as a whole, or described in a dry run.
+#include "textops/RegexReplace.h"
+
+#include <memory>
+#include <utility>
+
+#include "textops/FileError.h"
+#include "textops/ReplaceOneFile.h"
+#include "textops/ReplacePass.h"
+#include "textops/WholeFilePass.h"
+#include "textops/search/RegexMatcher.h"
+
+namespace textops {
+
+namespace {
+
+Outcome replaceRegexIn(std::unique_ptr<TargetFile> target, const RegexSearch& search, const FileOptions& options)
+{
+    return replaceOneFile(std::move(target), options, [&](const FileEncoding& fileEncoding, std::uint64_t total) -> ReplaceRun {
+        if (search.multiline() && total > kWholeFileLimit)
+            throw FileError(Failure::WholeFileTooLarge, "", 0);
+        const RegexProgram& program = search.programFor(*fileEncoding.encoding);
+        // Set up now, so that a replacement the file cannot hold refuses it
+        // before anything is created; the time bound runs from here.
+        if (search.multiline()) {
+            auto replacer = std::make_shared<RegexReplacer>(program, *fileEncoding.encoding, search.bounds(), total);
+            return [&options, &fileEncoding, replacer](int fd, ReplaceSink& sink, std::uint64_t size) {
+                return wholeFilePass(fd, *replacer, fileEncoding, sink, options.progress, size);
+            };
+        }
+        auto matcher = std::make_shared<RegexMatcher>(program, *fileEncoding.encoding, search.bounds(), total);
+        return [&options, &fileEncoding, matcher](int fd, ReplaceSink& sink, std::uint64_t size) {
+            return replacePass(fd, *matcher, fileEncoding, sink, options.progress, size);
+        };
+    });
+}
+
+} // namespace
+
+Outcome replaceRegexInFile(const std::string& path, const RegexSearch& search, const FileOptions& options)
+{
+    return replaceRegexIn(std::make_unique<TargetFile>(path), search, options);
+}
+
+Outcome replaceRegexInFile(const FileAt& file, const RegexSearch& search, const FileOptions& options)
+{
+    return replaceRegexIn(std::make_unique<TargetFile>(file.folder, file.name, file.shown, file.followLink), search,
+                          options);
+}
+
+} // namespace textops

@@ -1,0 +1,85 @@
+// replaceOneFile(): the frame of a replace in one file, whatever searches it: the file opened and locked, its encoding chosen, one pass into the dry run's sink or the rewrite's.
+#include "textops/ReplaceOneFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "textops/FileError.h"
+#include "textops/OutcomeOf.h"
+#include "textops/PreviewSink.h"
+#include "textops/RewriteSink.h"
+#include "textops/durable/SafeRewrite.h"
+#include "textops/durable/FlushGroup.h"
+#include "textops/durable/TargetFile.h"
+
+namespace textops {
+
+Outcome replaceOneFile(std::unique_ptr<TargetFile> ownedTarget, const FileOptions& options, const ReplacePrepare& prepare)
+{
+    TargetFile& target = *ownedTarget;
+    std::string workFile;
+    const Encoding* encoding = nullptr;
+    Outcome outcome = outcomeOf([&] {
+        // The file is read, and later replaced, as one file from start to end,
+        // locked against other Tarns meanwhile. A dry run shares its lock: it
+        // never keeps another dry run waiting, and it waits for no one while
+        // it holds it.
+        const auto lock = options.preview != nullptr ? TargetFile::Lock::Shared : TargetFile::Lock::Exclusive;
+        if (!target.resolve() || !target.open(O_RDONLY | O_NONBLOCK, 0, options.progress, lock)) {
+            const int error = target.notRegular() ? 0 : errno;
+            throw FileError(Failure::CannotOpen, "open", error);
+        }
+        const auto total = static_cast<std::uint64_t>(target.stat().st_size);
+        const FileEncoding fileEncoding = chooseEncoding(target.fd(), options);
+        encoding = fileEncoding.encoding;
+
+        // The search in the file's encoding, before anything is created.
+        const ReplaceRun run = prepare(fileEncoding, total);
+
+        if (options.preview != nullptr) {
+            // A dry run: the same pass, heard by a sink that describes; no work
+            // file. Its diff is told only once the pass has gone through.
+            PreviewSink sink(target.fd(), fileEncoding.lineEnds());
+            const std::int64_t count = run(target.fd(), sink, total);
+            // A file without a match is not rewritten: nothing of it changes,
+            // whatever its line ends.
+            FileDiff diff;
+            if (count > 0)
+                diff.hunks = sink.finish();
+            if (!diff.hunks.empty()) {
+                diff.encoding = encoding;
+                diff.modified = target.stat().st_mtim;
+                options.preview->fileDiff(std::move(diff));
+            }
+            return Outcome::made(count);
+        }
+
+        // The work file is made at the first change: a file without a match
+        // leaves its folder as it was, and one that may not be written, or
+        // whose folder may not be, is simply not found.
+        auto ownedRewrite = std::make_unique<SafeRewrite>(target, options);
+        SafeRewrite& rewrite = *ownedRewrite;
+        RewriteSink sink(rewrite, fileEncoding.lineEnds(), target.fd(), [&] {
+            rewrite.open();
+            workFile = rewrite.workFileName();
+        });
+        const std::int64_t count = run(target.fd(), sink, total);
+        if (count == 0)
+            return Outcome::made(0); // the file was never opened for writing
+        Outcome made = Outcome::made(count);
+        if (options.flushGroup != nullptr) // committed with others: done once the group says so
+            made.flushTicket = options.flushGroup->add(std::move(ownedTarget), std::move(ownedRewrite), options.folderHold);
+        else
+            rewrite.commit();
+        return made;
+    });
+    outcome.workFile = workFile;
+    if (outcome.encoding == nullptr)
+        outcome.encoding = encoding;
+    return outcome;
+}
+
+} // namespace textops
