@@ -13,7 +13,7 @@ namespace {
 
 const char kUsage[] =
     "Usage:\n"
-    "  tarn-cli replace [--match-case] [--encoding=E] [--] FILE FIND REPLACE\n"
+    "  tarn-cli replace [--match-case] [-E [-U]] [--encoding=E] [--] FILE FIND REPLACE\n"
     "  tarn-cli append  [--match-case] [--if-absent] [--encoding=E] [--] FILE CONTENT\n"
     "  tarn-cli replace -r [OPTIONS] [--] FIND REPLACE [PATH...]\n"
     "  tarn-cli append  -r [OPTIONS] [--] CONTENT [PATH...]\n"
@@ -28,6 +28,11 @@ const char kUsage[] =
     "         missing); with --if-absent, only when no line of FILE equals it.\n"
     "\n"
     "  --match-case     letter case must match (otherwise it is ignored)\n"
+    "  -E, --regex      FIND is a regular expression (PCRE2's syntax, Unicode's\n"
+    "                   rules) and REPLACE may name its groups; see below\n"
+    "  -U, --multiline  with -E: the whole file is one text, so that a match may\n"
+    "                   span lines; the file is then held in memory, and a file\n"
+    "                   over 256 MiB is refused\n"
     "  --if-absent      append only when CONTENT is not yet a line of FILE\n"
     "  --encoding=E     read and write FILE in E: auto (the default), gbk, gb18030\n"
     "                   or utf-8; a file whose bytes are not valid in E is refused\n"
@@ -69,6 +74,25 @@ const char kUsage[] =
     "(CR LF in a GBK file that has none, LF in a UTF-8 one). FIND, REPLACE and\n"
     "CONTENT are converted from the locale's character set into the file's\n"
     "encoding; in the C or POSIX locale they are taken as bytes as they stand.\n"
+    "\n"
+    "Regular expressions (-E): case is ignored unless --match-case (Unicode's\n"
+    "case rules: Greek, Cyrillic and full-width letters too). Line by line, a\n"
+    "match never spans a line end, and ^ and $ match at the start and end of\n"
+    "each line. With -U the whole file is the text: '.' still stops at a line\n"
+    "end unless the pattern says (?s), \\R matches any line end, \\A and \\z the\n"
+    "file's start and end. Each match is replaced once, left to right.\n"
+    "GBK and GB18030 files are matched through UTF-8, whole characters only;\n"
+    "bytes that are no character are never matched and stay as they are. In\n"
+    "REPLACE: $1 or ${1} a group, ${name} a named group, $0 the whole match,\n"
+    "$$ a dollar sign, \\n \\r \\t \\\\ a line feed, carriage return, tab,\n"
+    "backslash, and \\U or \\L upper or lower case up to \\E. A group the\n"
+    "pattern does not have, or a pattern that does not compile, is refused\n"
+    "before any file is touched. Matching is bounded (backtracking, nesting, and\n"
+    "time: a minute for each file, plus a second for each 16 MiB of it); a file\n"
+    "that reaches a bound is named and left unchanged. Examples:\n"
+    "  tarn-cli replace -E f.txt '(\\w+)@(\\w+)' '$2 at $1'      a capture group\n"
+    "  tarn-cli replace -E f.txt 'error: (\\w+)' 'ERROR: \\U$1'  to upper case\n"
+    "  tarn-cli replace -E -U f.txt 'BEGIN\\R.*\\REND' 'BLOCK'  across lines\n"
     "\n"
     "Exit status: 0 replaced or appended (in every file, for many: something was\n"
     "and nothing failed), 1 nothing found or not appended, 2 a failure (that file\n"
@@ -128,6 +152,8 @@ std::vector<std::string> expandShort(const std::string& arg, const std::vector<s
         case 'a': longForms.push_back("--text"); break;
         case 'v': longForms.push_back("--verbose"); break;
         case 'h': longForms.push_back("--help"); break;
+        case 'E': longForms.push_back("--regex"); break;
+        case 'U': longForms.push_back("--multiline"); break;
         case 'j':
             if (k + 1 < arg.size())
                 longForms.push_back("--jobs=" + arg.substr(k + 1));
@@ -236,6 +262,10 @@ CommandLine CommandLine::parse(const std::vector<std::string>& args)
             }
             if (opt == "--match-case") {
                 cl.matchCase = true;
+            } else if (opt == "--regex" && cl.action == Action::Replace) {
+                cl.regex = true;
+            } else if (opt == "--multiline" && cl.action == Action::Replace) {
+                cl.multiline = true;
             } else if (opt == "--if-absent" && cl.action == Action::Append) {
                 cl.ifAbsent = true;
             } else if (opt == "--dry-run") {
@@ -283,6 +313,8 @@ CommandLine CommandLine::parse(const std::vector<std::string>& args)
             }
         }
     }
+    if (cl.multiline && !cl.regex)
+        throw UsageError("-U (--multiline) is for regular expressions: add -E");
     if (!cl.recursive && !manyFileOption.empty())
         throw UsageError(manyFileOption + " is for the many-file form (-r)");
 

@@ -27,6 +27,9 @@ struct CommandLine {
     Action action = Action::Help;
     bool matchCase = false;
     bool ifAbsent = false;
+    // Replace by regular expression (-E), the whole file as one text (-U).
+    bool regex = false;
+    bool multiline = false;
     textops::EncodingChoice encoding = textops::EncodingChoice::Auto;
     bool dryRun = false;
     Color color = Color::Auto;

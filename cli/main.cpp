@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -17,6 +18,7 @@
 #include "cli/Batch.h"
 #include "cli/CommandLine.h"
 #include "cli/ConversionError.h"
+#include "cli/PatternError.h"
 #include "cli/ProgressLine.h"
 #include "cli/TerminalText.h"
 #include "cli/UnifiedDiff.h"
@@ -25,6 +27,7 @@
 #include "textops/encoding/CodePage.h"
 #include "textops/FileAppend.h"
 #include "textops/FileReplace.h"
+#include "textops/RegexReplace.h"
 #include "textops/durable/InterruptCleanup.h"
 #include "textops/Messages.h"
 #include "textops/Outcome.h"
@@ -69,12 +72,15 @@ void printOutcome(const cli::TerminalText& terminal, const std::string& codePage
 
 // Tells an outcome as the engine words it for one file (textops/Report.h):
 // its messages on stderr, then the closing text on stdout.
-int finish(const cli::TerminalText& terminal, const textops::Outcome& outcome, textops::Operation operation)
+int finish(const cli::TerminalText& terminal, const textops::Outcome& outcome, textops::Operation operation,
+           const std::string& file)
 {
     const textops::Report report = textops::report(operation, outcome, textops::FrontEnd::OneFile);
     tellMessage(terminal, report.notice);
     if (report.atOnce)
         writeAll(stderr, report.failure + "\n"); // the framework's own words, in ASCII
+    else if (report.namesFile)
+        reportError(file + ": " + terminal.toTerminal(report.failure));
     else
         tellMessage(terminal, report.failure);
     if (!report.hint.empty())
@@ -86,8 +92,29 @@ int finish(const cli::TerminalText& terminal, const textops::Outcome& outcome, t
     return outcome.done() ? kDone : kNothing;
 }
 
+// The regular expression and its replacement, compiled before any file is
+// touched; null, after telling what is wrong with them, when they cannot be.
+std::unique_ptr<textops::RegexSearch> compileRegex(const cli::CommandLine& cl, const std::string& find,
+                                                   const std::string& replace, textops::TextForm form)
+{
+    textops::RegexSearch::Settings settings;
+    settings.matchCase = cl.matchCase;
+    settings.multiline = cl.multiline;
+    try {
+        return std::make_unique<textops::RegexSearch>(find, replace, form, settings);
+    } catch (const textops::RegexError& e) {
+        const bool pattern = e.text() == textops::RegexError::Text::Pattern;
+        reportError(cli::patternErrorText(e, pattern ? cl.find : cl.replace, pattern ? find : replace));
+    }
+    return nullptr;
+}
+
 int run(const cli::CommandLine& cl, const cli::TerminalText& terminal)
 {
+    if (cl.recursive && cl.regex) {
+        reportError("-E is not yet available with -r");
+        return kFailure;
+    }
     if (cl.recursive)
         return cli::runBatch(cl, terminal);
 
@@ -118,11 +145,17 @@ int run(const cli::CommandLine& cl, const cli::TerminalText& terminal)
             if (!written)
                 reportError(std::string("cannot write the outcome to standard output: ") + std::strerror(errno));
         }
-        return finish(terminal, outcome, operation);
+        return finish(terminal, outcome, operation, cl.file);
     };
     if (cl.action == cli::CommandLine::Action::Replace) {
         const std::string find = terminal.toUtf8(cl.find, "FIND");
         const std::string replace = terminal.toUtf8(cl.replace, "REPLACE");
+        if (cl.regex) {
+            const std::unique_ptr<textops::RegexSearch> search = compileRegex(cl, find, replace, options.textForm);
+            if (!search)
+                return kFailure;
+            return closeWith(textops::replaceRegexInFile(cl.file, *search, options), textops::Operation::Replace);
+        }
         return closeWith(textops::replaceInFile(cl.file, find, replace, cl.matchCase, options),
                          textops::Operation::Replace);
     }
