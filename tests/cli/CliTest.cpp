@@ -197,7 +197,7 @@ TEST_F(CliTest, HelpGoesToStdout)
         for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"}, {"append", "--help"}}) {
             const RunResult r = run(locale, args);
             EXPECT_EQ(r.status, 0);
-            EXPECT_EQ(r.out.rfind("Usage:\n  tarn-cli replace [--match-case] [--encoding=E] [--] FILE FIND REPLACE\n", 0), 0u) << r.out;
+            EXPECT_EQ(r.out.rfind("Usage:\n  tarn-cli replace [--match-case] [-E [-U]] [--encoding=E] [--] FILE FIND REPLACE\n", 0), 0u) << r.out;
             EXPECT_EQ(r.err, "");
         }
     }
