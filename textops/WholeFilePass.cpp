@@ -76,9 +76,12 @@ std::int64_t wholeFilePass(int fd, RegexReplacer& replacer, const FileEncoding& 
     std::size_t heldBytes = 0;
 
     // The raw line that holds `pos`; the end of the text belongs to the last line.
+    // The LF of a CR LF belongs to the CR's line.
     auto lineStartOf = [&](std::size_t pos) {
         if (pos >= body.size() && !body.empty())
             pos = body.size() - 1;
+        if (pos > 0 && body[pos] == '\n' && body[pos - 1] == '\r')
+            --pos;
         return static_cast<std::size_t>(lineStartBefore(base, base + pos) - base);
     };
     auto lineEndOf = [&](std::size_t pos) {
