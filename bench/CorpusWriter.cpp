@@ -63,7 +63,7 @@ void CorpusWriter::appendLine(std::string& out)
             ascii = false;
         } else if (kind < 16) {
             if (ascii)
-                out += ' ';
+                out += atEvery_ != 0 && below(atEvery_) == 0 ? '@' : ' ';
             appendAsciiWord(out);
             ascii = true;
         } else if (kind < 18) {

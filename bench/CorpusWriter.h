@@ -18,6 +18,11 @@ public:
 
     explicit CorpusWriter(std::uint64_t seed = 1, unsigned needleEvery = 16);
 
+    // Now and then two ASCII words joined by '@' instead of a space (about one
+    // join in `every`), for the regular-expression benchmarks' capture swap
+    // "(\w+)@(\w+)". Off by default, and then the text is exactly what it was.
+    void joinWithAt(unsigned every) { atEvery_ = every; }
+
     // Appends one line, its CR LF included.
     void appendLine(std::string& out);
     // Appends whole lines until `out` holds at least `size` bytes.
@@ -31,4 +36,5 @@ private:
 
     std::uint64_t state_;
     unsigned needleEvery_;
+    unsigned atEvery_ = 0;
 };

@@ -1,5 +1,7 @@
-// bench-corpus SIZE FILE [SEED]: writes a GBK text of at least SIZE bytes
-// (a number with an optional K, M or G suffix, powers of 1024) to FILE.
+// bench-corpus [--at] SIZE FILE [SEED]: writes a GBK text of at least SIZE
+// bytes (a number with an optional K, M or G suffix, powers of 1024) to FILE;
+// with --at, some ASCII words are joined by '@' (the regular-expression
+// benchmarks' capture swap).
 
 #include <cerrno>
 #include <cstdint>
@@ -38,9 +40,14 @@ bool parseSize(const char* text, std::uint64_t& size)
 
 int main(int argc, char** argv)
 {
+    const bool at = argc > 1 && std::strcmp(argv[1], "--at") == 0;
+    if (at) {
+        --argc;
+        ++argv;
+    }
     std::uint64_t size = 0;
     if (argc < 3 || argc > 4 || !parseSize(argv[1], size)) {
-        std::fprintf(stderr, "usage: bench-corpus SIZE[K|M|G] FILE [SEED]\n");
+        std::fprintf(stderr, "usage: bench-corpus [--at] SIZE[K|M|G] FILE [SEED]\n");
         return 2;
     }
     const std::uint64_t seed = argc == 4 ? std::strtoull(argv[3], nullptr, 10) : 1;
@@ -51,6 +58,8 @@ int main(int argc, char** argv)
         return 1;
     }
     CorpusWriter writer(seed);
+    if (at)
+        writer.joinWithAt(4);
     std::string chunk;
     std::uint64_t written = 0;
     bool ok = true;

@@ -54,6 +54,11 @@ std::string substitute(const std::string& subject, const std::string& pattern, c
     pcre2_compile_context_free(context);
     if (code == nullptr)
         throw std::runtime_error("pcre2_compile");
+    // Without its JIT, PCRE2 checks the whole subject at every match when it
+    // may hold bytes that are not UTF-8: quadratic on a text of a megabyte.
+    // (A retry after an empty match runs without it all the same, so the
+    // large text below has no pattern that matches empty.)
+    pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
     std::string out(subject.size() * 4 + 64, '\0');
     PCRE2_SIZE length = out.size();
     const std::uint32_t options = PCRE2_SUBSTITUTE_GLOBAL | PCRE2_SUBSTITUTE_EXTENDED | PCRE2_SUBSTITUTE_UNSET_EMPTY |
@@ -194,6 +199,33 @@ TEST(RegexProperty, EqualsDecodeSubstituteEncode)
             EXPECT_EQ(o.count, expectedCount);
             ASSERT_EQ(readBytes("f.txt"), expectedCount > 0 ? expected : bytes);
         }
+    }
+}
+
+// A text of more than a megabyte maps its offsets back by walking from
+// checkpoints instead of by a table: a whole GBK file of that size.
+TEST(RegexProperty, LargeGbkFileAsOneText)
+{
+    std::mt19937 rng(7);
+    auto below = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
+    TempFolder folder(true, "/dev/shm");
+    std::string bytes;
+    while (bytes.size() < (3u << 19))
+        bytes += kGbkPieces[below(kGbkPieces.size())];
+    for (const Pattern& p : {Pattern{R"((\w+)@(\w+))", "$2@$1"}, Pattern{R"((\w)\R(\w))", "$2$1"}, Pattern{"[xk]+", "-"}}) {
+        SCOPED_TRACE(p.pattern);
+        std::int64_t expectedCount = 0;
+        const std::string expected = reference(bytes, "GB18030", p.pattern, p.replacement, false, true, expectedCount);
+        writeBytes("f.txt", bytes);
+        textops::RegexSearch::Settings settings;
+        settings.multiline = true;
+        const textops::RegexSearch search(p.pattern, p.replacement, textops::TextForm::Utf8, settings);
+        textops::FileOptions options;
+        options.encoding = textops::EncodingChoice::Gb18030;
+        const textops::Outcome o = textops::replaceRegexInFile("f.txt", search, options);
+        ASSERT_FALSE(o.failed()) << textops::messages::failureText(o.failure, o);
+        EXPECT_EQ(o.count, expectedCount);
+        EXPECT_TRUE(readBytes("f.txt") == expected);
     }
 }
 

@@ -14,6 +14,9 @@ namespace textops {
 namespace {
 
 constexpr std::size_t kCheckpointEvery = 256;
+// Texts up to this long map every character's offset (four bytes a
+// character); longer ones (a whole file) keep checkpoints.
+constexpr std::size_t kDenseUpTo = 1 << 20;
 // The stand-in for a unit of bytes that is no character: no UTF-8 byte.
 constexpr char kNoCharacter = '\xFF';
 
@@ -109,45 +112,55 @@ std::size_t Utf8Subject::unitLength(const unsigned char* p, std::size_t n) const
 std::string_view Utf8Subject::set(std::string_view raw)
 {
     raw_ = raw;
+    last_ = {0, 0};
     if (table_ == nullptr)
         return raw;
     checkpoints_.clear();
-    // At most three bytes of UTF-8 for each byte (the euro sign from 0x80).
+    // At most three bytes of UTF-8 for each byte (the euro sign from 0x80),
+    // and room to store four at once.
     if (subject_.size() < raw.size() * 3 + 4)
         subject_.resize(raw.size() * 3 + 4);
+    // A line (most texts) keeps the raw offset of every character it decodes;
+    // a longer text keeps checkpoints to walk from.
+    dense_ = raw.size() <= kDenseUpTo;
+    if (dense_ && rawAt_.size() < raw.size() * 3 + 1)
+        rawAt_.resize(raw.size() * 3 + 1);
     char* out = subject_.data();
+    std::uint32_t* at = rawAt_.data();
     std::size_t o = 0;
     const auto* p = reinterpret_cast<const unsigned char*>(raw.data());
     const std::size_t n = raw.size();
     std::size_t next = 0; // the next checkpoint is due here
     for (std::size_t i = 0; i < n;) {
-        if (i >= next) {
+        if (!dense_ && i >= next) {
             checkpoints_.emplace_back(i, o);
             next = i + kCheckpointEvery;
         }
         if (p[i] < 0x80) {
             // A run of ASCII as it is, up to the next checkpoint.
-            const std::size_t stop = std::min(n, next);
+            const std::size_t stop = dense_ ? n : std::min(n, next);
             std::size_t j = i;
             while (j < stop && p[j] < 0x80)
                 ++j;
             std::memcpy(out + o, p + i, j - i);
+            if (dense_)
+                for (std::size_t k = i; k < j; ++k)
+                    at[o + k - i] = static_cast<std::uint32_t>(k);
             o += j - i;
             i = j;
             continue;
         }
+        if (dense_)
+            at[o] = static_cast<std::uint32_t>(i);
         const std::size_t len = unitLength(p + i, n - i);
-        std::uint32_t v = 0;
-        if (len == 1)
-            v = table_->single[p[i]];
-        else if (len == 2)
-            v = table_->pair[(p[i] - 0x81) * 256 + p[i + 1]];
         if (len <= 2) {
+            const std::uint32_t v = len == 1 ? table_->single[p[i]] : table_->pair[(p[i] - 0x81) * 256 + p[i + 1]];
             if (v == 0) {
                 out[o++] = kNoCharacter;
             } else {
-                for (std::size_t k = 0; k < (v >> 24); ++k)
-                    out[o++] = static_cast<char>((v >> (8 * k)) & 0xFF);
+                const std::uint32_t bytes = v & 0xFFFFFF; // little-endian: the first byte is the lowest
+                std::memcpy(out + o, &bytes, 4);
+                o += v >> 24;
             }
             i += len;
             continue;
@@ -169,8 +182,10 @@ std::string_view Utf8Subject::set(std::string_view raw)
             o += utf8.size();
         }
         i += len;
-        checkpoints_.emplace_back(i, o);
-        next = i + kCheckpointEvery;
+        if (!dense_) {
+            checkpoints_.emplace_back(i, o);
+            next = i + kCheckpointEvery;
+        }
     }
     used_ = o;
     return std::string_view(subject_.data(), used_);
@@ -182,12 +197,18 @@ std::size_t Utf8Subject::rawOffset(std::size_t subjectOffset) const
         return subjectOffset;
     if (subjectOffset >= used_)
         return raw_.size();
+    if (dense_)
+        return rawAt_[subjectOffset];
     // The last checkpoint at or before the offset, then unit by unit.
     auto it = std::upper_bound(checkpoints_.begin(), checkpoints_.end(), subjectOffset,
                                [](std::size_t s, const std::pair<std::size_t, std::size_t>& c) { return s < c.second; });
     --it; // the first checkpoint is at offset 0
     std::size_t r = it->first;
     std::size_t s = it->second;
+    if (last_.second <= subjectOffset && last_.second > s) {
+        r = last_.first;
+        s = last_.second;
+    }
     const auto* p = reinterpret_cast<const unsigned char*>(raw_.data());
     const std::size_t n = raw_.size();
     while (s < subjectOffset && r < n) {
@@ -198,6 +219,7 @@ std::size_t Utf8Subject::rawOffset(std::size_t subjectOffset) const
             s += packedLength(table_->pair[(p[r] - 0x81) * 256 + p[r + 1]]);
         r += len;
     }
+    last_ = {r, s};
     return r;
 }
 

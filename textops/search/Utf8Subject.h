@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -48,9 +49,16 @@ private:
     std::vector<char, UninitializedAllocator<char>> subject_;
     std::size_t used_ = 0;
     std::string_view raw_;
-    // (raw offset, subject offset) at least every so many raw bytes, and
-    // after every four-byte character, from which rawOffset() walks.
+    // For a text of up to a megabyte: the raw offset of each character, at
+    // the subject offset where it starts.
+    bool dense_ = false;
+    std::vector<std::uint32_t, UninitializedAllocator<std::uint32_t>> rawAt_;
+    // For a longer text: (raw offset, subject offset) at least every so many
+    // raw bytes, and after every four-byte character, from which rawOffset() walks.
     std::vector<std::pair<std::size_t, std::size_t>> checkpoints_;
+    // (raw offset, subject offset) of the last offset mapped: offsets are
+    // mostly asked in order, a match's start, its groups, its end.
+    mutable std::pair<std::size_t, std::size_t> last_{0, 0};
 };
 
 } // namespace textops
