@@ -22,6 +22,7 @@
 #include "textops/FileReplace.h"
 #include "textops/OutcomeOf.h"
 #include "textops/Progress.h"
+#include "textops/RegexReplace.h"
 #include "textops/durable/FlushGroup.h"
 
 namespace batch {
@@ -310,8 +311,11 @@ private:
     template <class File>
     textops::Outcome operate(const File& file, const textops::FileOptions& options)
     {
-        return replace_ ? textops::replaceInFile(file, settings_.find, settings_.replacement, settings_.matchCase, options)
-                        : textops::appendLine(file, settings_.content, settings_.ifAbsent, settings_.matchCase, options);
+        if (!replace_)
+            return textops::appendLine(file, settings_.content, settings_.ifAbsent, settings_.matchCase, options);
+        if (settings_.regex)
+            return textops::replaceRegexInFile(file, *settings_.regex, options);
+        return textops::replaceInFile(file, settings_.find, settings_.replacement, settings_.matchCase, options);
     }
 
     // What is delivered and counted of a file's outcome.

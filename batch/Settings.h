@@ -1,10 +1,12 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "textops/FileOptions.h"
+#include "textops/search/RegexSearch.h"
 
 namespace batch {
 
@@ -32,6 +34,11 @@ struct Settings {
     std::string find;        // replace
     std::string replacement; // replace
     std::string content;     // append
+    // Set: a replace by this regular expression and its replacement (`find`
+    // and `replacement` are then not read). Compiled by the caller before the
+    // run, so that a pattern or a replacement that cannot work is refused
+    // before any file is touched; shared, read-only, by every worker.
+    std::shared_ptr<const textops::RegexSearch> regex;
     // How the texts above are to be taken (textops/FileOptions.h).
     textops::TextForm textForm = textops::TextForm::ToolEncoding;
     bool matchCase = false;

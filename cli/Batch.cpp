@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "batch/Batch.h"
 #include "cli/SummaryLine.h"
@@ -122,7 +123,7 @@ private:
 
 } // namespace
 
-int runBatch(const CommandLine& cl, const TerminalText& terminal)
+int runBatch(const CommandLine& cl, const TerminalText& terminal, std::shared_ptr<const textops::RegexSearch> regex)
 {
     batch::Settings settings;
     settings.operation =
@@ -134,6 +135,7 @@ int runBatch(const CommandLine& cl, const TerminalText& terminal)
     } else {
         settings.content = terminal.toUtf8(cl.content, "CONTENT");
     }
+    settings.regex = std::move(regex);
     settings.textForm = terminal.passesBytes() ? textops::TextForm::AsBytes : textops::TextForm::Utf8;
     settings.paths = cl.paths;
     settings.matchCase = cl.matchCase;

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <memory>
+
 #include "cli/CommandLine.h"
 #include "cli/TerminalText.h"
+#include "textops/search/RegexSearch.h"
 
 namespace cli {
 
@@ -13,6 +16,8 @@ namespace cli {
 // Returns the exit status: 0 when something was replaced or appended and
 // nothing failed, 1 when nothing was, 2 when any file failed. Throws
 // ConversionError for a text that cannot be taken, before any file is looked at.
-int runBatch(const CommandLine& cl, const TerminalText& terminal);
+// With -E, `regex` is FIND and REPLACE compiled (textops/search/RegexSearch.h).
+int runBatch(const CommandLine& cl, const TerminalText& terminal,
+             std::shared_ptr<const textops::RegexSearch> regex = nullptr);
 
 } // namespace cli

@@ -94,14 +94,16 @@ int finish(const cli::TerminalText& terminal, const textops::Outcome& outcome, t
 
 // The regular expression and its replacement, compiled before any file is
 // touched; null, after telling what is wrong with them, when they cannot be.
-std::unique_ptr<textops::RegexSearch> compileRegex(const cli::CommandLine& cl, const std::string& find,
-                                                   const std::string& replace, textops::TextForm form)
+std::shared_ptr<const textops::RegexSearch> compileRegex(const cli::CommandLine& cl, const cli::TerminalText& terminal)
 {
+    const std::string find = terminal.toUtf8(cl.find, "FIND");
+    const std::string replace = terminal.toUtf8(cl.replace, "REPLACE");
     textops::RegexSearch::Settings settings;
     settings.matchCase = cl.matchCase;
     settings.multiline = cl.multiline;
+    const textops::TextForm form = terminal.passesBytes() ? textops::TextForm::AsBytes : textops::TextForm::Utf8;
     try {
-        return std::make_unique<textops::RegexSearch>(find, replace, form, settings);
+        return std::make_shared<const textops::RegexSearch>(find, replace, form, settings);
     } catch (const textops::RegexError& e) {
         const bool pattern = e.text() == textops::RegexError::Text::Pattern;
         reportError(cli::patternErrorText(e, pattern ? cl.find : cl.replace, pattern ? find : replace));
@@ -111,12 +113,14 @@ std::unique_ptr<textops::RegexSearch> compileRegex(const cli::CommandLine& cl, c
 
 int run(const cli::CommandLine& cl, const cli::TerminalText& terminal)
 {
-    if (cl.recursive && cl.regex) {
-        reportError("-E is not yet available with -r");
-        return kFailure;
+    std::shared_ptr<const textops::RegexSearch> regex;
+    if (cl.regex) {
+        regex = compileRegex(cl, terminal);
+        if (!regex)
+            return kFailure;
     }
     if (cl.recursive)
-        return cli::runBatch(cl, terminal);
+        return cli::runBatch(cl, terminal, regex);
 
     textops::FileOptions options;
     options.encoding = cl.encoding;
@@ -148,14 +152,10 @@ int run(const cli::CommandLine& cl, const cli::TerminalText& terminal)
         return finish(terminal, outcome, operation, cl.file);
     };
     if (cl.action == cli::CommandLine::Action::Replace) {
+        if (regex)
+            return closeWith(textops::replaceRegexInFile(cl.file, *regex, options), textops::Operation::Replace);
         const std::string find = terminal.toUtf8(cl.find, "FIND");
         const std::string replace = terminal.toUtf8(cl.replace, "REPLACE");
-        if (cl.regex) {
-            const std::unique_ptr<textops::RegexSearch> search = compileRegex(cl, find, replace, options.textForm);
-            if (!search)
-                return kFailure;
-            return closeWith(textops::replaceRegexInFile(cl.file, *search, options), textops::Operation::Replace);
-        }
         return closeWith(textops::replaceInFile(cl.file, find, replace, cl.matchCase, options),
                          textops::Operation::Replace);
     }

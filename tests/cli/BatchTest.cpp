@@ -197,6 +197,12 @@ const std::vector<Case>& cases()
         {"A path after -- that looks like an option", {"replace", "-r", "hello", "bye", "tree/a.txt", "--", "--dry-run"}, 2,
          "tree/a.txt: 1 处被替换.\n1 file changed, 1 replacement; 1 failed: --dry-run\n", {{"a.txt", "bye\r\n"}},
          "tarn-cli: --dry-run: No such file or directory\n"},
+        {"A regular expression in every file", {"replace", "-r", "-E", "--include=*.txt", R"((\w+) (中|hello))", "$2 $1", "tree"}, 0,
+         "tree/sub/c.txt: 1 处被替换.\ntree/utf8.txt: 1 处被替换.\n"
+         "2 files changed, 2 replacements; 2 without a match; skipped: 2 hidden, 1 symbolic link, 1 UTF-16\n",
+         {{"sub/c.txt", "hello say\r\n"}, {"utf8.txt", "\xE4\xB8\xAD hello\n"}}},
+        {"A pattern that cannot be used touches no file", {"replace", "-r", "-E", "hel(lo", "bye", "tree"}, 2, "", {},
+         "FIND is not a regular expression that can be used: missing closing parenthesis"},
         {"Usage: a many-file option without -r", {"replace", "--include=*.txt", "a", "b", "c"}, 2, "", {},
          "tarn-cli: --include=*.txt is for the many-file form (-r)\n"},
         {"Usage: -r without its texts", {"replace", "-r", "a"}, 2, "", {},
@@ -522,6 +528,43 @@ TEST_F(BatchTest, Backups)
     EXPECT_EQ(readFile(tree_ / "a.txt~"), "bye\r\n");
     r = run({"replace", "-r", "--backup=.orig", "ciao", "hi", "tree/a.txt"});
     EXPECT_EQ(readFile(tree_ / "a.txt.orig"), "ciao\r\n");
+}
+
+// A file whose matching reaches a bound is named and left as it was; the
+// others are done. A dry run of a multi-line edit counts as the real run.
+TEST_F(BatchTest, RegexBoundsAndDryRun)
+{
+    const std::string longLine = std::string(3000, 'a') + "b\r\n";
+    writeFile(tree_ / "sub/long.txt", longLine);
+    RunResult r = run({"replace", "-r", "-E", "-j2", "--include=*.txt", "(a+)+$|hello", "bye", "tree"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "tarn-cli: tree/sub/long.txt: " + utf8FromGbk(textops::messages::kRegexLimit) + "\n");
+    EXPECT_EQ(r.out, "tree/a.txt: 1 处被替换.\ntree/sub/c.txt: 1 处被替换.\ntree/utf8.txt: 1 处被替换.\n"
+                     "3 files changed, 3 replacements; 1 without a match; skipped: 2 hidden, 1 symbolic link, 1 UTF-16; "
+                     "1 failed: tree/sub/long.txt\n");
+    EXPECT_EQ(readFile(tree_ / "sub/long.txt"), longLine);
+    EXPECT_EQ(readFile(tree_ / "a.txt"), "bye\r\n");
+
+    writeFile(tree_ / "sub/gbk.txt", "BEGIN\r\n\xD6\xD0\r\nEND\r\nsay bye\r\n");
+    const std::vector<std::string> args = {"replace", "-r", "-EU", "--include=*.txt", "--exclude=long.txt", R"(BEGIN\R(\w+)\REND|bye)", "[$1]", "tree"};
+    std::vector<std::string> dryArgs = args;
+    dryArgs.push_back("-n");
+    const auto before = snapshot();
+    const RunResult dry = run(dryArgs);
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_NE(dry.out.find("--- tree/sub/gbk.txt\n+++ tree/sub/gbk.txt\n@@ -1,4 +1,2 @@\n-BEGIN\n-中\n-END\n-say bye\n+[中]\n+say []\n"
+                           "tree/sub/gbk.txt: 2 处被替换.\n"),
+              std::string::npos)
+        << dry.out;
+    EXPECT_NE(dry.out.find("\n4 files would change, 5 replacements; 1 without a match; skipped:"), std::string::npos) << dry.out;
+
+    std::vector<std::string> backupArgs = args;
+    backupArgs.push_back("--backup");
+    const RunResult real = run(backupArgs);
+    EXPECT_EQ(real.status, 0) << real.err;
+    EXPECT_NE(real.out.find("\n4 files changed, 5 replacements; 1 without a match; skipped:"), std::string::npos) << real.out;
+    EXPECT_EQ(readFile(tree_ / "sub/gbk.txt"), "[\xD6\xD0]\r\nsay []\r\n");
+    EXPECT_EQ(readFile(tree_ / "sub/gbk.txt~"), "BEGIN\r\n\xD6\xD0\r\nEND\r\nsay bye\r\n");
 }
 
 // In a git work tree its ignore rules count (a nested work tree its own),
