@@ -248,6 +248,24 @@ TEST_F(CliTest, FileSizeLimitIsAReportedFailure)
     EXPECT_EQ(workListing(), std::set<std::string>{"f.txt"});
 }
 
+// -U holds the whole file in memory: a file over the bound (256 MiB, a
+// sparse one here) is refused by name before it is read, and left as it was.
+TEST_F(CliTest, MultilineRefusesAFileOverItsBound)
+{
+    {
+        std::ofstream f(work_ / "big.txt", std::ios::binary);
+        f << "abc\r\n";
+    }
+    fs::resize_file(work_ / "big.txt", (std::uintmax_t{256} << 20) + 1);
+    const auto before = fs::last_write_time(work_ / "big.txt");
+    const RunResult r = run(kUtf8, {"replace", "-EU", "--encoding=gbk", "big.txt", "b", "x"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "tarn-cli: big.txt: " + utf8FromGbk(textops::messages::kWholeFileTooLarge) + "\n");
+    EXPECT_EQ(fs::file_size(work_ / "big.txt"), (std::uintmax_t{256} << 20) + 1);
+    EXPECT_EQ(fs::last_write_time(work_ / "big.txt"), before);
+    EXPECT_EQ(workListing(), std::set<std::string>{"big.txt"});
+}
+
 // Another Tarn holds the file: tarn-cli says on stderr that it waits, and
 // goes on once the file is free.
 TEST_F(CliTest, WaitingForAnotherTarnIsTold)
