@@ -77,12 +77,12 @@ measure() {
 # The copy is synced, so that a command that flushes its file pays only for its own writes.
 prep_copy() { cp "$corpus" "$work/f.txt" && sync "$work/f.txt"; }
 
-row() { # LABEL WALL CPU RSS
-    awk -v l="$1" -v w="$2" -v c="$3" -v m="$4" 'BEGIN { printf "  %-44s %7.3f s %7.3f s %8d KiB\n", l, w, c, m }'
+row() { # LABEL WALL CPU RSS (the label through the environment: awk -v would take its backslashes as escapes)
+    LABEL=$1 awk -v w="$2" -v c="$3" -v m="$4" 'BEGIN { printf "  %-52s %7.3f s %7.3f s %8d KiB\n", ENVIRON["LABEL"], w, c, m }'
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
 verdict() { # TEXT VALUE GOAL
-    awk -v t="$1" -v v="$2" -v g="$3" 'BEGIN { printf "  %-44s %8.2f   goal <= %s: %s\n", t, v, g, (v <= g) ? "met" : "MISSED" }'
+    awk -v t="$1" -v v="$2" -v g="$3" 'BEGIN { printf "  %-52s %8.2f   goal <= %s: %s\n", t, v, g, (v <= g) ? "met" : "MISSED" }'
 }
 same() { # OTHER_OUTPUT WHAT
     cmp -s "$work/f.txt" "$1" || { echo "regex.sh: tarn-cli and $2 disagree" >&2; exit 1; }
@@ -106,7 +106,11 @@ for encoding in utf-8 gbk; do
     cat "$corpus" >/dev/null # warm the page cache: every command reads from memory
     echo
     echo "corpus ${size} MiB in $encoding ($(stat -c %s "$corpus") bytes); load average $(cut -d' ' -f1-3 /proc/loadavg)"
-    printf "  %-44s %9s %9s %12s\n" "" "wall" "CPU" "peak RSS"
+    printf "  %-52s %9s %9s %12s\n" "" "wall" "CPU" "peak RSS"
+    # The floor of any tool that leaves its new content on the disk, as
+    # tarn-cli does: every byte written through user space, then flushed.
+    measure prep_copy sh -c "cat f.txt > copy.txt && sync copy.txt"
+    row "cat > copy, then sync of the copy (the floor)" "$wall" "$cpu" "$rss"
     # bench_row NAME FIND REPLACE TARN_OPTIONS SD_FIND SED_SCRIPT CHECK_SED(yes|no)
     bench_row() {
         local name=$1 find=$2 replace=$3 tarn_opts=$4 sd_find=$5 sed_script=$6 check_sed=$7
