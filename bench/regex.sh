@@ -39,7 +39,7 @@ for exe in "$tarn" "$gen"; do
     [[ -x $exe ]] || { echo "regex.sh: $exe is missing; build the targets tarn-cli and bench-corpus" >&2; exit 2; }
 done
 for tool in /usr/bin/time iconv sd; do
-    command -v "$tool" >/dev/null || { echo "regex.sh: $tool is missing (scripts/install-deps.sh --bench)" >&2; exit 2; }
+    command -v "$tool" >/dev/null || { echo "regex.sh: $tool is missing (apt-get install time sd; iconv is in libc-bin)" >&2; exit 2; }
 done
 
 mkdir -p "$corpus_dir"
