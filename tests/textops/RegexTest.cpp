@@ -117,6 +117,28 @@ TEST(Regex, BytesThatAreNoUtf8AreKeptAndNeverMatched)
     EXPECT_EQ(readBytes("f.txt"), "W\xFFW\xE4\xB8WW\xC3\n");
 }
 
+// Empty matches on a long text: each search after an empty one stays with
+// the JIT, so a line (or a whole file) of megabytes is done, not refused at
+// the time bound after a search that grows with the text at every step.
+TEST(Regex, EmptyMatchesOnALongText)
+{
+    TempFolder folder;
+    std::string bytes;
+    std::string expected;
+    for (int k = 0; k < 400000; ++k) {
+        bytes += "a\xD6\xD0" "b";
+        expected += "-a-\xD6\xD0-b";
+    }
+    for (const bool multiline : {false, true}) {
+        SCOPED_TRACE(multiline ? "-U" : "line by line");
+        writeBytes("f.txt", bytes + "\r\n");
+        const Outcome o = replaceIn("f.txt", {"", "", "x*", "-", "", 0, false, multiline, EncodingChoice::Gbk});
+        ASSERT_FALSE(o.failed()) << textops::messages::failureText(o.failure, o);
+        EXPECT_EQ(o.count, 1200000 + (multiline ? 2 : 1));
+        EXPECT_TRUE(readBytes("f.txt") == expected + (multiline ? "-\r\n-" : "-\r\n"));
+    }
+}
+
 TEST(Regex, PatternsAndReplacementsThatCannotWorkAreRefusedWithTheirPlace)
 {
     struct ErrorCase {

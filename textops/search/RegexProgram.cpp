@@ -49,6 +49,14 @@ RegexProgram::RegexProgram(std::string_view pattern, std::string_view replacemen
     }
     // Without the JIT (a pattern too large for it) the interpreter matches, within the same limits.
     jit_ = pcre2_jit_compile(code_, PCRE2_JIT_COMPLETE) == 0;
+    if (jit_) {
+        anchored_ = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), options | PCRE2_ANCHORED,
+                                  &error, &offset, context.get());
+        if (anchored_ != nullptr && pcre2_jit_compile(anchored_, PCRE2_JIT_COMPLETE) != 0) {
+            pcre2_code_free(anchored_);
+            anchored_ = nullptr;
+        }
+    }
     pcre2_pattern_info(code_, PCRE2_INFO_CAPTURECOUNT, &groups_);
 
     const pcre2_code* code = code_;
@@ -68,6 +76,7 @@ RegexProgram::RegexProgram(std::string_view pattern, std::string_view replacemen
             return groups;
         });
     } catch (...) {
+        pcre2_code_free(anchored_);
         pcre2_code_free(code_);
         throw;
     }
@@ -75,6 +84,7 @@ RegexProgram::RegexProgram(std::string_view pattern, std::string_view replacemen
 
 RegexProgram::~RegexProgram()
 {
+    pcre2_code_free(anchored_);
     pcre2_code_free(code_);
 }
 

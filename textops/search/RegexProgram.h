@@ -38,6 +38,11 @@ public:
     const pcre2_real_code_8* code() const { return code_; }
     // True when PCRE2's JIT compiled the pattern (it is then matched by the JIT).
     bool jitCompiled() const { return jit_; }
+    // The same pattern anchored at the start of the search, compiled by the
+    // JIT, for the search that follows an empty match; null without the JIT.
+    // (Anchoring asked at match time would leave the JIT for the interpreter,
+    // which checks the whole subject's UTF-8 at every call.)
+    const pcre2_real_code_8* anchoredCode() const { return anchored_; }
     bool matchCase() const { return matchCase_; }
     const std::string& pattern() const { return pattern_; }
     std::uint32_t groupCount() const { return groups_; }
@@ -48,6 +53,7 @@ private:
     bool matchCase_;
     pcre2_real_code_8* code_ = nullptr;
     bool jit_ = false;
+    pcre2_real_code_8* anchored_ = nullptr;
     std::uint32_t groups_ = 0;
     ReplacementTemplate replacement_;
 };

@@ -97,10 +97,15 @@ int RegexReplacer::search(std::string_view subject, std::size_t offset, std::uin
 {
     const auto* s = reinterpret_cast<PCRE2_SPTR>(subject.data());
     // The JIT takes no anchoring at match time: the search that follows an
-    // empty match goes to the interpreter, as PCRE2's own substitution does.
-    const int rc = program_.jitCompiled() && options == 0
-                       ? pcre2_jit_match(program_.code(), s, subject.size(), offset, 0, matchData_, context_)
-                       : pcre2_match(program_.code(), s, subject.size(), offset, options, matchData_, context_);
+    // empty match (anchored, not empty at its start) takes the pattern
+    // compiled anchored, else the interpreter.
+    int rc = 0;
+    if (program_.jitCompiled() && options == 0)
+        rc = pcre2_jit_match(program_.code(), s, subject.size(), offset, 0, matchData_, context_);
+    else if (program_.anchoredCode() != nullptr && options == (PCRE2_NOTEMPTY_ATSTART | PCRE2_ANCHORED))
+        rc = pcre2_jit_match(program_.anchoredCode(), s, subject.size(), offset, PCRE2_NOTEMPTY_ATSTART, matchData_, context_);
+    else
+        rc = pcre2_match(program_.code(), s, subject.size(), offset, options, matchData_, context_);
     checkTime();
     if (rc >= 0 || rc == PCRE2_ERROR_NOMATCH)
         return rc;
