@@ -107,8 +107,14 @@ std::int64_t wholeFilePass(int fd, RegexReplacer& replacer, const FileEncoding& 
         const std::size_t from = lineStartOf(matches[k].start);
         auto lastTouched = [&](const RegexReplacer::Match& m) { return m.end > m.start ? m.end - 1 : m.start; };
         std::size_t to = std::max(lineEndOf(lastTouched(matches[k])), from);
-        for (++k; k < matches.size() && lineStartOf(matches[k].start) < to; ++k)
-            to = std::max(to, lineEndOf(lastTouched(matches[k])));
+        // A match that starts or ends before `to` is inside the group's lines:
+        // its line is looked for only past them, so that many matches on one
+        // long line do not walk that line each.
+        for (++k; k < matches.size() && (matches[k].start < to || lineStartOf(matches[k].start) < to); ++k) {
+            const std::size_t touched = lastTouched(matches[k]);
+            if (touched >= to)
+                to = std::max(to, lineEndOf(touched));
+        }
 
         unchanged(pos, from);
         std::string& text = held.emplace_back();

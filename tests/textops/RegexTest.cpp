@@ -118,8 +118,9 @@ TEST(Regex, BytesThatAreNoUtf8AreKeptAndNeverMatched)
 }
 
 // Empty matches on a long text: each search after an empty one stays with
-// the JIT, so a line (or a whole file) of megabytes is done, not refused at
-// the time bound after a search that grows with the text at every step.
+// the JIT, and -U finds each match's line without walking the long line
+// again, so a line (or a whole file) of megabytes is done in time, not
+// refused at the time bound after work that grows with the text at every step.
 TEST(Regex, EmptyMatchesOnALongText)
 {
     TempFolder folder;
