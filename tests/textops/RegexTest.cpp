@@ -220,15 +220,31 @@ TEST(Regex, FilesThatCannotBeDoneAreRefusedAndLeftAsTheyWere)
 // tells, with their new text, are the lines that change.
 TEST(Regex, DryRunCountsWhatTheRealRunDoes)
 {
+    // Reads the diff's hunks: the old numbers of the lines removed, and the
+    // new lines' text as it would be written.
     struct Recorder : textops::ChangeObserver {
         std::vector<std::uint64_t> numbers;
         std::string after;
-        void lineChanged(const textops::Encoding&, std::uint64_t number, std::string_view, std::string_view a) override
+        void fileDiff(textops::FileDiff diff) override
         {
-            numbers.push_back(number);
-            after += a;
+            std::string hunks;
+            diff.hunks.read([&](std::string_view piece) { hunks += piece; });
+            std::uint64_t old = 0;
+            for (std::size_t at = 0; at < hunks.size();) {
+                std::size_t end = hunks.find('\n', at);
+                end = end == std::string::npos ? hunks.size() : end + 1;
+                const std::string_view line(hunks.data() + at, end - at);
+                if (line.substr(0, 4) == "@@ -")
+                    old = std::stoull(std::string(line.substr(4)));
+                else if (line[0] == '-')
+                    numbers.push_back(old++);
+                else if (line[0] == ' ')
+                    ++old;
+                else if (line[0] == '+')
+                    after += line.substr(1);
+                at = end;
+            }
         }
-        void appended(const textops::Encoding&, std::string_view) override {}
     };
     struct DryCase {
         RegexCase c;
