@@ -27,24 +27,6 @@ namespace {
 
 constexpr const char kUtf8[] = "C.UTF-8";
 
-// A diff's text without the times in its header lines.
-std::string withoutTimes(const std::string& text)
-{
-    std::string out;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        end = end == std::string::npos ? text.size() : end + 1;
-        std::string line = text.substr(start, end - start);
-        const std::size_t tab = line.find('\t');
-        if ((line.rfind("--- ", 0) == 0 || line.rfind("+++ ", 0) == 0) && tab != std::string::npos)
-            line = line.substr(0, tab) + "\n";
-        out += line;
-        start = end;
-    }
-    return out;
-}
-
 // A tree of every kind of entry the walk meets.
 const std::map<std::string, std::string> kTree = {
     {"a.txt", "hello\r\n"},
@@ -552,7 +534,7 @@ TEST_F(BatchTest, RegexBoundsAndDryRun)
     const auto before = snapshot();
     const RunResult dry = run(dryArgs);
     EXPECT_EQ(snapshot(), before);
-    EXPECT_NE(dry.out.find("--- tree/sub/gbk.txt\n+++ tree/sub/gbk.txt\n@@ -1,4 +1,2 @@\n-BEGIN\n-中\n-END\n-say bye\n+[中]\n+say []\n"
+    EXPECT_NE(withoutTimes(dry.out).find("--- tree/sub/gbk.txt\n+++ tree/sub/gbk.txt\n@@ -1,4 +1,2 @@\n-BEGIN\r\n-\xD6\xD0\r\n-END\r\n-say bye\r\n+[\xD6\xD0]\r\n+say []\r\n"
                            "tree/sub/gbk.txt: 2 处被替换.\n"),
               std::string::npos)
         << dry.out;

@@ -27,6 +27,23 @@ void writeFile(const fs::path& p, const std::string& bytes)
     ASSERT_TRUE(out.good()) << p;
 }
 
+std::string withoutTimes(const std::string& text)
+{
+    std::string out;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        end = end == std::string::npos ? text.size() : end + 1;
+        std::string line = text.substr(start, end - start);
+        const std::size_t tab = line.find('\t');
+        if ((line.rfind("--- ", 0) == 0 || line.rfind("+++ ", 0) == 0) && tab != std::string::npos)
+            line = line.substr(0, tab) + "\n";
+        out += line;
+        start = end;
+    }
+    return out;
+}
+
 std::string utf8FromGbk(const std::string& gbk)
 {
     iconv_t cd = iconv_open("UTF-8", "CP936");

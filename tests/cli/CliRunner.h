@@ -15,6 +15,9 @@ void writeFile(const std::filesystem::path& p, const std::string& bytes);
 // Code-page 936 bytes in UTF-8, for the engine's messages as a UTF-8 terminal shows them.
 std::string utf8FromGbk(const std::string& gbk);
 
+// A diff's text without the times in its header lines.
+std::string withoutTimes(const std::string& text);
+
 struct RunResult {
     int status = -1;
     std::string out;

@@ -129,7 +129,7 @@ const std::vector<Case>& cases()
         {"RegexUpperCase", kUtf8, {"replace", "-E", "f.txt", R"(error: (\w+))", R"(ERROR: \U$1)"}, "f.txt", "error: disk\r\n", 0, "1 处被替换.\n", "", "ERROR: DISK\r\n"},
         {"RegexMultiline", kUtf8, {"replace", "-EU", "f.txt", R"(a\Rb)", "X"}, "f.txt", "a\r\nb\r\nc\r\n", 0, "1 处被替换.\n", "", "X\r\nc\r\n"},
         {"RegexMultilineDryRun", kUtf8, {"replace", "-EUn", "f.txt", R"(a\Rb)", "X"}, "f.txt", "a\r\nb\r\nc\r\n", 0,
-         "--- f.txt\n+++ f.txt\n@@ -1,2 +1 @@\n-a\n-b\n+X\n1 处被替换.\n", "", "a\r\nb\r\nc\r\n"},
+         "--- f.txt\n+++ f.txt\n@@ -1,3 +1,2 @@\n-a\r\n-b\r\n+X\r\n c\r\n1 处被替换.\n", "", "a\r\nb\r\nc\r\n"},
         {"RegexBadPatternShowsThePlace", kUtf8, {"replace", "-E", "f.txt", "中(b", "x"}, "f.txt", "abc\r\n", 2, "",
          "FIND is not a regular expression that can be used: missing closing parenthesis (at character 4)\n    中(b\n        ^\nnothing was changed\n", "abc\r\n"},
         {"RegexMissingGroupRefused", kUtf8, {"replace", "-E", "f.txt", "(a)", "x$2"}, "f.txt", "abc\r\n", 2, "",
@@ -185,7 +185,7 @@ TEST_P(CliCaseTest, StatusOutputAndFile)
     const RunResult r = run(c.locale, c.args);
 
     EXPECT_EQ(r.status, c.status);
-    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(withoutTimes(r.out), c.out); // a dry run's diff names the file's time
     if (c.errHas && c.errHas->empty()) {
         EXPECT_EQ(r.err, "");
     } else if (c.errHas) {

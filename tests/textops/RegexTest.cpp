@@ -230,6 +230,7 @@ TEST(Regex, DryRunCountsWhatTheRealRunDoes)
             std::string hunks;
             diff.hunks.read([&](std::string_view piece) { hunks += piece; });
             std::uint64_t old = 0;
+            char last = 0;
             for (std::size_t at = 0; at < hunks.size();) {
                 std::size_t end = hunks.find('\n', at);
                 end = end == std::string::npos ? hunks.size() : end + 1;
@@ -242,6 +243,9 @@ TEST(Regex, DryRunCountsWhatTheRealRunDoes)
                     ++old;
                 else if (line[0] == '+')
                     after += line.substr(1);
+                else if (line[0] == '\\' && last == '+')
+                    after.pop_back(); // "\ No newline at end of file": the LF was the diff's own
+                last = line[0];
                 at = end;
             }
         }
