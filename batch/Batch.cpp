@@ -36,6 +36,7 @@ struct Job {
     // A file found in a folder: the folder, open, and its name there.
     std::shared_ptr<const textops::UniqueFd> folder;
     std::string name;
+    textops::FileStamp stamp; // the file as a dry run found it, when known
 };
 
 // The files found, waiting for a worker; bounded by the delivery's window.
@@ -137,7 +138,15 @@ public:
                 t.join();
         };
         try {
-            if (settings_.paths.empty()) {
+            if (!settings_.files.empty()) {
+                for (const Settings::ListedFile& file : settings_.files) {
+                    if (stopping()) {
+                        stopped_ = true;
+                        break;
+                    }
+                    queue_.push(Job{delivery_.take(), file.path, false, {}, {}, file.stamp});
+                }
+            } else if (settings_.paths.empty()) {
                 walker.walk(".", "", visit);
             } else {
                 for (const std::string& path : settings_.paths) {
@@ -293,6 +302,8 @@ private:
         options.flushGroup = &flushGroup_;
         options.folderHold = job.folder; // the rewrite may wait for its group after this job is done
         options.workFileBesideFile = true;
+        if (job.stamp.known())
+            options.expected = job.stamp;
         // A dry run's changes wait for the file's turn, beyond a bound in a
         // temporary file: the worker never waits for the delivery, and so
         // never holds a file's lock while it waits.

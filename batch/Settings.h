@@ -7,6 +7,7 @@
 
 #include "textops/FileOptions.h"
 #include "textops/search/RegexSearch.h"
+#include "textops/FileStamp.h"
 
 namespace batch {
 
@@ -29,6 +30,21 @@ struct Settings {
     // entries are then shown by their names alone. A path named here is
     // always taken (through a symbolic link, hidden or ignored too).
     std::vector<std::string> paths;
+
+    // A file to handle as it stands, with what an earlier dry run found it to
+    // be: when `stamp` is known, the file must still be that file, of that
+    // size and modification time, once it is opened and locked, else it is
+    // left alone (its outcome says Failure::Stale).
+    struct ListedFile {
+        std::string path;
+        textops::FileStamp stamp;
+    };
+    // When not empty, exactly these files are handled, in this order, and
+    // `paths` is not walked: no folder is read and no include, exclude,
+    // hidden or ignore rule applies. Each is checked as a file found in a
+    // folder is (a symbolic link unless links are followed, a binary or
+    // UTF-16 file: skipped by reason).
+    std::vector<ListedFile> files;
 
     Operation operation = Operation::Replace;
     std::string find;        // replace

@@ -31,6 +31,7 @@ enum class Failure {
     TooManyOpenFiles, // the process (EMFILE) or the system (ENFILE) may open no more files
     RegexLimit,       // matching a regular expression reached a limit (backtracking, nesting, time)
     WholeFileTooLarge, // the file is too large to be matched as one text (multi-line)
+    Stale,            // the file is no longer as an earlier look found it (FileOptions::expected)
 };
 
 } // namespace textops

@@ -130,9 +130,10 @@ FileDiff appendDiff(const TargetFile& target, bool readable, std::string_view by
 // Sets `notice` when the file could not be read for the presence check and
 // the append goes on. Sets `raced` and returns nothing when a missing file,
 // to be created for an append only if absent, was created by another
-// program first.
+// program first. Sets `stamp` once the file is open.
 Outcome appendOnce(TargetFile& target, bool resolved, int resolveError, std::string_view content, bool onlyIfAbsent,
-                   bool matchCase, const FileOptions& options, const Encoding*& encoding, Failure& notice, bool& raced)
+                   bool matchCase, const FileOptions& options, const Encoding*& encoding, Failure& notice,
+                   FileStamp& stamp, bool& raced)
 {
     // The file as it is now, when it can be read: its encoding, and whether
     // the content is in it. It stays open, and locked, until the line is
@@ -150,6 +151,11 @@ Outcome appendOnce(TargetFile& target, bool resolved, int resolveError, std::str
     // read, to be appended to unchecked, but a failure of its own.
     if (!readable && (readError == EMFILE || readError == ENFILE))
         throw FileError(Failure::CannotOpen, "open", readError);
+    if (readable)
+        stamp = FileStamp::of(target.stat());
+    // A file that an earlier look found must still be there, as it was then.
+    if (options.expected && (missing || (readable && stamp != *options.expected)))
+        throw FileError(Failure::Stale, "", 0);
     FileEncoding fileEncoding;
     if (readable) {
         fileEncoding = chooseEncoding(target.fd(), options);
@@ -236,20 +242,21 @@ Outcome appendOnce(TargetFile& target, bool resolved, int resolveError, std::str
 // The file is read, checked and appended to as one file, locked against
 // other Tarns meanwhile.
 Outcome appendUnchecked(TargetFile& target, std::string_view content, bool onlyIfAbsent, bool matchCase,
-                        const FileOptions& options, const Encoding*& encoding, Failure& notice)
+                        const FileOptions& options, const Encoding*& encoding, Failure& notice, FileStamp& stamp)
 {
     const bool resolved = target.resolve();
     const int resolveError = errno;
     bool raced = false;
     Outcome o = appendOnce(target, resolved, resolveError, content, onlyIfAbsent, matchCase, options, encoding,
-                           notice, raced);
+                           notice, stamp, raced);
     if (!raced)
         return o;
     // A missing file that another program created before we did is read and
     // checked after all; a second such race is a failure.
     target.close();
     notice = Failure::None;
-    o = appendOnce(target, resolved, resolveError, content, onlyIfAbsent, matchCase, options, encoding, notice, raced);
+    o = appendOnce(target, resolved, resolveError, content, onlyIfAbsent, matchCase, options, encoding, notice, stamp,
+                   raced);
     if (raced) {
         notice = Failure::None;
         throw FileError(Failure::AppendOpen, "open", EEXIST);
@@ -262,9 +269,12 @@ Outcome appendTo(TargetFile& target, std::string_view content, bool onlyIfAbsent
 {
     const Encoding* encoding = nullptr;
     Failure notice = Failure::None;
-    Outcome outcome = outcomeOf(
-        [&] { return appendUnchecked(target, asText(content), onlyIfAbsent, matchCase, options, encoding, notice); });
+    FileStamp stamp;
+    Outcome outcome = outcomeOf([&] {
+        return appendUnchecked(target, asText(content), onlyIfAbsent, matchCase, options, encoding, notice, stamp);
+    });
     outcome.notice = notice;
+    outcome.stamp = stamp;
     if (outcome.encoding == nullptr)
         outcome.encoding = encoding;
     return outcome;

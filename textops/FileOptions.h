@@ -2,9 +2,11 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "textops/ChangeObserver.h"
+#include "textops/FileStamp.h"
 #include "textops/Progress.h"
 #include "textops/durable/FlushGroup.h"
 #include "textops/encoding/Encoding.h"
@@ -54,6 +56,10 @@ struct FileOptions {
     // otherwise all create and remove files in one folder, and rename them
     // across folders.
     bool workFileBesideFile = false;
+    // Set: the file must still be the one this stamp describes (an earlier
+    // dry run's Outcome::stamp) when it is opened and locked, else nothing is
+    // done (Failure::Stale): what that dry run showed is what gets written.
+    std::optional<FileStamp> expected;
 };
 
 } // namespace textops

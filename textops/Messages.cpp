@@ -65,6 +65,8 @@ std::string failureText(Failure failure, const Outcome& outcome)
         return kRegexLimit;
     case Failure::WholeFileTooLarge:
         return kWholeFileTooLarge;
+    case Failure::Stale:
+        return kStale;
     }
     return {};
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "textops/Failure.h"
+#include "textops/FileStamp.h"
 #include "textops/durable/FlushTicket.h"
 #include "textops/encoding/Encoding.h"
 
@@ -34,6 +35,8 @@ struct Outcome {
     std::string workFile;
     // The encoding the file was read in, once it was known.
     const Encoding* encoding = nullptr;
+    // The file as it was opened (once locked), when it was.
+    FileStamp stamp;
     // The character that a typed text holds and the file's encoding cannot.
     char32_t character = 0;
     // With a FlushGroup: the rewrite is committed with its group; the file

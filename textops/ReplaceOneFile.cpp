@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "textops/FileError.h"
+#include "textops/FileStamp.h"
 #include "textops/OutcomeOf.h"
 #include "textops/PreviewSink.h"
 #include "textops/RewriteSink.h"
@@ -22,6 +23,7 @@ Outcome replaceOneFile(std::unique_ptr<TargetFile> ownedTarget, const FileOption
     TargetFile& target = *ownedTarget;
     std::string workFile;
     const Encoding* encoding = nullptr;
+    FileStamp stamp;
     Outcome outcome = outcomeOf([&] {
         // The file is read, and later replaced, as one file from start to end,
         // locked against other Tarns meanwhile. A dry run shares its lock: it
@@ -30,8 +32,14 @@ Outcome replaceOneFile(std::unique_ptr<TargetFile> ownedTarget, const FileOption
         const auto lock = options.preview != nullptr ? TargetFile::Lock::Shared : TargetFile::Lock::Exclusive;
         if (!target.resolve() || !target.open(O_RDONLY | O_NONBLOCK, 0, options.progress, lock)) {
             const int error = target.notRegular() ? 0 : errno;
+            // A file that an earlier look found is gone since.
+            if (options.expected && error == ENOENT)
+                throw FileError(Failure::Stale, "open", error);
             throw FileError(Failure::CannotOpen, "open", error);
         }
+        stamp = FileStamp::of(target.stat());
+        if (options.expected && stamp != *options.expected)
+            throw FileError(Failure::Stale, "", 0);
         const auto total = static_cast<std::uint64_t>(target.stat().st_size);
         const FileEncoding fileEncoding = chooseEncoding(target.fd(), options);
         encoding = fileEncoding.encoding;
@@ -77,6 +85,7 @@ Outcome replaceOneFile(std::unique_ptr<TargetFile> ownedTarget, const FileOption
         return made;
     });
     outcome.workFile = workFile;
+    outcome.stamp = stamp;
     if (outcome.encoding == nullptr)
         outcome.encoding = encoding;
     return outcome;

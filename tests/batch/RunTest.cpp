@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -36,6 +37,7 @@ public:
     std::vector<std::string> events;
     // Each file's diff, as path, a colon and its hunks.
     std::vector<std::string> changes;
+    std::map<std::string, textops::Outcome> outcomes;
     batch::Summary summary;
     int finishedCalls = 0;
     int progressCalls = 0;
@@ -55,6 +57,7 @@ public:
             c.hunks.read([&](std::string_view piece) { text += piece; });
             changes.push_back(text);
         }
+        outcomes[path] = outcome;
         if (onDone)
             onDone(path);
     }
@@ -247,6 +250,43 @@ TEST_F(BatchRunTest, DryRunOfLinkedFilesUnderAnOutsideLockGoesThrough)
     EXPECT_EQ(summary.changedFiles(), 2);
     EXPECT_EQ(summary.replacements(), 200000);
     EXPECT_EQ(listener.changes.size(), 2u);
+}
+
+// A list of files from a dry run: exactly those are handled, and one that
+// was written since the dry run found it is left alone.
+TEST_F(BatchRunTest, ListedFilesAreHandledOnlyWhileAsTheDryRunFoundThem)
+{
+    makeTree();
+    batch::Settings settings = replacing("tree");
+    settings.dryRun = true;
+    RecordingListener preview;
+    batch::run(settings, preview);
+    ASSERT_TRUE(preview.outcomes["tree/a.txt"].stamp.known());
+
+    settings.dryRun = false;
+    settings.paths.clear();
+    for (const std::string path : {"tree/b.md", "tree/a.txt", "tree/sub/c.txt", "tree/link.txt"})
+        settings.files.push_back({path, preview.outcomes[path].stamp});
+    // The same size, written a second later: only the time tells.
+    writeBytes("tree/sub/c.txt", "say hellO\r\n");
+    const fs::file_time_type later = fs::last_write_time("tree/sub/c.txt") + std::chrono::seconds(1);
+    fs::last_write_time("tree/sub/c.txt", later);
+    RecordingListener replace;
+    const batch::Summary summary = batch::run(settings, replace);
+
+    EXPECT_EQ(replace.events, (std::vector<std::string>{
+                                  "tree/b.md: done 1",
+                                  "tree/a.txt: done 1",
+                                  "tree/sub/c.txt: failed 0",
+                                  "tree/link.txt: skipped symbolic link",
+                              }));
+    EXPECT_EQ(replace.outcomes["tree/sub/c.txt"].failure, textops::Failure::Stale);
+    EXPECT_EQ(readBytes("tree/sub/c.txt"), "say hellO\r\n");
+    EXPECT_EQ(fs::last_write_time("tree/sub/c.txt"), later);
+    EXPECT_EQ(readBytes("tree/a.txt"), "bye\r\n");
+    EXPECT_EQ(readBytes("tree/.hidden.txt"), "hello\r\n"); // not listed
+    EXPECT_EQ(summary.changedFiles(), 2);
+    EXPECT_EQ(summary.failedPaths(), std::vector<std::string>{"tree/sub/c.txt"});
 }
 
 // Many files and many workers: each file's event in path order, and no two

@@ -495,3 +495,83 @@ TEST(FileLock, WaitCanBeStopped)
 }
 
 } // namespace
+
+// A dry run's observer that keeps nothing.
+struct NoObserver : textops::ChangeObserver {
+    void lineChanged(const textops::Encoding&, std::uint64_t, std::string_view, std::string_view) override {}
+    void appended(const textops::Encoding&, std::string_view) override {}
+};
+
+// A stamp from an earlier look (a dry run): the operation goes ahead only on
+// the same file, of the same size and modification time, and leaves any
+// other alone, its bytes and its time.
+TEST(FileStamp, OperationOnlyOnTheFileAsItWasStamped)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> change;
+        bool stale;
+    };
+    const Case cases[] = {
+        {"as it was", [](const std::string&) {}, false},
+        {"grown", [](const std::string& p) { writeBytes(p, kBytes + "x"); }, true},
+        {"same size, written later",
+         [](const std::string& p) {
+             struct stat st {};
+             ASSERT_EQ(::stat(p.c_str(), &st), 0);
+             writeBytes(p, "one OLD line\r\ntwo old lines\r\n");
+             const timespec times[2] = {st.st_atim, {st.st_mtim.tv_sec + 1, st.st_mtim.tv_nsec}};
+             ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), times, 0), 0);
+         },
+         true},
+        {"another file with the same bytes and time in its place",
+         [](const std::string& p) {
+             struct stat st {};
+             ASSERT_EQ(::stat(p.c_str(), &st), 0);
+             writeBytes(p + ".new", kBytes);
+             const timespec times[2] = {st.st_atim, st.st_mtim};
+             ASSERT_EQ(::utimensat(AT_FDCWD, (p + ".new").c_str(), times, 0), 0);
+             ASSERT_EQ(::rename((p + ".new").c_str(), p.c_str()), 0);
+         },
+         true},
+        {"gone", [](const std::string& p) { ASSERT_EQ(::unlink(p.c_str()), 0); }, true},
+    };
+    for (const bool appending : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (appending ? ", append" : ", replace"));
+            TempFolder dir;
+            const std::string path = dir.file("f.txt");
+            writeBytes(path, kBytes);
+            textops::FileOptions look;
+            NoObserver preview;
+            look.preview = &preview;
+            const Outcome first = appending ? textops::appendLine(path, "three", false, true, look)
+                                            : textops::replaceInFile(path, "old", "new", true, look);
+            ASSERT_TRUE(first.stamp.known());
+            c.change(path);
+            const bool existed = ::access(path.c_str(), F_OK) == 0;
+            const std::string before = existed ? readBytes(path) : std::string();
+            struct stat was {};
+            ::stat(path.c_str(), &was);
+
+            textops::FileOptions options;
+            options.expected = first.stamp;
+            const Outcome o = appending ? textops::appendLine(path, "three", false, true, options)
+                                        : textops::replaceInFile(path, "old", "new", true, options);
+            if (!c.stale) {
+                EXPECT_TRUE(o.done());
+                continue;
+            }
+            EXPECT_EQ(o.failure, Failure::Stale);
+            EXPECT_EQ(messages::failureText(o.failure, o), messages::kStale);
+            EXPECT_EQ(::access(path.c_str(), F_OK) == 0, existed);
+            if (existed) {
+                struct stat now {};
+                ASSERT_EQ(::stat(path.c_str(), &now), 0);
+                EXPECT_EQ(readBytes(path), before);
+                EXPECT_EQ(now.st_mtim.tv_sec, was.st_mtim.tv_sec);
+                EXPECT_EQ(now.st_mtim.tv_nsec, was.st_mtim.tv_nsec);
+            }
+        }
+    }
+}
