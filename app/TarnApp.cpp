@@ -1,6 +1,10 @@
 #include "app/TarnApp.h"
 
-#include "platform/CommandLineInfo.h"
+#include <QFile>
+#include <QPointer>
+
+#include "app/TarnCommandLineInfo.h"
+#include "batchui/BatchWindow.h"
 #include "platform/ControlFactory.h"
 #include "ui/TarnDlg.h"
 #include "web/WebBrowser2.h"
@@ -8,20 +12,52 @@
 
 CTarnApp theApp;
 
+namespace {
+
+// The window for many files, opened from the dialog's menu: one at a time,
+// brought to the front when it is open already. It belongs to the dialog's
+// window, so that the modal dialog does not block it, and it closes with the
+// dialog (stopping what it runs, which leaves the file in hand as it was).
+void openBatchWindow(CTarnDlg& dlg)
+{
+    static QPointer<batchui::BatchWindow> window;
+    if (!window) {
+        window = new batchui::BatchWindow(dlg.GetSafeWidget());
+        window->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+} // namespace
+
 bool CTarnApp::InitInstance()
 {
     ForgetWebEngineRenderingSetting();
+
+    CTarnCommandLineInfo cmdInfo;
+    ParseCommandLine(cmdInfo);
+
+    // "tarn --folder [DIR]": the window for many files alone; the program
+    // ends when it closes.
+    if (cmdInfo.m_bFolder) {
+        auto* window = new batchui::BatchWindow;
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        if (!cmdInfo.m_strFileName.empty())
+            window->setFolder(QFile::decodeName(QByteArray::fromStdString(cmdInfo.m_strFileName)));
+        window->show();
+        return true;
+    }
 
     // The advertisement panel is a hosted control.
     AfxEnableControlContainer();
     CWebBrowser2::RegisterControl();
 
     // "tarn FILE", as the desktop starts it for a file, fills both file fields.
-    CCommandLineInfo cmdInfo;
-    ParseCommandLine(cmdInfo);
-
     CTarnDlg dlg;
     dlg.SetStartFile(cmdInfo.m_strFileName);
+    dlg.SetBatchReplaceOpener([&dlg] { openBatchWindow(dlg); });
     m_pMainWnd = &dlg;
     dlg.DoModal();
     m_pMainWnd = nullptr;

@@ -7,6 +7,7 @@ enum : int {
     IDD_ABOUTBOX = 100,
     IDS_ABOUTBOX = 101,
     IDD_MAIN_DIALOG = 102,
+    IDS_BATCHREPLACE = 103,
     IDR_MAINFRAME = 128,
 
     IDC_FIND_REPLACE = 1000,
@@ -25,8 +26,8 @@ enum : int {
     IDC_AD_BROWSER = 1013,
 };
 
-// The system-menu command of the About box.
-enum : unsigned { IDM_ABOUTBOX = 0x0010 };
+// The system-menu commands: the About box, the window for many files.
+enum : unsigned { IDM_ABOUTBOX = 0x0010, IDM_BATCHREPLACE = 0x0020 };
 
 // The string resource `id` (UTF-8), empty when there is none.
 std::string LoadResourceString(int id);

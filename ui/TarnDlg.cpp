@@ -132,6 +132,8 @@ bool CTarnDlg::OnInitDialog()
         const std::string strAboutMenu = LoadResourceString(IDS_ABOUTBOX);
         if (!strAboutMenu.empty()) {
             pSysMenu->AppendMenu(MF_SEPARATOR);
+            if (m_openBatchReplace)
+                pSysMenu->AppendMenu(MF_STRING, IDM_BATCHREPLACE, LoadResourceString(IDS_BATCHREPLACE));
             pSysMenu->AppendMenu(MF_STRING, IDM_ABOUTBOX, strAboutMenu);
         }
     }
@@ -174,6 +176,8 @@ void CTarnDlg::OnSysCommand(unsigned nID, std::intptr_t lParam)
     if ((nID & 0xFFF0) == IDM_ABOUTBOX) {
         CAboutDlg dlgAbout;
         dlgAbout.DoModal();
+    } else if ((nID & 0xFFF0) == IDM_BATCHREPLACE && m_openBatchReplace) {
+        m_openBatchReplace();
     } else {
         CDialog::OnSysCommand(nID, lParam);
     }

@@ -34,6 +34,10 @@ public:
     };
     static UpdateCheck SetUpdateCheck(UpdateCheck check);
 
+    // Opens the window that replaces in many files (批量替换); the system
+    // menu offers it, beside the About box, once this is set.
+    void SetBatchReplaceOpener(std::function<void()> open) { m_openBatchReplace = std::move(open); }
+
     // Whether the update check has yet to come to its end.
     bool UpdateCheckRunning() const { return m_updateCheck.IsRunning(); }
 
@@ -71,6 +75,7 @@ private:
     void StartPanel();
 
     std::string m_strStartFile;
+    std::function<void()> m_openBatchReplace;
     CWorkerThread m_updateCheck;
     std::optional<std::string> m_strPublished;
 };

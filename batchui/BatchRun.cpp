@@ -1,0 +1,235 @@
+#include "batchui/BatchRun.h"
+
+#include <algorithm>
+#include <utility>
+
+#include <QTimer>
+
+#include "batch/Batch.h"
+#include "batch/Listener.h"
+
+namespace batchui {
+
+namespace {
+
+// Events reach the window at most this often while a run goes on.
+constexpr qint64 kDeliveryIntervalMs = 40;
+
+} // namespace
+
+// The listener on the engine's threads: each path's events come together, so
+// the changes told ahead of a file's end are gathered until it ends.
+class BatchRun::Collector final : public batch::Listener {
+public:
+    explicit Collector(BatchRun& run) : run_(run) {}
+
+    void fileDone(const std::string& path, const textops::Outcome& outcome, const batch::FileChanges& changes) override
+    {
+        gather(path, changes);
+        held_.kind = RunEvent::Kind::Done;
+        held_.path = path;
+        held_.outcome = outcome;
+        run_.push(std::exchange(held_, RunEvent{}));
+        heldBytes_ = 0;
+    }
+
+    void fileChanges(const std::string& path, const batch::FileChanges& changes) override { gather(path, changes); }
+
+    void fileSkipped(const std::string& path, batch::SkipReason reason, int error) override
+    {
+        RunEvent e;
+        e.kind = RunEvent::Kind::Skipped;
+        e.path = path;
+        e.reason = reason;
+        e.error = error;
+        run_.push(std::move(e));
+    }
+
+    void fileFailed(const std::string& path, int error, const std::string& what) override
+    {
+        held_ = RunEvent{}; // what a failed file's dry run told ahead goes with it
+        heldBytes_ = 0;
+        RunEvent e;
+        e.kind = RunEvent::Kind::Failed;
+        e.path = path;
+        e.error = error;
+        e.message = what;
+        run_.push(std::move(e));
+    }
+
+    void notice(const std::string& path, const std::string& message) override
+    {
+        RunEvent e;
+        e.kind = RunEvent::Kind::Notice;
+        e.path = path;
+        e.message = message;
+        run_.push(std::move(e));
+    }
+
+    void progress(std::uint64_t filesDone, const std::string& current) override { run_.progressed(filesDone, current); }
+
+    void finished(const batch::Summary&) override {}
+
+private:
+    // Keeps the first changes of the file, and counts the others.
+    void gather(const std::string& path, const batch::FileChanges& changes)
+    {
+        if (held_.path != path) {
+            held_ = RunEvent{};
+            held_.path = path;
+            heldBytes_ = 0;
+        }
+        if (changes.encoding != nullptr)
+            held_.changesEncoding = changes.encoding;
+        for (const batch::Change& c : changes.changes) {
+            if (held_.changes.size() >= kChangesKept || heldBytes_ >= kChangeBytesKept) {
+                ++held_.changesLeftOut;
+                continue;
+            }
+            heldBytes_ += c.before.size() + c.after.size();
+            held_.changes.push_back(c);
+        }
+    }
+
+    BatchRun& run_;
+    RunEvent held_;
+    std::size_t heldBytes_ = 0;
+};
+
+BatchRun::BatchRun(QObject* parent) : QObject(parent) {}
+
+BatchRun::~BatchRun()
+{
+    abandon();
+}
+
+void BatchRun::start(batch::Settings settings)
+{
+    abandon();
+    stop_ = false;
+    filesDone_ = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        pending_.clear();
+        wakePending_ = false;
+        current_.clear();
+        summary_ = batch::Summary();
+        error_ = nullptr;
+    }
+    sinceDelivery_.invalidate();
+    const unsigned generation = ++generation_;
+    thread_ = std::thread([this, settings = std::move(settings), generation] {
+        Collector collector(*this);
+        batch::Summary summary;
+        std::exception_ptr error;
+        try {
+            summary = batch::run(settings, collector, &stop_);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            summary_ = summary;
+            error_ = error;
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation] {
+                if (generation == generation_)
+                    ended();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void BatchRun::stop()
+{
+    stop_ = true;
+}
+
+void BatchRun::abandon()
+{
+    if (!thread_.joinable())
+        return;
+    stop_ = true;
+    thread_.join();
+    ++generation_; // its end, still on its way, is not told
+    std::lock_guard<std::mutex> lock(mutex_);
+    pending_.clear();
+}
+
+QString BatchRun::currentFile() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return QString::fromStdString(current_);
+}
+
+void BatchRun::push(RunEvent event)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    pending_.push_back(std::move(event));
+    if (wakePending_)
+        return;
+    wakePending_ = true;
+    const unsigned generation = generation_;
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation] {
+            if (generation != generation_)
+                return;
+            // The first events go out at once; later ones wait for the interval.
+            const qint64 wait = sinceDelivery_.isValid() ? kDeliveryIntervalMs - sinceDelivery_.elapsed() : 0;
+            if (wait > 0)
+                QTimer::singleShot(wait, this, [this, generation] {
+                    if (generation == generation_)
+                        deliver();
+                });
+            else
+                deliver();
+        },
+        Qt::QueuedConnection);
+}
+
+void BatchRun::progressed(std::uint64_t filesDone, const std::string& current)
+{
+    filesDone_.store(std::max(filesDone_.load(std::memory_order_relaxed), filesDone), std::memory_order_relaxed);
+    std::lock_guard<std::mutex> lock(mutex_);
+    current_ = current;
+}
+
+void BatchRun::deliver()
+{
+    std::vector<RunEvent> events;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        events.swap(pending_);
+        wakePending_ = false;
+    }
+    sinceDelivery_.start();
+    if (!events.empty())
+        emit eventsArrived(events);
+}
+
+void BatchRun::ended()
+{
+    thread_.join();
+    deliver();
+    batch::Summary summary;
+    QString error;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        summary = summary_;
+        if (error_) {
+            try {
+                std::rethrow_exception(error_);
+            } catch (const std::exception& e) {
+                error = QString::fromLocal8Bit(e.what());
+            } catch (...) {
+                error = QStringLiteral("?");
+            }
+        }
+    }
+    emit finished(summary, error);
+}
+
+} // namespace batchui

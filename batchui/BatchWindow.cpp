@@ -1,0 +1,604 @@
+#include "batchui/BatchWindow.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QSplitter>
+#include <QTimer>
+#include <QTreeView>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "batchui/BatchRun.h"
+#include "batchui/DiffView.h"
+#include "batchui/DisplayText.h"
+#include "batchui/FileListModel.h"
+#include "batchui/SummaryDialog.h"
+
+namespace batchui {
+
+namespace {
+
+// A rewritten file keeps its old content beside it under its name plus this.
+constexpr char kBackupSuffix[] = ".bak";
+
+// "*.txt; *.ini" as globs, without the empty ones.
+std::vector<std::string> patternsOf(const QString& text)
+{
+    std::vector<std::string> globs;
+    for (const QString& part : text.split(QLatin1Char(';'))) {
+        const QString glob = part.trimmed();
+        if (!glob.isEmpty())
+            globs.push_back(QFile::encodeName(glob).toStdString());
+    }
+    return globs;
+}
+
+QComboBox* historyBox(QWidget* parent)
+{
+    auto* box = new QComboBox(parent);
+    box->setEditable(true);
+    box->setInsertPolicy(QComboBox::NoInsert);
+    // No completion from the history: Enter takes the text as typed.
+    box->setCompleter(nullptr);
+    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    box->setMinimumContentsLength(12);
+    box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    return box;
+}
+
+void fillHistory(QComboBox* box, const QStringList& history, const QString& current)
+{
+    const QSignalBlocker block(box);
+    box->clear();
+    box->addItems(history);
+    box->setCurrentIndex(-1);
+    box->setEditText(current);
+}
+
+} // namespace
+
+BatchWindow::BatchWindow(QWidget* parent) : QWidget(parent, Qt::Window)
+{
+    setWindowTitle(QStringLiteral("批量替换"));
+    setAcceptDrops(true);
+    model_ = new FileListModel(this);
+    run_ = new BatchRun(this);
+    progressTimer_ = new QTimer(this);
+    progressTimer_->setInterval(100);
+    buildLayout();
+    loadRemembered();
+
+    connect(run_, &BatchRun::eventsArrived, this, &BatchWindow::eventsArrived);
+    connect(run_, &BatchRun::finished, this, &BatchWindow::runEnded);
+    connect(progressTimer_, &QTimer::timeout, this, &BatchWindow::updateProgress);
+    connect(model_, &FileListModel::checkedChanged, this, [this] {
+        if (phase_ == Phase::Idle && havePreview_)
+            updateProgress();
+        updateButtons();
+    });
+    connect(list_->selectionModel(), &QItemSelectionModel::currentChanged, this, &BatchWindow::showSelected);
+    connect(model_, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& from, const QModelIndex& to) {
+        const QModelIndex current = list_->currentIndex();
+        if (current.isValid() && current.parent() == from.parent() && current.row() >= from.row() &&
+            current.row() <= to.row())
+            showSelected();
+    });
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] { diff_->showNothing(); });
+    updateButtons();
+
+    // Sized for a screen of 800 x 600 at the font's size; a larger desktop
+    // scale factor scales it with the font.
+    const int line = fontMetrics().height();
+    QSize size(62 * line, 42 * line);
+    if (const QScreen* screen = this->screen()) {
+        const QSize room = screen->availableGeometry().size() * 95 / 100;
+        size = size.boundedTo(room);
+    }
+    resize(size);
+}
+
+BatchWindow::~BatchWindow()
+{
+    // The engine's thread ends before the window's parts go.
+    run_->abandon();
+}
+
+void BatchWindow::buildLayout()
+{
+    auto* folderLabel = new QLabel(QStringLiteral("文件夹(&D)："), this);
+    folder_ = new QLineEdit(this);
+    folderLabel->setBuddy(folder_);
+    browse_ = new QPushButton(QStringLiteral("浏览(&W)…"), this);
+
+    auto* findLabel = new QLabel(QStringLiteral("查找(&F)："), this);
+    find_ = historyBox(this);
+    findLabel->setBuddy(find_);
+    matchCase_ = new QCheckBox(QStringLiteral("匹配大小写(&C)"), this);
+
+    auto* replaceLabel = new QLabel(QStringLiteral("替换为(&R)："), this);
+    replace_ = historyBox(this);
+    replaceLabel->setBuddy(replace_);
+
+    auto* includeLabel = new QLabel(QStringLiteral("文件名(&I)："), this);
+    includes_ = new QLineEdit(this);
+    includes_->setPlaceholderText(QStringLiteral("全部文件，或如 *.txt;*.ini"));
+    includes_->setToolTip(QStringLiteral("只处理文件名符合这些模式的文件，以分号隔开"));
+    includeLabel->setBuddy(includes_);
+    auto* excludeLabel = new QLabel(QStringLiteral("排除(&X)："), this);
+    excludes_ = new QLineEdit(this);
+    excludes_->setPlaceholderText(QStringLiteral("如 *.log;build"));
+    excludes_->setToolTip(QStringLiteral("不处理名称符合这些模式的文件和文件夹，以分号隔开"));
+    excludeLabel->setBuddy(excludes_);
+
+    hidden_ = new QCheckBox(QStringLiteral("包含隐藏文件(&H)"), this);
+    gitIgnore_ = new QCheckBox(QStringLiteral("忽略 .gitignore 中的文件(&G)"), this);
+    gitIgnore_->setChecked(true);
+    backup_ = new QCheckBox(QStringLiteral("备份原文件(&B)"), this);
+    backup_->setToolTip(QStringLiteral("改动的文件把原来的内容保存在同一文件夹中，文件名后加 %1")
+                            .arg(QLatin1String(kBackupSuffix)));
+
+    preview_ = new QPushButton(QStringLiteral("预览(&P)"), this);
+    replaceButton_ = new QPushButton(QStringLiteral("替换(&A)"), this);
+    stop_ = new QPushButton(QStringLiteral("停止(&S)"), this);
+
+    list_ = new QTreeView(this);
+    list_->setModel(model_);
+    list_->setUniformRowHeights(true);
+    list_->setAllColumnsShowFocus(true);
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list_->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto* checkAll = new QAction(QStringLiteral("全部勾选(&K)"), list_);
+    auto* uncheckAll = new QAction(QStringLiteral("全部不勾选(&U)"), list_);
+    list_->addAction(checkAll);
+    list_->addAction(uncheckAll);
+    connect(checkAll, &QAction::triggered, this, [this] { model_->setAllChecked(true); });
+    connect(uncheckAll, &QAction::triggered, this, [this] { model_->setAllChecked(false); });
+    QHeaderView* header = list_->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(FileListModel::FileColumn, QHeaderView::Stretch);
+    const int ch = fontMetrics().averageCharWidth();
+    const int wide = fontMetrics().horizontalAdvance(QStringLiteral("汉"));
+    header->resizeSection(FileListModel::EncodingColumn, 8 * ch + wide);
+    header->resizeSection(FileListModel::CountColumn, 4 * wide);
+    header->resizeSection(FileListModel::NoteColumn, 14 * wide);
+    auto* listLabel = new QLabel(QStringLiteral("文件(&L)："), this);
+    listLabel->setBuddy(list_);
+
+    diff_ = new DiffView(this);
+    auto* splitter = new QSplitter(Qt::Vertical, this);
+    auto* listPane = new QWidget(splitter);
+    auto* listLayout = new QVBoxLayout(listPane);
+    listLayout->setContentsMargins(0, 0, 0, 0);
+    listLayout->addWidget(listLabel);
+    listLayout->addWidget(list_);
+    splitter->addWidget(listPane);
+    splitter->addWidget(diff_);
+    splitter->setStretchFactor(0, 3);
+    splitter->setStretchFactor(1, 2);
+    splitter->setChildrenCollapsible(false);
+
+    status_ = new QLabel(this);
+    status_->setWordWrap(true);
+    status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    current_ = new QLabel(this);
+    progress_ = new QProgressBar(this);
+    progress_->setTextVisible(true);
+    progress_->setMaximumWidth(20 * wide);
+    progress_->hide();
+
+    auto* fields = new QGridLayout;
+    fields->addWidget(folderLabel, 0, 0);
+    fields->addWidget(folder_, 0, 1, 1, 3);
+    fields->addWidget(browse_, 0, 4);
+    fields->addWidget(findLabel, 1, 0);
+    fields->addWidget(find_, 1, 1, 1, 3);
+    fields->addWidget(matchCase_, 1, 4);
+    fields->addWidget(replaceLabel, 2, 0);
+    fields->addWidget(replace_, 2, 1, 1, 3);
+    fields->addWidget(includeLabel, 3, 0);
+    fields->addWidget(includes_, 3, 1);
+    fields->addWidget(excludeLabel, 3, 2);
+    fields->addWidget(excludes_, 3, 3);
+    fields->setColumnStretch(1, 1);
+    fields->setColumnStretch(3, 1);
+
+    auto* options = new QHBoxLayout;
+    options->addWidget(hidden_);
+    options->addWidget(gitIgnore_);
+    options->addWidget(backup_);
+    options->addStretch(1);
+    options->addWidget(preview_);
+    options->addWidget(replaceButton_);
+    options->addWidget(stop_);
+
+    auto* statusRow = new QHBoxLayout;
+    statusRow->addWidget(status_, 1);
+    statusRow->addWidget(progress_);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(fields);
+    layout->addLayout(options);
+    layout->addWidget(splitter, 1);
+    layout->addLayout(statusRow);
+    layout->addWidget(current_);
+
+    // Tab goes in reading order: row by row, left to right.
+    QWidget* order[] = {folder_, browse_,  find_,  matchCase_,     replace_, includes_, excludes_, hidden_,
+                        gitIgnore_, backup_, preview_, replaceButton_, stop_,    list_,     diff_};
+    for (std::size_t k = 1; k < std::size(order); ++k)
+        setTabOrder(order[k - 1], order[k]);
+
+    connect(browse_, &QPushButton::clicked, this, [this] {
+        const QString chosen = QFileDialog::getExistingDirectory(
+            this, QStringLiteral("选择文件夹"), folder_->text(),
+            QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+        if (!chosen.isEmpty())
+            setFolder(chosen);
+    });
+    connect(preview_, &QPushButton::clicked, this, &BatchWindow::preview);
+    connect(replaceButton_, &QPushButton::clicked, this, &BatchWindow::replace);
+    connect(stop_, &QPushButton::clicked, this, &BatchWindow::stop);
+    // Enter in a field runs the preview.
+    for (QLineEdit* edit : {folder_, find_->lineEdit(), replace_->lineEdit(), includes_, excludes_})
+        connect(edit, &QLineEdit::returnPressed, this, &BatchWindow::preview);
+    // A field changed after the preview makes it stale: 替换 waits for a new one.
+    for (QLineEdit* edit : {folder_, find_->lineEdit(), replace_->lineEdit(), includes_, excludes_}) {
+        connect(edit, &QLineEdit::textChanged, this, &BatchWindow::fieldsChanged);
+        // A folder dropped on a field goes to the folder field, not into its text.
+        edit->installEventFilter(this);
+    }
+    for (QCheckBox* box : {matchCase_, hidden_, gitIgnore_, backup_})
+        connect(box, &QCheckBox::toggled, this, &BatchWindow::fieldsChanged);
+}
+
+void BatchWindow::loadRemembered()
+{
+    remembered_ = RememberedFields::load();
+    {
+        const QSignalBlocker block(folder_);
+        folder_->setText(remembered_.folder);
+    }
+    includes_->setText(remembered_.includes);
+    excludes_->setText(remembered_.excludes);
+    fillHistory(find_, remembered_.finds, remembered_.finds.value(0));
+    fillHistory(replace_, remembered_.replacements, remembered_.replacements.value(0));
+}
+
+void BatchWindow::saveRemembered()
+{
+    remembered_.folder = folder_->text();
+    remembered_.includes = includes_->text();
+    remembered_.excludes = excludes_->text();
+    remembered_.save();
+}
+
+void BatchWindow::setFolder(const QString& folder)
+{
+    folder_->setText(QDir::toNativeSeparators(folder));
+}
+
+bool BatchWindow::settingsFromFields(batch::Settings& settings)
+{
+    auto refuse = [this](const QString& text, QWidget* field) {
+        QMessageBox::warning(this, windowTitle(), text);
+        field->setFocus();
+        return false;
+    };
+    const QString folder = folder_->text().trimmed();
+    if (folder.isEmpty())
+        return refuse(QStringLiteral("请先选择要在其中查找的文件夹。"), folder_);
+    const QFileInfo info(folder);
+    if (!info.isDir())
+        return refuse(QStringLiteral("找不到文件夹“%1”。").arg(folder), folder_);
+    const QString find = find_->currentText();
+    if (find.isEmpty())
+        return refuse(QStringLiteral("请输入要查找的内容。"), find_);
+
+    settings = batch::Settings();
+    settings.paths = {QFile::encodeName(QDir::cleanPath(info.absoluteFilePath())).toStdString()};
+    settings.find = find.toStdString();
+    settings.replacement = replace_->currentText().toStdString();
+    settings.textForm = textops::TextForm::Utf8;
+    settings.matchCase = matchCase_->isChecked();
+    settings.selection.hidden = hidden_->isChecked();
+    settings.selection.noIgnore = !gitIgnore_->isChecked();
+    if (backup_->isChecked())
+        settings.backupSuffix = kBackupSuffix;
+    settings.selection.includes = patternsOf(includes_->text());
+    settings.selection.excludes = patternsOf(excludes_->text());
+    settings.jobs = jobs_;
+    return true;
+}
+
+void BatchWindow::preview()
+{
+    if (phase_ != Phase::Idle)
+        return;
+    batch::Settings settings;
+    if (!settingsFromFields(settings))
+        return;
+
+    // The texts go to the top of their histories.
+    const QString find = find_->currentText();
+    const QString replacement = replace_->currentText();
+    RememberedFields::remember(remembered_.finds, find);
+    RememberedFields::remember(remembered_.replacements, replacement);
+    fillHistory(find_, remembered_.finds, find);
+    fillHistory(replace_, remembered_.replacements, replacement);
+    saveRemembered();
+
+    if (summary_ != nullptr)
+        summary_->close();
+    model_->reset(settings.paths.front());
+    settings.dryRun = true;
+    previewed_ = settings;
+    havePreview_ = true;
+    previewComplete_ = false;
+    stale_ = false;
+    stopAsked_ = false;
+    phase_ = Phase::Previewing;
+    run_->start(settings);
+    progress_->setRange(0, 0);
+    progress_->show();
+    progressTimer_->start();
+    updateProgress();
+    updateButtons();
+}
+
+void BatchWindow::replace()
+{
+    if (phase_ != Phase::Idle || !havePreview_ || stale_ || model_->checkedCount() == 0)
+        return;
+    batch::Settings settings = previewed_;
+    settings.dryRun = false;
+    settings.files = model_->checkedFiles();
+    report_ = std::make_unique<ReplaceReport>(static_cast<int>(settings.files.size()));
+    model_->setCheckable(false);
+    stopAsked_ = false;
+    phase_ = Phase::Replacing;
+    run_->start(std::move(settings));
+    progress_->setRange(0, model_->checkedCount());
+    progress_->setValue(0);
+    progress_->show();
+    progressTimer_->start();
+    updateProgress();
+    updateButtons();
+}
+
+void BatchWindow::stop()
+{
+    if (phase_ == Phase::Idle)
+        return;
+    stopAsked_ = true;
+    run_->stop();
+    updateProgress();
+    updateButtons();
+}
+
+void BatchWindow::eventsArrived(const std::vector<RunEvent>& events)
+{
+    if (phase_ == Phase::Previewing) {
+        const bool hadFiles = model_->fileCount() > 0;
+        model_->addPreviewEvents(events);
+        // The first file found shows its changes at once.
+        if (!hadFiles && model_->fileCount() > 0 && !list_->currentIndex().isValid())
+            list_->setCurrentIndex(model_->index(0, 0));
+    } else if (phase_ == Phase::Replacing) {
+        model_->addReplaceEvents(events);
+        report_->add(events, *model_);
+    }
+}
+
+void BatchWindow::runEnded(const batch::Summary& summary, const QString& error)
+{
+    progressTimer_->stop();
+    progress_->hide();
+    const Phase ended = phase_;
+    phase_ = Phase::Idle;
+    if (ended == Phase::Previewing) {
+        previewComplete_ = !summary.stopped() && error.isEmpty();
+    } else if (ended == Phase::Replacing) {
+        model_->finishReplace();
+        report_->setStopped(summary.stopped());
+        havePreview_ = false; // the files are written: what was previewed is past
+    }
+    updateProgress();
+    updateButtons();
+    if (!error.isEmpty())
+        QMessageBox::warning(this, windowTitle(), QStringLiteral("出错，操作没有做完：%1").arg(error));
+    if (ended == Phase::Replacing)
+        showSummary();
+    emit runFinished();
+}
+
+void BatchWindow::showSummary()
+{
+    if (summary_ != nullptr)
+        summary_->close();
+    summary_ = new SummaryDialog(*report_, this);
+    summary_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(summary_, &SummaryDialog::fileChosen, this, &BatchWindow::selectFile);
+    connect(summary_, &QObject::destroyed, this, [this] { summary_ = nullptr; });
+    summary_->open();
+}
+
+void BatchWindow::selectFile(const std::string& path)
+{
+    const QModelIndex index = model_->indexOfFile(path);
+    if (!index.isValid())
+        return;
+    list_->setCurrentIndex(index);
+    list_->scrollTo(index);
+}
+
+void BatchWindow::showSelected()
+{
+    const QModelIndex index = list_->currentIndex();
+    if (const FileListModel::File* f = model_->fileAt(index))
+        diff_->showFile(*f);
+    else if (const FileListModel::Other* o = model_->otherAt(index))
+        diff_->showOther(*o);
+    else
+        diff_->showNothing();
+}
+
+void BatchWindow::fieldsChanged()
+{
+    if (havePreview_ && !stale_ && phase_ != Phase::Replacing) {
+        stale_ = true;
+        updateProgress();
+        updateButtons();
+    }
+}
+
+void BatchWindow::updateButtons()
+{
+    preview_->setEnabled(phase_ == Phase::Idle);
+    replaceButton_->setEnabled(phase_ == Phase::Idle && havePreview_ && !stale_ && model_->checkedCount() > 0);
+    stop_->setEnabled(phase_ != Phase::Idle && !stopAsked_);
+}
+
+void BatchWindow::updateProgress()
+{
+    const int skipped = model_->groupSize(FileListModel::Group::Skipped);
+    const int failed = model_->groupSize(FileListModel::Group::Failed);
+    QString text;
+    switch (phase_) {
+    case Phase::Previewing:
+        text = QStringLiteral("正在预览：已检查 %1 个文件，%2 个文件中有 %3 处可以替换。")
+                   .arg(run_->filesDone())
+                   .arg(model_->fileCount())
+                   .arg(model_->replacements());
+        if (stopAsked_)
+            text += QStringLiteral("正在停止……");
+        break;
+    case Phase::Replacing:
+        progress_->setValue(static_cast<int>(std::min<std::uint64_t>(run_->filesDone(), progress_->maximum())));
+        text = QStringLiteral("正在替换：已处理 %1 / %2 个文件。").arg(run_->filesDone()).arg(progress_->maximum());
+        if (stopAsked_)
+            text += QStringLiteral("正在停止……");
+        break;
+    case Phase::Idle:
+        if (report_ && !havePreview_) {
+            text = (report_->untouched() > 0 && report_->stopped() ? QStringLiteral("替换已停止：")
+                                                                   : QStringLiteral("替换完成："))
+                   + QStringLiteral("已改动 %1 个文件，共替换 %2 处。")
+                         .arg(report_->changedFiles())
+                         .arg(report_->replacements());
+            if (!report_->failures().empty())
+                text += QStringLiteral("%1 个文件失败。").arg(report_->failures().size());
+        } else if (havePreview_) {
+            text = (previewComplete_ ? QStringLiteral("预览完成：") : QStringLiteral("预览已停止，只列出了停止前找到的文件："))
+                   + QStringLiteral("%1 个文件中共有 %2 处可以替换，已勾选 %3 个文件（%4 处）；%5 个文件没有找到")
+                         .arg(model_->fileCount())
+                         .arg(model_->replacements())
+                         .arg(model_->checkedCount())
+                         .arg(model_->checkedReplacements())
+                         .arg(model_->unchangedCount());
+            if (skipped > 0)
+                text += QStringLiteral("，跳过 %1 个").arg(skipped);
+            if (failed > 0)
+                text += QStringLiteral("，%1 个无法处理").arg(failed);
+            text += QStringLiteral("。");
+            if (stale_)
+                text += QStringLiteral("查找条件已改动，请重新预览后再替换。");
+        }
+        for (const QString& notice : model_->notices())
+            text += QStringLiteral("\n注意：") + notice;
+        break;
+    }
+    status_->setText(text);
+    const QString current = phase_ == Phase::Idle ? QString() : displayPath(run_->currentFile().toStdString());
+    current_->setText(current_->fontMetrics().elidedText(current, Qt::ElideMiddle, std::max(100, current_->width())));
+}
+
+void BatchWindow::closeEvent(QCloseEvent* event)
+{
+    // Files done stay done; the one in hand is left as it was.
+    run_->abandon();
+    phase_ = Phase::Idle;
+    saveRemembered();
+    event->accept();
+}
+
+void BatchWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && phase_ != Phase::Idle) {
+        stop();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+QString BatchWindow::droppedFolder(const QMimeData* mime) const
+{
+    if (mime == nullptr || !mime->hasUrls())
+        return {};
+    for (const QUrl& url : mime->urls()) {
+        if (!url.isLocalFile())
+            continue;
+        const QFileInfo info(url.toLocalFile());
+        // A file dropped stands for its folder.
+        if (info.isDir())
+            return info.absoluteFilePath();
+        if (info.exists())
+            return info.absolutePath();
+    }
+    return {};
+}
+
+void BatchWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!droppedFolder(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void BatchWindow::dropEvent(QDropEvent* event)
+{
+    const QString folder = droppedFolder(event->mimeData());
+    if (folder.isEmpty())
+        return;
+    setFolder(folder);
+    event->acceptProposedAction();
+}
+
+bool BatchWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        const QString folder = droppedFolder(drop->mimeData());
+        if (folder.isEmpty())
+            break; // text goes into the field as usual
+        drop->acceptProposedAction();
+        if (event->type() == QEvent::Drop)
+            setFolder(folder);
+        return true;
+    }
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace batchui

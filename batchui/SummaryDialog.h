@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+
+#include <QDialog>
+
+class QTreeWidget;
+
+namespace batchui {
+
+class ReplaceReport;
+
+// The summary of a replace: what was changed, skipped and stopped, and a
+// table of the files that failed with the reason of each; choosing one shows
+// it in the window's list.
+class SummaryDialog : public QDialog {
+    Q_OBJECT
+public:
+    SummaryDialog(const ReplaceReport& report, QWidget* parent);
+
+    QTreeWidget* failureTable() const { return failures_; }
+
+signals:
+    // A failed file was chosen (by its path as the engine names it).
+    void fileChosen(const std::string& path);
+
+private:
+    QTreeWidget* failures_ = nullptr;
+};
+
+} // namespace batchui
