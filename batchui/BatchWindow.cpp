@@ -370,7 +370,8 @@ void BatchWindow::replace()
     batch::Settings settings = previewed_;
     settings.dryRun = false;
     settings.files = model_->checkedFiles();
-    report_ = std::make_unique<ReplaceReport>(static_cast<int>(settings.files.size()));
+    report_ = std::make_unique<ReplaceReport>(static_cast<int>(settings.files.size()),
+                                              model_->fileCount() - model_->checkedCount());
     model_->setCheckable(false);
     stopAsked_ = false;
     phase_ = Phase::Replacing;

@@ -66,6 +66,8 @@ QString ReplaceReport::text() const
 {
     QStringList lines;
     lines << QStringLiteral("已改动 %1 个文件，共替换 %2 处。").arg(changedFiles_).arg(replacements_);
+    if (unchecked_ > 0)
+        lines << QStringLiteral("没有勾选的 %1 个文件没有改动。").arg(unchecked_);
     if (unchanged_ > 0)
         lines << QStringLiteral("%1 个文件中已没有要替换的内容，没有改动。").arg(unchanged_);
     if (!skipped_.empty()) {

@@ -25,7 +25,8 @@ public:
         QString reason;
     };
 
-    explicit ReplaceReport(int filesAsked = 0) : asked_(filesAsked) {}
+    // `filesAsked`: the checked files; `unchecked`: those the user left out.
+    explicit ReplaceReport(int filesAsked = 0, int unchecked = 0) : asked_(filesAsked), unchecked_(unchecked) {}
 
     // `model` shows the paths and words the reasons as its list does.
     void add(const std::vector<RunEvent>& events, const FileListModel& model);
@@ -40,6 +41,7 @@ public:
     bool stopped() const { return stopped_; }
     // Checked files the replace did not come to, or stopped in the middle of.
     int untouched() const { return asked_ - told_ + cancelled_; }
+    int unchecked() const { return unchecked_; }
 
     // The summary in sentences.
     QString text() const;
@@ -48,6 +50,7 @@ private:
     void skip(const QString& reason);
 
     int asked_ = 0;
+    int unchecked_ = 0;
     int told_ = 0;
     int cancelled_ = 0;
     std::int64_t changedFiles_ = 0;

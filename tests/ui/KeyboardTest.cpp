@@ -108,4 +108,29 @@ TEST_F(TarnDlgTest, ContextMenuOffersTheAboutBoxAndClose)
     }
 }
 
+// The application offers the window for many files: its item stands in the
+// menu before the About box and opens it, the dialog staying open.
+TEST_F(TarnDlgTest, ContextMenuOffersBatchReplaceWhenTheApplicationHasIt)
+{
+    int opened = 0;
+    prepareDialog = [&](CTarnDlg& dlg) { dlg.SetBatchReplaceOpener([&] { ++opened; }); };
+    const std::intptr_t result = runDialog([&](CTarnDlg&, QWidget* window) {
+        ModalDriver driver;
+        driver.then(ModalDriver::popupMenu(), [&](QWidget* w) {
+            auto* menu = static_cast<QMenu*>(w);
+            QStringList texts;
+            for (QAction* action : menu->actions())
+                texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+            EXPECT_EQ(texts, (QStringList{QStringLiteral(u"关闭(&C)\tAlt+F4"), QStringLiteral("-"),
+                                          QStringLiteral(u"批量替换(&B)…"), QStringLiteral("&About Tarn...")}));
+            QTest::keyClick(menu, Qt::Key_B);
+        });
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), window->mapToGlobal(QPoint(5, 5)));
+        QCoreApplication::sendEvent(window, &event);
+        EXPECT_TRUE(driver.done());
+    });
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(result, kStillOpen);
+}
+
 } // namespace

@@ -82,6 +82,8 @@ void TarnDlgTest::TearDown()
 std::intptr_t TarnDlgTest::runDialog(const std::function<void(CTarnDlg&, QWidget*)>& act)
 {
     CTarnDlg dlg;
+    if (prepareDialog)
+        prepareDialog(dlg);
     ModalDriver driver;
     const ModalDriver::Find dialogUp = ModalDriver::modalTitled(QStringLiteral(u"文件内容替换工具"));
     driver.then([&]() -> QWidget* { return waitForUpdateCheck && dlg.UpdateCheckRunning() ? nullptr : dialogUp(); },

@@ -93,6 +93,8 @@ protected:
     std::optional<std::string> published;
     // runDialog acts once the update check has come to its end.
     bool waitForUpdateCheck = true;
+    // Runs on the dialog before it starts, as the application sets it up.
+    std::function<void(CTarnDlg&)> prepareDialog;
     QTemporaryDir dir;
 
 private:

@@ -1,0 +1,390 @@
+// The 批量替换 window driven as a user would, against the many-file library
+// on small trees: what the preview lists, that only the checked files are
+// rewritten, that a file changed since the preview is left alone, that a
+// failure is told and can be found, that 停止 holds in both phases, and
+// that the fields are remembered across a restart.
+
+#include <sys/file.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
+#include <QTreeWidget>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include "batchui/BatchWindow.h"
+#include "batchui/DiffView.h"
+#include "batchui/FileListModel.h"
+#include "batchui/SummaryDialog.h"
+#include "tests/textops/FileBytes.h"
+#include "tests/textops/TempFolder.h"
+#include "textops/durable/TargetFile.h"
+
+namespace fs = std::filesystem;
+using batchui::BatchWindow;
+using batchui::FileListModel;
+
+namespace {
+
+void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+// 服务器=旧地址 / 端口=80 / 备用服务器=旧地址, in GBK with CR LF.
+const std::string kGbkIni = "\xB7\xFE\xCE\xF1\xC6\xF7=\xBE\xC9\xB5\xD8\xD6\xB7\r\n\xB6\xCB\xBF\xDA=80\r\n"
+                            "\xB1\xB8\xD3\xC3\xB7\xFE\xCE\xF1\xC6\xF7=\xBE\xC9\xB5\xD8\xD6\xB7\r\n";
+const std::string kGbkIniReplaced = "\xB7\xFE\xCE\xF1\xC6\xF7=\xD0\xC2\xB5\xD8\xD6\xB7\r\n\xB6\xCB\xBF\xDA=80\r\n"
+                                    "\xB1\xB8\xD3\xC3\xB7\xFE\xCE\xF1\xC6\xF7=\xD0\xC2\xB5\xD8\xD6\xB7\r\n";
+const std::string kUtf8Yaml = "名称: 旧地址\n说明: 旧地址在此。\n";
+
+// A file held locked as another Tarn holds it while it works on it.
+class HeldLock {
+public:
+    explicit HeldLock(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY))
+    {
+        EXPECT_GE(fd_, 0);
+        EXPECT_EQ(::flock(fd_, LOCK_EX), 0);
+    }
+    ~HeldLock() { ::close(fd_); }
+    HeldLock(const HeldLock&) = delete;
+    HeldLock& operator=(const HeldLock&) = delete;
+
+private:
+    int fd_;
+};
+
+class BatchWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // The window remembers its fields in a folder of the test's own.
+        ASSERT_TRUE(config_.isValid());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config_.path());
+    }
+
+    // A tree of GBK and UTF-8 files with one of each kind that is left alone,
+    // in a git work tree.
+    void makeTree()
+    {
+        for (const auto& [name, bytes] : std::vector<std::pair<std::string, std::string>>{
+                 {"conf/a.ini", kGbkIni},
+                 {"conf/b.yaml", kUtf8Yaml},
+                 {"docs/c.txt", "nothing here\r\n"},
+                 {"docs/e.bin", std::string("bin\0ary", 7)},
+                 {"docs/build.log", "\xBE\xC9\xB5\xD8\xD6\xB7\r\n"},
+                 {".hidden.txt", "\xBE\xC9\xB5\xD8\xD6\xB7\r\n"},
+             }) {
+            fs::create_directories(fs::path(tree(name)).parent_path());
+            writeBytes(tree(name), bytes);
+        }
+        ASSERT_EQ(std::system(("cd '" + tree("") + "' && git init -q . && printf '*.log\\n' > .gitignore").c_str()), 0);
+    }
+
+    std::string tree(const std::string& name) const { return folder_.path() + "/tree/" + name; }
+
+    std::unique_ptr<BatchWindow> window(const std::string& folder, const QString& find, const QString& replacement)
+    {
+        auto w = std::make_unique<BatchWindow>();
+        w->setFolder(QString::fromStdString(folder));
+        w->findBox()->setEditText(find);
+        w->replaceBox()->setEditText(replacement);
+        return w;
+    }
+
+    static bool waitIdle(BatchWindow& w)
+    {
+        return QTest::qWaitFor([&] { return w.phase() == BatchWindow::Phase::Idle; }, 30000);
+    }
+
+    static QModelIndex row(BatchWindow& w, const QString& shown)
+    {
+        FileListModel* m = w.model();
+        for (int r = 0; r < m->fileCount(); ++r) {
+            if (m->fileAt(m->index(r, 0))->shown == shown)
+                return m->index(r, 0);
+        }
+        ADD_FAILURE() << "no row " << shown.toStdString();
+        return {};
+    }
+
+    // The rows of a group: "path: reason".
+    static QStringList groupRows(BatchWindow& w, FileListModel::Group group)
+    {
+        FileListModel* m = w.model();
+        QStringList rows;
+        const QModelIndex parent = m->groupIndex(group);
+        for (int r = 0; r < m->rowCount(parent); ++r)
+            rows << m->index(r, FileListModel::FileColumn, parent).data().toString() + QStringLiteral(": ") +
+                        m->index(r, FileListModel::NoteColumn, parent).data().toString();
+        return rows;
+    }
+
+    TempFolder folder_;
+    QTemporaryDir config_;
+};
+
+TEST_F(BatchWindowTest, PreviewListsTheFilesToChangeAndGroupsTheOthers)
+{
+    makeTree();
+    auto w = window(tree(""), QStringLiteral(u"旧地址"), QStringLiteral(u"新地址"));
+    w->show();
+    // Enter in 查找 runs the preview.
+    QTest::keyClick(w->findBox()->lineEdit(), Qt::Key_Return);
+    EXPECT_NE(w->phase(), BatchWindow::Phase::Idle);
+    ASSERT_TRUE(waitIdle(*w));
+
+    FileListModel* m = w->model();
+    ASSERT_EQ(m->fileCount(), 2);
+    const struct {
+        QString file, encoding, count;
+    } rows[] = {{QStringLiteral("conf/a.ini"), QStringLiteral("GBK"), QStringLiteral("2")},
+                {QStringLiteral("conf/b.yaml"), QStringLiteral("UTF-8"), QStringLiteral("2")}};
+    for (int r = 0; r < 2; ++r) {
+        EXPECT_EQ(m->index(r, FileListModel::FileColumn).data(), rows[r].file);
+        EXPECT_EQ(m->index(r, FileListModel::EncodingColumn).data(), rows[r].encoding);
+        EXPECT_EQ(m->index(r, FileListModel::CountColumn).data(), rows[r].count);
+        EXPECT_EQ(m->index(r, FileListModel::FileColumn).data(Qt::CheckStateRole).toInt(), Qt::Checked);
+    }
+    EXPECT_EQ(m->unchangedCount(), 1); // docs/c.txt
+    EXPECT_EQ(groupRows(*w, FileListModel::Group::Skipped),
+              (QStringList{QStringLiteral(u".git: Git 仓库的内部文件夹"), QStringLiteral(u".gitignore: 隐藏文件"),
+                           QStringLiteral(u".hidden.txt: 隐藏文件"), QStringLiteral(u"docs/build.log: 被 .gitignore 忽略"),
+                           QStringLiteral(u"docs/e.bin: 二进制文件")}));
+    EXPECT_FALSE(w->fileList()->isExpanded(m->groupIndex(FileListModel::Group::Skipped)));
+    EXPECT_EQ(m->groupSize(FileListModel::Group::Failed), 0);
+    EXPECT_TRUE(w->replaceButton()->isEnabled());
+    EXPECT_TRUE(w->statusLabel()->text().startsWith(QStringLiteral(u"预览完成：2 个文件中共有 4 处可以替换")))
+        << w->statusLabel()->text().toStdString();
+
+    // The first file shows its changed lines, as they are and as they would be.
+    const QString diff = w->diffView()->toPlainText();
+    EXPECT_TRUE(diff.contains(QStringLiteral(u"1 − 服务器=旧地址"))) << diff.toStdString();
+    EXPECT_TRUE(diff.contains(QStringLiteral(u"  + 服务器=新地址"))) << diff.toStdString();
+    EXPECT_TRUE(diff.contains(QStringLiteral(u"3 − 备用服务器=旧地址"))) << diff.toStdString();
+    EXPECT_FALSE(diff.contains(QStringLiteral(u"端口"))) << diff.toStdString();
+    // A skipped file shows why.
+    w->fileList()->setCurrentIndex(m->index(4, 0, m->groupIndex(FileListModel::Group::Skipped)));
+    EXPECT_TRUE(w->diffView()->toPlainText().contains(QStringLiteral(u"二进制文件")));
+
+    // Nothing was written.
+    EXPECT_EQ(readBytes(tree("conf/a.ini")), kGbkIni);
+    EXPECT_EQ(readBytes(tree("conf/b.yaml")), kUtf8Yaml);
+}
+
+TEST_F(BatchWindowTest, ReplaceRewritesTheCheckedFilesOnly)
+{
+    makeTree();
+    auto w = window(tree(""), QStringLiteral(u"旧地址"), QStringLiteral(u"新地址"));
+    w->backupBox()->setChecked(true);
+    w->preview();
+    ASSERT_TRUE(waitIdle(*w));
+    FileListModel* m = w->model();
+    ASSERT_TRUE(m->setData(row(*w, QStringLiteral("conf/b.yaml")), Qt::Unchecked, Qt::CheckStateRole));
+    EXPECT_EQ(m->checkedCount(), 1);
+
+    QTest::mouseClick(w->replaceButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitIdle(*w));
+    EXPECT_EQ(readBytes(tree("conf/a.ini")), kGbkIniReplaced);
+    EXPECT_EQ(readBytes(tree("conf/a.ini.bak")), kGbkIni);
+    EXPECT_EQ(readBytes(tree("conf/b.yaml")), kUtf8Yaml);
+    EXPECT_FALSE(fs::exists(tree("conf/b.yaml.bak")));
+    EXPECT_EQ(m->index(row(*w, QStringLiteral("conf/a.ini")).row(), FileListModel::NoteColumn).data(),
+              QStringLiteral(u"已替换 2 处"));
+    // The preview is spent: a new one comes before another replace.
+    EXPECT_FALSE(w->replaceButton()->isEnabled());
+    EXPECT_EQ(m->flags(row(*w, QStringLiteral("conf/b.yaml"))) & Qt::ItemIsUserCheckable, Qt::NoItemFlags);
+
+    ASSERT_NE(w->summaryDialog(), nullptr);
+    const QString summary = w->summaryDialog()->findChild<QLabel*>()->text();
+    EXPECT_EQ(summary, QStringLiteral(u"已改动 1 个文件，共替换 2 处。\n没有勾选的 1 个文件没有改动。"));
+}
+
+TEST_F(BatchWindowTest, FileChangedSinceThePreviewIsLeftAlone)
+{
+    makeTree();
+    auto w = window(tree(""), QStringLiteral(u"旧地址"), QStringLiteral(u"新地址"));
+    w->preview();
+    ASSERT_TRUE(waitIdle(*w));
+    // Another program writes to one file: it still holds the text, one byte more.
+    const std::string edited = kUtf8Yaml + "x";
+    writeBytes(tree("conf/b.yaml"), edited);
+
+    w->replace();
+    ASSERT_TRUE(waitIdle(*w));
+    EXPECT_EQ(readBytes(tree("conf/b.yaml")), edited);
+    EXPECT_EQ(readBytes(tree("conf/a.ini")), kGbkIniReplaced);
+    EXPECT_EQ(w->model()->index(row(*w, QStringLiteral("conf/b.yaml")).row(), FileListModel::NoteColumn).data(),
+              QStringLiteral(u"预览后文件被改动过，未替换"));
+    ASSERT_NE(w->summaryDialog(), nullptr);
+    EXPECT_EQ(w->summaryDialog()->findChild<QLabel*>()->text(),
+              QStringLiteral(u"已改动 1 个文件，共替换 2 处。\n跳过 1 个文件（预览后被改动 1 个），没有改动。"));
+}
+
+// A file that fails is told with its reason, and choosing it in the summary
+// shows it in the list.
+TEST_F(BatchWindowTest, FailureIsToldWithItsReasonAndCanBeChosen)
+{
+    makeTree();
+    auto w = window(tree(""), QStringLiteral(u"旧地址"), QStringLiteral(u"新地址"));
+    w->preview();
+    ASSERT_TRUE(waitIdle(*w));
+    const auto previous = textops::TargetFile::setLockWaitLimit(std::chrono::milliseconds(100));
+    {
+        HeldLock lock(tree("conf/a.ini"));
+        w->replace();
+        ASSERT_TRUE(waitIdle(*w));
+    }
+    textops::TargetFile::setLockWaitLimit(previous);
+    EXPECT_EQ(readBytes(tree("conf/a.ini")), kGbkIni);
+    EXPECT_NE(readBytes(tree("conf/b.yaml")), kUtf8Yaml);
+
+    ASSERT_NE(w->summaryDialog(), nullptr);
+    QTreeWidget* failures = w->summaryDialog()->failureTable();
+    ASSERT_NE(failures, nullptr);
+    ASSERT_EQ(failures->topLevelItemCount(), 1);
+    EXPECT_EQ(failures->topLevelItem(0)->text(0), QStringLiteral("conf/a.ini"));
+    EXPECT_EQ(failures->topLevelItem(0)->text(1), QStringLiteral(u"该文件正被其他程序使用，等待超时。文件没有改动。"));
+    w->fileList()->setCurrentIndex(row(*w, QStringLiteral("conf/b.yaml")));
+    failures->setCurrentItem(nullptr);
+    failures->setCurrentItem(failures->topLevelItem(0));
+    EXPECT_EQ(w->fileList()->currentIndex(), row(*w, QStringLiteral("conf/a.ini")));
+    EXPECT_TRUE(w->diffView()->toPlainText().contains(QStringLiteral(u"失败：该文件正被其他程序使用")));
+}
+
+// 停止 in both phases, with one worker that waits on a file another program
+// holds: the preview lists what was found before it; the replace leaves done
+// the files before it, and the one in hand and those after as they were.
+TEST_F(BatchWindowTest, StopHoldsInBothPhases)
+{
+    fs::create_directory("flat");
+    for (int k = 0; k < 6; ++k)
+        writeBytes("flat/f" + std::to_string(k) + ".txt", "hello\n");
+    const std::string folder = folder_.path() + "/flat";
+    auto w = window(folder, QStringLiteral("hello"), QStringLiteral("bye"));
+    w->setJobs(1);
+    {
+        HeldLock lock("flat/f3.txt");
+        w->preview();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w->model()->fileCount() == 3; }, 30000));
+        EXPECT_EQ(w->phase(), BatchWindow::Phase::Previewing);
+        QTest::mouseClick(w->stopButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitIdle(*w));
+    }
+    EXPECT_EQ(w->model()->fileCount(), 3);
+    EXPECT_TRUE(w->statusLabel()->text().startsWith(QStringLiteral(u"预览已停止"))) << w->statusLabel()->text().toStdString();
+
+    w->preview();
+    ASSERT_TRUE(waitIdle(*w));
+    ASSERT_EQ(w->model()->fileCount(), 6);
+    {
+        HeldLock lock("flat/f3.txt");
+        w->replace();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return w->model()->fileAt(w->model()->index(2, 0))->result == FileListModel::Result::Replaced; }, 30000));
+        EXPECT_EQ(w->phase(), BatchWindow::Phase::Replacing);
+        QTest::keyClick(w.get(), Qt::Key_Escape);
+        ASSERT_TRUE(waitIdle(*w));
+    }
+    for (int k = 0; k < 6; ++k)
+        EXPECT_EQ(readBytes("flat/f" + std::to_string(k) + ".txt"), k < 3 ? "bye\r\n" : "hello\n") << k; // ASCII is read as GBK: CR LF
+    EXPECT_EQ(entriesOf("flat").size(), 6u); // no work file left
+    const QStringList notes = [&] {
+        QStringList n;
+        for (int r = 0; r < 6; ++r)
+            n << w->model()->index(r, FileListModel::NoteColumn).data().toString();
+        return n;
+    }();
+    EXPECT_EQ(notes, (QStringList{QStringLiteral(u"已替换 1 处"), QStringLiteral(u"已替换 1 处"), QStringLiteral(u"已替换 1 处"),
+                                  QStringLiteral(u"已停止，未改动"), QStringLiteral(u"已停止，未处理"),
+                                  QStringLiteral(u"已停止，未处理")}));
+    ASSERT_NE(w->summaryDialog(), nullptr);
+    EXPECT_EQ(w->summaryDialog()->findChild<QLabel*>()->text(),
+              QStringLiteral(u"已改动 3 个文件，共替换 3 处。\n替换已停止：3 个勾选的文件没有处理，保持原样。"));
+}
+
+TEST_F(BatchWindowTest, FieldsAreRememberedAcrossARestart)
+{
+    fs::create_directory("empty");
+    const std::string folder = folder_.path() + "/empty";
+    {
+        auto w = window(folder, QString(), QString());
+        w->includeEdit()->setText(QStringLiteral("*.txt;*.ini"));
+        w->excludeEdit()->setText(QStringLiteral("*.log"));
+        for (int k = 1; k <= 12; ++k) {
+            w->findBox()->setEditText(QStringLiteral(u"查找%1").arg(k));
+            w->replaceBox()->setEditText(QStringLiteral(u"替换%1").arg(k % 3)); // repeats go to the top once
+            w->preview();
+            ASSERT_TRUE(waitIdle(*w));
+        }
+        w->close();
+    }
+    EXPECT_TRUE(QFileInfo::exists(config_.path() + QStringLiteral("/tarn/tarn.ini")));
+
+    BatchWindow again;
+    EXPECT_EQ(again.folderEdit()->text(), QString::fromStdString(folder));
+    EXPECT_EQ(again.includeEdit()->text(), QStringLiteral("*.txt;*.ini"));
+    EXPECT_EQ(again.excludeEdit()->text(), QStringLiteral("*.log"));
+    QStringList finds;
+    for (int k = 0; k < again.findBox()->count(); ++k)
+        finds << again.findBox()->itemText(k);
+    QStringList expectedFinds;
+    for (int k = 12; k >= 3; --k)
+        expectedFinds << QStringLiteral(u"查找%1").arg(k);
+    EXPECT_EQ(finds, expectedFinds);
+    EXPECT_EQ(again.findBox()->currentText(), QStringLiteral(u"查找12"));
+    QStringList replacements;
+    for (int k = 0; k < again.replaceBox()->count(); ++k)
+        replacements << again.replaceBox()->itemText(k);
+    EXPECT_EQ(replacements, (QStringList{QStringLiteral(u"替换0"), QStringLiteral(u"替换2"), QStringLiteral(u"替换1")}));
+}
+
+TEST_F(BatchWindowTest, KeyboardAndDrops)
+{
+    BatchWindow w;
+    // Tab goes in reading order.
+    const QList<QWidget*> expected{w.folderEdit(),   w.browseButton(),  w.findBox(),      w.matchCaseBox(),
+                                   w.replaceBox(),   w.includeEdit(),   w.excludeEdit(),  w.hiddenBox(),
+                                   w.gitIgnoreBox(), w.backupBox(),     w.previewButton(), w.replaceButton(),
+                                   w.stopButton(),   w.fileList(),      w.diffView()};
+    QWidget* at = expected.front();
+    for (int k = 1; k < expected.size(); ++k) {
+        do
+            at = at->nextInFocusChain();
+        while (!expected.contains(at)); // the parts of a combo box and of the views between them
+        EXPECT_EQ(at, expected[k]) << k;
+    }
+    EXPECT_TRUE(w.gitIgnoreBox()->isChecked());
+
+    // A folder dropped on a field fills the folder field; the field keeps its text.
+    fs::create_directory("dropped");
+    w.findBox()->setEditText(QStringLiteral("keep"));
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(folder_.path() + "/dropped"))});
+    QLineEdit* target = w.findBox()->lineEdit();
+    QDragEnterEvent enter(QPoint(2, 2), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(2, 2), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &drop);
+    EXPECT_EQ(w.folderEdit()->text(), QString::fromStdString(folder_.path() + "/dropped"));
+    EXPECT_EQ(w.findBox()->currentText(), QStringLiteral("keep"));
+}
+
+} // namespace
