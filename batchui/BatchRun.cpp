@@ -68,6 +68,8 @@ public:
 
     void progress(std::uint64_t filesDone, const std::string& current) override { run_.progressed(filesDone, current); }
 
+    void waitingForFile(const std::string& path) override { run_.waiting(path); }
+
     void finished(const batch::Summary&) override {}
 
 private:
@@ -113,6 +115,7 @@ void BatchRun::start(batch::Settings settings)
         pending_.clear();
         wakePending_ = false;
         current_.clear();
+        waiting_.clear();
         summary_ = batch::Summary();
         error_ = nullptr;
     }
@@ -158,15 +161,17 @@ void BatchRun::abandon()
     pending_.clear();
 }
 
-QString BatchRun::currentFile() const
+std::string BatchRun::currentFile() const
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    return QString::fromStdString(current_);
+    return current_;
 }
 
 void BatchRun::push(RunEvent event)
 {
     std::lock_guard<std::mutex> lock(mutex_);
+    if (event.path == waiting_)
+        waiting_.clear();
     pending_.push_back(std::move(event));
     if (wakePending_)
         return;
@@ -195,6 +200,18 @@ void BatchRun::progressed(std::uint64_t filesDone, const std::string& current)
     filesDone_.store(std::max(filesDone_.load(std::memory_order_relaxed), filesDone), std::memory_order_relaxed);
     std::lock_guard<std::mutex> lock(mutex_);
     current_ = current;
+}
+
+void BatchRun::waiting(const std::string& path)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    waiting_ = path;
+}
+
+std::string BatchRun::waitingFile() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return waiting_;
 }
 
 void BatchRun::deliver()

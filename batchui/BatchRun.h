@@ -44,7 +44,11 @@ public:
     bool running() const { return thread_.joinable(); }
 
     std::uint64_t filesDone() const { return filesDone_.load(std::memory_order_relaxed); }
-    QString currentFile() const;
+    // The file a worker started on last.
+    std::string currentFile() const;
+    // The file whose turn it is while the run waits for another program to
+    // let go of it (another Tarn's lock), else empty.
+    std::string waitingFile() const;
 
 signals:
     // The events since the last call, in path order.
@@ -60,6 +64,7 @@ private:
     // Called on the engine's threads.
     void push(RunEvent event);
     void progressed(std::uint64_t filesDone, const std::string& current);
+    void waiting(const std::string& path);
     // On the user-interface thread.
     void deliver();
     void ended();
@@ -72,6 +77,7 @@ private:
     std::vector<RunEvent> pending_;
     bool wakePending_ = false;
     std::string current_;
+    std::string waiting_;
     batch::Summary summary_;
     std::exception_ptr error_;
 

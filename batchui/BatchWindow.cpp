@@ -250,6 +250,7 @@ void BatchWindow::buildLayout()
         const QString chosen = QFileDialog::getExistingDirectory(
             this, QStringLiteral("选择文件夹"), folder_->text(),
             QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+        takeBackFocus();
         if (!chosen.isEmpty())
             setFolder(chosen);
     });
@@ -290,6 +291,14 @@ void BatchWindow::saveRemembered()
     remembered_.save();
 }
 
+void BatchWindow::takeBackFocus()
+{
+    // A window manager gives the keyboard back to the window when a box of
+    // its own closes; without one (a bare X server) Qt would leave no window
+    // active, and the mnemonic keys would type letters instead.
+    activateWindow();
+}
+
 void BatchWindow::setFolder(const QString& folder)
 {
     folder_->setText(QDir::toNativeSeparators(folder));
@@ -299,6 +308,7 @@ bool BatchWindow::settingsFromFields(batch::Settings& settings)
 {
     auto refuse = [this](const QString& text, QWidget* field) {
         QMessageBox::warning(this, windowTitle(), text);
+        takeBackFocus();
         field->setFocus();
         return false;
     };
@@ -423,8 +433,10 @@ void BatchWindow::runEnded(const batch::Summary& summary, const QString& error)
     }
     updateProgress();
     updateButtons();
-    if (!error.isEmpty())
+    if (!error.isEmpty()) {
         QMessageBox::warning(this, windowTitle(), QStringLiteral("出错，操作没有做完：%1").arg(error));
+        takeBackFocus();
+    }
     if (ended == Phase::Replacing)
         showSummary();
     emit runFinished();
@@ -438,6 +450,7 @@ void BatchWindow::showSummary()
     summary_->setAttribute(Qt::WA_DeleteOnClose);
     connect(summary_, &SummaryDialog::fileChosen, this, &BatchWindow::selectFile);
     connect(summary_, &QObject::destroyed, this, [this] { summary_ = nullptr; });
+    connect(summary_, &QDialog::finished, this, &BatchWindow::takeBackFocus);
     summary_->open();
 }
 
@@ -485,18 +498,20 @@ void BatchWindow::updateProgress()
     switch (phase_) {
     case Phase::Previewing:
         text = QStringLiteral("正在预览：已检查 %1 个文件，%2 个文件中有 %3 处可以替换。")
-                   .arg(run_->filesDone())
+                   .arg(std::max<std::int64_t>(static_cast<std::int64_t>(run_->filesDone()), model_->toldCount()))
                    .arg(model_->fileCount())
                    .arg(model_->replacements());
         if (stopAsked_)
             text += QStringLiteral("正在停止……");
         break;
-    case Phase::Replacing:
-        progress_->setValue(static_cast<int>(std::min<std::uint64_t>(run_->filesDone(), progress_->maximum())));
-        text = QStringLiteral("正在替换：已处理 %1 / %2 个文件。").arg(run_->filesDone()).arg(progress_->maximum());
+    case Phase::Replacing: {
+        const int done = std::min(std::max(static_cast<int>(run_->filesDone()), report_->told()), progress_->maximum());
+        progress_->setValue(done);
+        text = QStringLiteral("正在替换：已处理 %1 / %2 个文件。").arg(done).arg(progress_->maximum());
         if (stopAsked_)
             text += QStringLiteral("正在停止……");
         break;
+    }
     case Phase::Idle:
         if (report_ && !havePreview_) {
             text = (report_->untouched() > 0 && report_->stopped() ? QStringLiteral("替换已停止：")
@@ -527,7 +542,12 @@ void BatchWindow::updateProgress()
         break;
     }
     status_->setText(text);
-    const QString current = phase_ == Phase::Idle ? QString() : displayPath(run_->currentFile().toStdString());
+    QString current;
+    if (phase_ != Phase::Idle) {
+        const std::string waiting = run_->waitingFile();
+        current = waiting.empty() ? displayPath(run_->currentFile())
+                                  : QStringLiteral("正在等待其他程序释放文件：") + displayPath(waiting);
+    }
     current_->setText(current_->fontMetrics().elidedText(current, Qt::ElideMiddle, std::max(100, current_->width())));
 }
 

@@ -89,6 +89,7 @@ protected:
 
 private:
     void buildLayout();
+    void takeBackFocus();
     void loadRemembered();
     void saveRemembered();
     // The settings the fields ask for; false (with the reason told) when they

@@ -84,6 +84,11 @@ public:
     std::int64_t checkedReplacements() const { return checkedReplacements_; }
     std::int64_t replacements() const { return replacements_; }
     std::int64_t unchangedCount() const { return unchanged_; }
+    // Paths the preview has told of so far.
+    std::int64_t toldCount() const
+    {
+        return fileCount() + unchanged_ + static_cast<std::int64_t>(groups_[0].size() + groups_[1].size());
+    }
     int groupSize(Group group) const { return static_cast<int>(groups_[static_cast<int>(group)].size()); }
     // What was told of folders along the way (unreadable ignore rules).
     const QStringList& notices() const { return notices_; }

@@ -42,6 +42,8 @@ public:
     // Checked files the replace did not come to, or stopped in the middle of.
     int untouched() const { return asked_ - told_ + cancelled_; }
     int unchecked() const { return unchecked_; }
+    // Files the replace has told of so far.
+    int told() const { return told_; }
 
     // The summary in sentences.
     QString text() const;
