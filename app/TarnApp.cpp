@@ -47,6 +47,7 @@ bool CTarnApp::InitInstance()
         if (!cmdInfo.m_strFileName.empty())
             window->setFolder(QFile::decodeName(QByteArray::fromStdString(cmdInfo.m_strFileName)));
         window->show();
+        window->activateWindow();
         return true;
     }
 

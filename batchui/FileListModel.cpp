@@ -60,7 +60,9 @@ void FileListModel::addPreviewEvents(const std::vector<RunEvent>& events)
     for (const RunEvent& e : events) {
         switch (e.kind) {
         case RunEvent::Kind::Done:
-            if (e.outcome.failed()) {
+            if (e.outcome.failure == textops::Failure::Cancelled) {
+                // Stopped in the middle: not looked at, as the files after it.
+            } else if (e.outcome.failed()) {
                 others[static_cast<int>(Group::Failed)].push_back({e.path, shownPath(e.path), failureText(e.outcome)});
             } else if (e.outcome.count == 0) {
                 ++unchanged_;

@@ -288,6 +288,7 @@ TEST_F(BatchWindowTest, StopHoldsInBothPhases)
         ASSERT_TRUE(waitIdle(*w));
     }
     EXPECT_EQ(w->model()->fileCount(), 3);
+    EXPECT_EQ(w->model()->groupSize(FileListModel::Group::Failed), 0); // the one in hand was not looked at
     EXPECT_TRUE(w->statusLabel()->text().startsWith(QStringLiteral(u"预览已停止"))) << w->statusLabel()->text().toStdString();
 
     w->preview();
