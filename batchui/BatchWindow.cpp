@@ -95,10 +95,10 @@ BatchWindow::BatchWindow(QWidget* parent) : QWidget(parent, Qt::Window)
         updateButtons();
     });
     connect(list_->selectionModel(), &QItemSelectionModel::currentChanged, this, &BatchWindow::showSelected);
-    connect(model_, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& from, const QModelIndex& to) {
-        const QModelIndex current = list_->currentIndex();
-        if (current.isValid() && current.parent() == from.parent() && current.row() >= from.row() &&
-            current.row() <= to.row())
+    // The file shown tells what became of it once the replace has come to it.
+    connect(model_, &QAbstractItemModel::dataChanged, this, [this] {
+        const FileListModel::File* f = model_->fileAt(list_->currentIndex());
+        if (f != nullptr && f->resultText != shownResult_)
             showSelected();
     });
     connect(model_, &QAbstractItemModel::modelReset, this, [this] { diff_->showNothing(); });
@@ -466,12 +466,15 @@ void BatchWindow::selectFile(const std::string& path)
 void BatchWindow::showSelected()
 {
     const QModelIndex index = list_->currentIndex();
-    if (const FileListModel::File* f = model_->fileAt(index))
+    shownResult_.clear();
+    if (const FileListModel::File* f = model_->fileAt(index)) {
         diff_->showFile(*f);
-    else if (const FileListModel::Other* o = model_->otherAt(index))
+        shownResult_ = f->resultText;
+    } else if (const FileListModel::Other* o = model_->otherAt(index)) {
         diff_->showOther(*o);
-    else
+    } else {
         diff_->showNothing();
+    }
 }
 
 void BatchWindow::fieldsChanged()

@@ -138,6 +138,7 @@ private:
     bool stale_ = false; // a field changed since the preview
     bool stopAsked_ = false;
     std::unique_ptr<ReplaceReport> report_;
+    QString shownResult_; // what the diff view tells of the replace for the file it shows
     unsigned jobs_ = 0;
 };
 

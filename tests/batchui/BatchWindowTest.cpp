@@ -40,12 +40,13 @@ namespace fs = std::filesystem;
 using batchui::BatchWindow;
 using batchui::FileListModel;
 
-namespace {
-
-void PrintTo(const QString& text, std::ostream* os)
+// Readable failures for texts (found by GoogleTest in QString's namespace).
+static void PrintTo(const QString& text, std::ostream* os)
 {
     *os << '"' << text.toStdString() << '"';
 }
+
+namespace {
 
 // 服务器=旧地址 / 端口=80 / 备用服务器=旧地址, in GBK with CR LF.
 const std::string kGbkIni = "\xB7\xFE\xCE\xF1\xC6\xF7=\xBE\xC9\xB5\xD8\xD6\xB7\r\n\xB6\xCB\xBF\xDA=80\r\n"
