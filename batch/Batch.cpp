@@ -290,6 +290,10 @@ private:
             // read, but a failure of the run that the user must hear of.
             if (*reason == SkipReason::Unreadable && (error == EMFILE || error == ENFILE))
                 return told(job, textops::Outcome::failedWith(textops::Failure::TooManyOpenFiles, "open", error));
+            // A file a dry run found, gone since: what the user chose from is
+            // no longer there, which is no unreadable file.
+            if (*reason == SkipReason::Unreadable && error == ENOENT && job.stamp.known())
+                return told(job, textops::Outcome::failedWith(textops::Failure::Stale, "open", error));
             return skipped(job.path, *reason, error);
         }
 

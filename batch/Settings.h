@@ -34,7 +34,7 @@ struct Settings {
     // A file to handle as it stands, with what an earlier dry run found it to
     // be: when `stamp` is known, the file must still be that file, of that
     // size and modification time, once it is opened and locked, else it is
-    // left alone (its outcome says Failure::Stale).
+    // left alone (its outcome says Failure::Stale, as for one gone since).
     struct ListedFile {
         std::string path;
         textops::FileStamp stamp;

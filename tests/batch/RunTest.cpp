@@ -252,8 +252,9 @@ TEST_F(BatchRunTest, DryRunOfLinkedFilesUnderAnOutsideLockGoesThrough)
     EXPECT_EQ(listener.changes.size(), 2u);
 }
 
-// A list of files from a dry run: exactly those are handled, and one that
-// was written since the dry run found it is left alone.
+// A list of files from a dry run: exactly those are handled; one that was
+// written since the dry run found it is left alone, and one gone since is
+// told as such, not as a file that cannot be read.
 TEST_F(BatchRunTest, ListedFilesAreHandledOnlyWhileAsTheDryRunFoundThem)
 {
     makeTree();
@@ -265,8 +266,10 @@ TEST_F(BatchRunTest, ListedFilesAreHandledOnlyWhileAsTheDryRunFoundThem)
 
     settings.dryRun = false;
     settings.paths.clear();
-    for (const std::string path : {"tree/b.md", "tree/a.txt", "tree/sub/c.txt", "tree/link.txt"})
+    for (const std::string path : {"tree/b.md", "tree/a.txt", "tree/sub/c.txt", "tree/link.txt", "tree/sub/deep/d.txt"})
         settings.files.push_back({path, preview.outcomes[path].stamp});
+    ASSERT_TRUE(settings.files.back().stamp.known());
+    fs::remove("tree/sub/deep/d.txt"); // gone since the dry run
     // The same size, written a second later: only the time tells.
     writeBytes("tree/sub/c.txt", "say hellO\r\n");
     const fs::file_time_type later = fs::last_write_time("tree/sub/c.txt") + std::chrono::seconds(1);
@@ -279,14 +282,16 @@ TEST_F(BatchRunTest, ListedFilesAreHandledOnlyWhileAsTheDryRunFoundThem)
                                   "tree/a.txt: done 1",
                                   "tree/sub/c.txt: failed 0",
                                   "tree/link.txt: skipped symbolic link",
+                                  "tree/sub/deep/d.txt: failed 0",
                               }));
     EXPECT_EQ(replace.outcomes["tree/sub/c.txt"].failure, textops::Failure::Stale);
+    EXPECT_EQ(replace.outcomes["tree/sub/deep/d.txt"].failure, textops::Failure::Stale);
     EXPECT_EQ(readBytes("tree/sub/c.txt"), "say hellO\r\n");
     EXPECT_EQ(fs::last_write_time("tree/sub/c.txt"), later);
     EXPECT_EQ(readBytes("tree/a.txt"), "bye\r\n");
     EXPECT_EQ(readBytes("tree/.hidden.txt"), "hello\r\n"); // not listed
     EXPECT_EQ(summary.changedFiles(), 2);
-    EXPECT_EQ(summary.failedPaths(), std::vector<std::string>{"tree/sub/c.txt"});
+    EXPECT_EQ(summary.failedPaths(), (std::vector<std::string>{"tree/sub/c.txt", "tree/sub/deep/d.txt"}));
 }
 
 // Many files and many workers: each file's event in path order, and no two
