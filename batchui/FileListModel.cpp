@@ -161,13 +161,8 @@ void FileListModel::addReplaceEvents(const std::vector<RunEvent>& events)
             }
             break;
         case RunEvent::Kind::Skipped:
-            if (e.reason == batch::SkipReason::Unreadable && e.error == ENOENT) {
-                f.result = Result::Stale;
-                f.resultText = QStringLiteral("预览后文件已不在，未替换");
-            } else {
-                f.result = Result::Skipped;
-                f.resultText = QStringLiteral("已跳过：") + skipReasonText(e.reason, e.error);
-            }
+            f.result = Result::Skipped;
+            f.resultText = QStringLiteral("已跳过：") + skipReasonText(e.reason, e.error);
             break;
         case RunEvent::Kind::Failed:
             f.result = Result::Failed;

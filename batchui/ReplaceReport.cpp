@@ -49,8 +49,7 @@ void ReplaceReport::add(const std::vector<RunEvent>& events, const FileListModel
             }
             break;
         case RunEvent::Kind::Skipped:
-            skip(e.reason == batch::SkipReason::Unreadable && e.error == ENOENT ? kGone
-                                                                                 : skipReasonText(e.reason, 0));
+            skip(skipReasonText(e.reason, 0));
             break;
         case RunEvent::Kind::Failed:
             failures_.push_back({e.path, model.shownPath(e.path),

@@ -220,12 +220,15 @@ TEST_F(BatchWindowTest, ReplaceRewritesTheCheckedFilesOnly)
 TEST_F(BatchWindowTest, FileChangedSinceThePreviewIsLeftAlone)
 {
     makeTree();
+    writeBytes(tree("docs/gone.txt"), kUtf8Yaml);
     auto w = window(tree(""), QStringLiteral(u"旧地址"), QStringLiteral(u"新地址"));
     w->preview();
     ASSERT_TRUE(waitIdle(*w));
-    // Another program writes to one file: it still holds the text, one byte more.
+    // Another program writes to one file: it still holds the text, one byte
+    // more; and deletes another.
     const std::string edited = kUtf8Yaml + "x";
     writeBytes(tree("conf/b.yaml"), edited);
+    fs::remove(tree("docs/gone.txt"));
 
     w->replace();
     ASSERT_TRUE(waitIdle(*w));
@@ -233,9 +236,12 @@ TEST_F(BatchWindowTest, FileChangedSinceThePreviewIsLeftAlone)
     EXPECT_EQ(readBytes(tree("conf/a.ini")), kGbkIniReplaced);
     EXPECT_EQ(w->model()->index(row(*w, QStringLiteral("conf/b.yaml")).row(), FileListModel::NoteColumn).data(),
               QStringLiteral(u"预览后文件被改动过，未替换"));
+    EXPECT_EQ(w->model()->index(row(*w, QStringLiteral("docs/gone.txt")).row(), FileListModel::NoteColumn).data(),
+              QStringLiteral(u"预览后文件已不在，未替换"));
+    EXPECT_FALSE(fs::exists(tree("docs/gone.txt")));
     ASSERT_NE(w->summaryDialog(), nullptr);
     EXPECT_EQ(w->summaryDialog()->findChild<QLabel*>()->text(),
-              QStringLiteral(u"已改动 1 个文件，共替换 2 处。\n跳过 1 个文件（预览后被改动 1 个），没有改动。"));
+              QStringLiteral(u"已改动 1 个文件，共替换 2 处。\n跳过 2 个文件（预览后被改动 1 个，预览后已不在 1 个），没有改动。"));
 }
 
 // A file that fails is told with its reason, and choosing it in the summary
