@@ -311,7 +311,7 @@ TEST_F(BatchWindowTest, StopHoldsInBothPhases)
         ASSERT_TRUE(waitIdle(*w));
     }
     for (int k = 0; k < 6; ++k)
-        EXPECT_EQ(readBytes("flat/f" + std::to_string(k) + ".txt"), k < 3 ? "bye\r\n" : "hello\n") << k; // ASCII is read as GBK: CR LF
+        EXPECT_EQ(readBytes("flat/f" + std::to_string(k) + ".txt"), k < 3 ? "bye\n" : "hello\n") << k;
     EXPECT_EQ(entriesOf("flat").size(), 6u); // no work file left
     const QStringList notes = [&] {
         QStringList n;
