@@ -7,6 +7,7 @@
 
 #include "batch/Batch.h"
 #include "batch/Listener.h"
+#include "batchui/HunkChanges.h"
 
 namespace batchui {
 
@@ -17,23 +18,26 @@ constexpr qint64 kDeliveryIntervalMs = 40;
 
 } // namespace
 
-// The listener on the engine's threads: each path's events come together, so
-// the changes told ahead of a file's end are gathered until it ends.
+// The listener on the engine's threads: each file's event is handed on with
+// the first of its dry run's changes, read out of its diff.
 class BatchRun::Collector final : public batch::Listener {
 public:
     explicit Collector(BatchRun& run) : run_(run) {}
 
     void fileDone(const std::string& path, const textops::Outcome& outcome, const batch::FileChanges& changes) override
     {
-        gather(path, changes);
-        held_.kind = RunEvent::Kind::Done;
-        held_.path = path;
-        held_.outcome = outcome;
-        run_.push(std::exchange(held_, RunEvent{}));
-        heldBytes_ = 0;
+        RunEvent e;
+        e.kind = RunEvent::Kind::Done;
+        e.path = path;
+        e.outcome = outcome;
+        if (!changes.hunks.empty()) {
+            HunkChanges read = readHunkChanges(changes.hunks, kChangesKept, kChangeBytesKept);
+            e.changesEncoding = changes.encoding;
+            e.changes = std::move(read.changes);
+            e.changesLeftOut = read.leftOut;
+        }
+        run_.push(std::move(e));
     }
-
-    void fileChanges(const std::string& path, const batch::FileChanges& changes) override { gather(path, changes); }
 
     void fileSkipped(const std::string& path, batch::SkipReason reason, int error) override
     {
@@ -47,8 +51,6 @@ public:
 
     void fileFailed(const std::string& path, int error, const std::string& what) override
     {
-        held_ = RunEvent{}; // what a failed file's dry run told ahead goes with it
-        heldBytes_ = 0;
         RunEvent e;
         e.kind = RunEvent::Kind::Failed;
         e.path = path;
@@ -73,29 +75,7 @@ public:
     void finished(const batch::Summary&) override {}
 
 private:
-    // Keeps the first changes of the file, and counts the others.
-    void gather(const std::string& path, const batch::FileChanges& changes)
-    {
-        if (held_.path != path) {
-            held_ = RunEvent{};
-            held_.path = path;
-            heldBytes_ = 0;
-        }
-        if (changes.encoding != nullptr)
-            held_.changesEncoding = changes.encoding;
-        for (const batch::Change& c : changes.changes) {
-            if (held_.changes.size() >= kChangesKept || heldBytes_ >= kChangeBytesKept) {
-                ++held_.changesLeftOut;
-                continue;
-            }
-            heldBytes_ += c.before.size() + c.after.size();
-            held_.changes.push_back(c);
-        }
-    }
-
     BatchRun& run_;
-    RunEvent held_;
-    std::size_t heldBytes_ = 0;
 };
 
 BatchRun::BatchRun(QObject* parent) : QObject(parent) {}

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "batch/Change.h"
 #include "batch/SkipReason.h"
+#include "batchui/HunkChanges.h"
 #include "textops/Outcome.h"
 
 namespace batchui {
@@ -22,10 +22,11 @@ struct RunEvent {
     Kind kind = Kind::Done;
     std::string path;
     textops::Outcome outcome;
-    // A dry run's changes of the file, in its encoding (`changesEncoding`),
-    // the first of them only when there are many: `changesLeftOut` more.
+    // A dry run's changed lines of the file, in its encoding
+    // (`changesEncoding`), the first of them only when there are many:
+    // `changesLeftOut` more.
     const textops::Encoding* changesEncoding = nullptr;
-    std::vector<batch::Change> changes;
+    std::vector<Change> changes;
     std::uint64_t changesLeftOut = 0;
     batch::SkipReason reason = batch::SkipReason::Unreadable;
     int error = 0;
