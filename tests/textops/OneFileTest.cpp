@@ -498,8 +498,7 @@ TEST(FileLock, WaitCanBeStopped)
 
 // A dry run's observer that keeps nothing.
 struct NoObserver : textops::ChangeObserver {
-    void lineChanged(const textops::Encoding&, std::uint64_t, std::string_view, std::string_view) override {}
-    void appended(const textops::Encoding&, std::string_view) override {}
+    void fileDiff(textops::FileDiff) override {}
 };
 
 // A stamp from an earlier look (a dry run): the operation goes ahead only on
