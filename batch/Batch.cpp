@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -24,6 +25,7 @@
 #include "textops/Progress.h"
 #include "textops/RegexReplace.h"
 #include "textops/durable/FlushGroup.h"
+#include "textops/encoding/Iconv.h"
 
 namespace batch {
 
@@ -403,6 +405,14 @@ private:
 
 Summary run(const Settings& settings, Listener& listener, const std::atomic<bool>* stop)
 {
+    // The code pages' conversions loaded before the workers start: a worker
+    // that loads one needs a descriptor at that moment, which the others may
+    // hold, and a moment without one must not read as a conversion the
+    // system lacks.
+    for (const char* codePage : {"GBK", "GB18030"}) {
+        textops::keepConversionLoaded(codePage, "UTF-8");
+        textops::keepConversionLoaded("UTF-8", codePage);
+    }
     Run run(settings, listener, stop);
     return run.run();
 }

@@ -27,8 +27,9 @@ void keepModuleLoaded(const char* to, const char* from)
     // Never destroyed, so that the descriptors stay reachable to the end.
     static auto* kept = new std::map<std::pair<std::string, std::string>, iconv_t>;
     std::lock_guard<std::mutex> lock(mutex);
-    auto [place, added] = kept->try_emplace({to, from}, nullptr);
-    if (added)
+    const auto failed = reinterpret_cast<iconv_t>(-1);
+    auto [place, added] = kept->try_emplace({to, from}, failed);
+    if (place->second == failed)
         place->second = ::iconv_open(to, from); // never closed
 }
 
@@ -43,6 +44,11 @@ int noDescriptorLeft()
 }
 
 } // namespace
+
+void keepConversionLoaded(const char* to, const char* from)
+{
+    keepModuleLoaded(to, from);
+}
 
 Iconv::Iconv(const char* to, const char* from) : cd_(::iconv_open(to, from))
 {

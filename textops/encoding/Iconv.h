@@ -29,6 +29,12 @@ private:
     iconv_t cd_;
 };
 
+// Loads the conversion from `from` to `to` now, where the C library has it,
+// and keeps it loaded for the life of the process; nothing is thrown. Loading
+// a conversion takes a descriptor, which many files open at once may leave
+// none of at the moment it is first needed.
+void keepConversionLoaded(const char* to, const char* from);
+
 // The length of the well-formed UTF-8 sequence at the start of `text`, or 0
 // when it starts with bytes that are no UTF-8 character.
 std::size_t wellFormedUtf8Length(std::string_view text);
