@@ -26,6 +26,22 @@ std::atomic<long long> lockWaitMs{30000};
 // As many links as the kernel follows in one path.
 constexpr int kMaxLinks = 40;
 
+// The target of the link `name` in `folder`; false with errno set when it
+// cannot be read (ENAMETOOLONG past PATH_MAX).
+bool readLink(FileSystem& fs, int folder, const std::string& name, std::string& link)
+{
+    std::vector<char> target(PATH_MAX + 1);
+    const ssize_t len = fs.readlinkat(folder, name.c_str(), target.data(), target.size());
+    if (len < 0)
+        return false;
+    if (static_cast<std::size_t>(len) >= target.size()) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    link.assign(target.data(), static_cast<std::size_t>(len));
+    return true;
+}
+
 // The folder part and the last name of a path. "/" is the folder "/" itself.
 void split(const std::string& path, std::string& folder, std::string& name)
 {
@@ -97,15 +113,9 @@ bool TargetFile::resolvePath()
         // may also have been put in place since. Follow it as the kernel would.
         struct stat st {};
         if (fs.fstatat(folder_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
-            std::vector<char> target(PATH_MAX + 1);
-            const ssize_t len = fs.readlinkat(folder_, name.c_str(), target.data(), target.size());
-            if (len < 0)
+            std::string link;
+            if (!readLink(fs, folder_, name, link))
                 return false;
-            if (static_cast<std::size_t>(len) >= target.size()) {
-                errno = ENAMETOOLONG;
-                return false;
-            }
-            const std::string link(target.data(), static_cast<std::size_t>(len));
             path = !link.empty() && link[0] == '/' ? link : (folder == "/" ? "" : folder) + "/" + link;
             continue;
         }
@@ -137,15 +147,9 @@ bool TargetFile::resolveInFolder()
             name_ = name;
             return true;
         }
-        std::vector<char> target(PATH_MAX + 1);
-        const ssize_t len = fs.readlinkat(folder_, name.c_str(), target.data(), target.size());
-        if (len < 0)
+        std::string link;
+        if (!readLink(fs, folder_, name, link))
             return false;
-        if (static_cast<std::size_t>(len) >= target.size()) {
-            errno = ENAMETOOLONG;
-            return false;
-        }
-        const std::string link(target.data(), static_cast<std::size_t>(len));
         std::string linkFolder;
         split(link, linkFolder, name);
         if (link.find('/') != std::string::npos) {
