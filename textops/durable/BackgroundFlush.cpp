@@ -1,13 +1,11 @@
 // BackgroundFlush: what has been written to a work file flushed to the disk on a thread of its own meanwhile.
 #include "textops/durable/BackgroundFlush.h"
 
-#include <pthread.h>
-#include <signal.h>
-
 #include <cerrno>
 #include <chrono>
 
 #include "textops/durable/FileSystem.h"
+#include "textops/durable/SignalFreeThread.h"
 
 namespace textops {
 
@@ -18,19 +16,13 @@ void BackgroundFlush::request()
         return; // stopped, or failed: the rewrite fails
     pending_ = true;
     if (!thread_.joinable()) {
-        // The new thread takes the signal mask of this one: block every signal
-        // meanwhile, so that the thread never runs a handler.
-        sigset_t all, previous;
-        sigfillset(&all);
-        pthread_sigmask(SIG_SETMASK, &all, &previous);
         try {
-            thread_ = std::thread([this] { run(); });
+            thread_ = signalFreeThread([this] { run(); });
         } catch (...) {
             // No thread: the final fsync flushes everything, only later.
             pending_ = false;
             stop_ = true;
         }
-        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
         return;
     }
     wake_.notify_one();

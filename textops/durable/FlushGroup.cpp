@@ -2,8 +2,6 @@
 #include "textops/durable/FlushGroup.h"
 
 #include <fcntl.h>
-#include <pthread.h>
-#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -20,6 +18,7 @@
 #include "textops/durable/FileSystem.h"
 #include "textops/durable/FolderEntry.h"
 #include "textops/durable/SafeRewrite.h"
+#include "textops/durable/SignalFreeThread.h"
 #include "textops/durable/TargetFile.h"
 
 namespace textops {
@@ -153,19 +152,10 @@ FlushTicket FlushGroup::add(std::unique_ptr<TargetFile> target, std::unique_ptr<
 
     std::unique_lock<std::mutex> lock(mutex_);
     if (!thread_.joinable()) {
-        // The thread takes this one's signal mask: every signal blocked
-        // meanwhile, so that neither it nor the flushing threads it starts
-        // ever run a handler; signals stay with the workers.
-        sigset_t all, previous;
-        sigfillset(&all);
-        pthread_sigmask(SIG_SETMASK, &all, &previous);
-        try {
-            thread_ = std::thread([this] { run(); });
-        } catch (...) {
-            pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-            throw; // the file is as it was: its work file goes with `member`
-        }
-        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+        // Neither it nor the flushing threads it starts (which take its mask)
+        // ever run a handler; signals stay with the workers. Should it not
+        // start, the file is as it was: its work file goes with `member`.
+        thread_ = signalFreeThread([this] { run(); });
     }
     room_.wait(lock, [&] { return open_.size() < capacity_; });
     if (open_.empty())
