@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <exception>
+#include <map>
 #include <new>
 #include <set>
 #include <utility>
@@ -70,6 +71,18 @@ int retried(int (FileSystem::*call)(int), int fd)
 bool tellsNothing(int error)
 {
     return error == EINVAL || error == ENOSYS || error == ESPIPE || error == EOPNOTSUPP || error == EINTR;
+}
+
+// Flushes each file system once, through the file open on it; returns those
+// whose flush succeeded.
+std::set<dev_t> syncEach(const std::map<dev_t, int>& shared)
+{
+    std::set<dev_t> flushed;
+    for (const auto& [device, fd] : shared) {
+        if (retried(&FileSystem::syncfs, fd) == 0)
+            flushed.insert(device);
+    }
+    return flushed;
 }
 
 } // namespace
@@ -327,13 +340,9 @@ void FlushGroup::flushData(Members& group)
         if (member->backup && !perFileFlush(member->nameDevice, member->target->fd()))
             shared.emplace(member->nameDevice, member->target->fd());
     }
-    std::set<dev_t> flushed;
-    for (const auto& [device, fd] : shared) {
-        if (retried(&FileSystem::syncfs, fd) == 0)
-            flushed.insert(device);
-        // Else an error on that file system, maybe another file's: each file
-        // flushed on its own tells whose it is.
-    }
+    // A file system whose flush failed had an error, maybe another file's:
+    // each file flushed on its own tells whose it is.
+    const std::set<dev_t> flushed = syncEach(shared);
 
     std::vector<std::function<void()>> tasks;
     for (const auto& member : group) {
@@ -374,11 +383,7 @@ void FlushGroup::flushNames(const Members& renamed)
         if (!perFileFlush(member->nameDevice, member->target->fd()))
             shared.emplace(member->nameDevice, member->target->fd());
     }
-    std::set<dev_t> flushed;
-    for (const auto& [device, fd] : shared) {
-        if (retried(&FileSystem::syncfs, fd) == 0)
-            flushed.insert(device);
-    }
+    const std::set<dev_t> flushed = syncEach(shared);
     // Elsewhere each folder that got a new name, once: as for a single
     // rewrite, a folder that refuses a flush is no error.
     std::vector<std::function<void()>> tasks;
