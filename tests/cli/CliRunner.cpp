@@ -78,6 +78,13 @@ pid_t startCli(const fs::path& cwd, const fs::path& outDir, const char* locale, 
     char* envp[] = {lcAll.data(), path.data(), nullptr};
     const std::string outName = stdoutPath ? stdoutPath : outFile.string();
     const std::string errName = errFile.string();
+    // Emptied before the child starts: a child killed before it opens them
+    // must not leave an earlier run's output to be read as its own.
+    for (const std::string& name : {outName, errName}) {
+        const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd >= 0)
+            close(fd);
+    }
 
     const pid_t pid = fork();
     if (pid < 0) {
