@@ -287,7 +287,8 @@ private:
         const int folder = job.folder ? job.folder->get() : AT_FDCWD;
         const std::string& name = job.folder ? job.name : job.path;
         int error = 0;
-        if (const auto reason = checkFile(folder, name, followLink, settings_.selection.binaryAsText, error)) {
+        if (const auto reason =
+                checkFile(folder, name, followLink, settings_.selection.binaryAsText, settings_.encoding, error)) {
             // No descriptor left to look at it with: not a file that cannot be
             // read, but a failure of the run that the user must hear of.
             if (*reason == SkipReason::Unreadable && (error == EMFILE || error == ENFILE))

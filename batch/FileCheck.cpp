@@ -5,15 +5,17 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include "textops/durable/FileSystem.h"
+#include "textops/encoding/Utf16.h"
 
 namespace batch {
 
 std::optional<SkipReason> checkFile(int folder, const std::string& name, bool followLink, bool binaryAsText,
-                                    int& error)
+                                    textops::EncodingChoice encoding, int& error)
 {
     textops::FileSystem& fs = textops::FileSystem::current();
     error = 0;
@@ -48,10 +50,16 @@ std::optional<SkipReason> checkFile(int folder, const std::string& name, bool fo
             got += static_cast<std::size_t>(r);
         }
         const auto* b = reinterpret_cast<const unsigned char*>(head.data());
+        textops::Utf16Order order = textops::Utf16Order::Le;
         if (reason) {
             // unreadable
-        } else if (got >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF))) {
-            reason = SkipReason::Utf16;
+        } else if (encoding == textops::EncodingChoice::Utf16Le || encoding == textops::EncodingChoice::Utf16Be) {
+            // UTF-16 named: its NUL bytes are text.
+        } else if ((got >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF))) ||
+                   textops::looksLikeUtf16(b, got, static_cast<std::uint64_t>(st.st_size), order)) {
+            // UTF-16 is edited when the encoding is found from the bytes.
+            if (encoding != textops::EncodingChoice::Auto)
+                reason = SkipReason::Utf16;
         } else if (!binaryAsText && std::memchr(head.data(), '\0', got) != nullptr) {
             reason = SkipReason::Binary;
         }

@@ -13,7 +13,7 @@ enum class SkipReason {
     Special,    // no regular file: a FIFO, a socket, a device
     Unreadable, // cannot be opened or read
     Binary,     // a NUL byte in the first block (unless binary files are taken as text)
-    Utf16,      // a UTF-16 byte-order mark
+    Utf16,      // UTF-16, when another encoding was named
 };
 
 inline constexpr int kSkipReasons = 10;

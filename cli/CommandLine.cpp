@@ -34,8 +34,9 @@ const char kUsage[] =
     "                   span lines; the file is then held in memory, and a file\n"
     "                   over 256 MiB is refused\n"
     "  --if-absent      append only when CONTENT is not yet a line of FILE\n"
-    "  --encoding=E     read and write FILE in E: auto (the default), gbk, gb18030\n"
-    "                   or utf-8; a file whose bytes are not valid in E is refused\n"
+    "  --encoding=E     read and write FILE in E: auto (the default), gbk, gb18030,\n"
+    "                   utf-8, utf-16le or utf-16be; a file whose bytes are not\n"
+    "                   valid in E is refused\n"
     "  -n, --dry-run    change nothing; show what would change as a unified diff\n"
     "                   (with the same counts as a real run)\n"
     "  --backup[=SUFFIX]  keep the old content of each rewritten file beside it as\n"
@@ -62,13 +63,15 @@ const char kUsage[] =
     "                   a file's time is spent waiting for the disk)\n"
     "  -v, --verbose    also name the files left alone, skipped, or without a match\n"
     "Paths named on the command line are always taken (links followed); inside\n"
-    "folders, links are not followed, and .git, binary, UTF-16, unreadable and\n"
+    "folders, links are not followed, and .git, binary, unreadable and\n"
     "special files are skipped and counted by reason, as are hidden files and\n"
     "what git ignores. Output is in path order; a summary line closes it.\n"
     "\n"
     "FILE is named as it stands and read and written in its own encoding. With\n"
-    "auto: UTF-8 when it starts with a UTF-8 byte-order mark or its text is\n"
-    "UTF-8; otherwise code page 936 (GBK), where GB18030's four-byte characters\n"
+    "auto: UTF-16 when it starts with a UTF-16 byte-order mark or is plainly\n"
+    "UTF-16 (see the manual); UTF-8 when it starts with a UTF-8 byte-order mark\n"
+    "or its text is UTF-8; otherwise code page 936 (GBK), where GB18030's\n"
+    "four-byte characters\n"
     "count as characters too. A file of ASCII bytes only is taken as GBK. Every\n"
     "line keeps its line end (LF, CR LF or CR); an append writes the file's own\n"
     "(CR LF in a GBK file that has none, LF in a UTF-8 one). FIND, REPLACE and\n"
@@ -111,7 +114,11 @@ textops::EncodingChoice parseEncoding(const std::string& name)
         return textops::EncodingChoice::Gb18030;
     if (lower == "utf-8" || lower == "utf8")
         return textops::EncodingChoice::Utf8;
-    throw UsageError("unknown encoding '" + name + "' (auto, gbk, gb18030 or utf-8)");
+    if (lower == "utf-16le" || lower == "utf16le")
+        return textops::EncodingChoice::Utf16Le;
+    if (lower == "utf-16be" || lower == "utf16be")
+        return textops::EncodingChoice::Utf16Be;
+    throw UsageError("unknown encoding '" + name + "' (auto, gbk, gb18030, utf-8, utf-16le or utf-16be)");
 }
 
 CommandLine::Color parseColor(const std::string& when)

@@ -8,7 +8,8 @@ namespace textops {
 enum class Failure {
     None,
     CannotOpen,       // the file cannot be opened for reading, or is no regular file
-    Utf16File,        // the file is UTF-16 text
+    Utf16File,        // the file is UTF-16 text, and another encoding was chosen for it
+    Utf16Malformed,   // a UTF-16 file of an odd length, or with a surrogate out of its pair
     InvalidCharacter, // ignoring case met bytes that are no character of the encoding
     OutOfMemory,
     NeverEnds,        // the replacing in one line would never end

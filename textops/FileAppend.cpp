@@ -65,6 +65,53 @@ void lastLineEnd(int fd, off_t size, std::size_t bomLength, bool& endsWithLineEn
     }
 }
 
+// The same for a UTF-16 file, whose line ends are 16-bit units: `lineEnd`
+// is given in UTF-8, as the pass reads the file. `bomBytes` is the length of
+// its mark on disk.
+void lastLineEndUtf16(int fd, off_t size, std::size_t bomBytes, Utf16Order order, bool& endsWithLineEnd,
+                      std::string& lineEnd)
+{
+    lineEnd.clear();
+    const off_t start = static_cast<off_t>(bomBytes);
+    endsWithLineEnd = size <= start; // nothing to end
+    const bool be = order == Utf16Order::Be;
+    auto unitAt = [be](const unsigned char* p) { return be ? (unsigned{p[0]} << 8 | p[1]) : (unsigned{p[1]} << 8 | p[0]); };
+    unsigned char buf[4096];
+    off_t end = size - (size - start) % 2;
+    bool last = true;
+    while (end > start) {
+        const off_t from = std::max(start, end - static_cast<off_t>(sizeof buf));
+        const std::size_t want = static_cast<std::size_t>(end - from);
+        if (readAt(fd, reinterpret_cast<char*>(buf), want, from) < want)
+            return; // the file got shorter meanwhile; what was found stands
+        if (last) {
+            const unsigned u = unitAt(buf + want - 2);
+            endsWithLineEnd = u == '\n' || u == '\r';
+            last = false;
+        }
+        for (std::size_t k = want; k >= 2; k -= 2) {
+            const unsigned u = unitAt(buf + k - 2);
+            if (u == '\r') {
+                lineEnd = "\r";
+                return;
+            }
+            if (u == '\n') {
+                // The unit before it tells CR LF from LF; it may lie before this read.
+                unsigned char before[2];
+                const off_t at = from + static_cast<off_t>(k) - 4;
+                bool cr = false;
+                if (k >= 4)
+                    cr = unitAt(buf + k - 4) == '\r';
+                else if (at >= start && readAt(fd, reinterpret_cast<char*>(before), 2, at) == 2)
+                    cr = unitAt(before) == '\r';
+                lineEnd = cr ? "\r\n" : "\n";
+                return;
+            }
+        }
+        end = from;
+    }
+}
+
 // The content as a line of the file, after its last line: each LF of the
 // content and the line ends around it are the file's own last line end.
 std::string appendedLine(std::string_view text, AppendedLine shape, bool endsWithLineEnd, std::string_view lineEnd)
@@ -80,16 +127,20 @@ std::string appendedLine(std::string_view text, AppendedLine shape, bool endsWit
     return bytes;
 }
 
-// The bytes that the append adds to the file of `size` bytes that `target`
+// The text that the append adds to the file of `size` bytes that `target`
 // holds open (read when `readable`), as the file's encoding appends
-// (textops/encoding/LineEnds.h). Throws FileError.
-std::string appendedBytes(const TargetFile& target, bool readable, off_t size, std::string_view text,
-                          const FileEncoding& fileEncoding)
+// (textops/encoding/LineEnds.h); for a UTF-16 file in UTF-8, as its lines are
+// read (onDisk() makes the file's bytes of it). Throws FileError.
+std::string appendedText(const TargetFile& target, bool readable, off_t size, std::string_view text,
+                         const FileEncoding& fileEncoding)
 {
     const AppendedLine shape = appendedLineFor(*fileEncoding.encoding);
     bool endsWithLineEnd = true;
     std::string lineEnd;
-    if (readable)
+    if (readable && fileEncoding.utf16)
+        lastLineEndUtf16(target.fd(), size, fileEncoding.bomBytesOnDisk(), fileEncoding.utf16Order, endsWithLineEnd,
+                         lineEnd);
+    else if (readable)
         lastLineEnd(target.fd(), size, fileEncoding.bomLength, endsWithLineEnd, lineEnd);
     if (lineEnd.empty())
         lineEnd = defaultLineEnd(shape);
@@ -99,10 +150,17 @@ std::string appendedBytes(const TargetFile& target, bool readable, off_t size, s
 // The diff of appending `bytes` to the file that `target` holds open (when
 // `readable`; else there is no file yet): the file is read through to number
 // its lines and show the last ones.
-FileDiff appendDiff(const TargetFile& target, bool readable, std::string_view bytes, const Encoding& enc)
+FileDiff appendDiff(const TargetFile& target, bool readable, std::string_view bytes, const FileEncoding& fileEncoding)
 {
-    const int fd = readable ? target.fd() : -1;
-    const std::uint64_t size = readable ? static_cast<std::uint64_t>(target.stat().st_size) : 0;
+    const Encoding& enc = *fileEncoding.encoding;
+    int fd = readable ? target.fd() : -1;
+    std::uint64_t size = readable ? static_cast<std::uint64_t>(target.stat().st_size) : 0;
+    // A UTF-16 file is shown as its text in UTF-8, read from a copy of it.
+    UniqueFd decoded;
+    if (readable && fileEncoding.utf16) {
+        decoded = UniqueFd(decodedCopy(target.fd(), fileEncoding.utf16Order, size));
+        fd = decoded.get();
+    }
     UnifiedHunks hunks(fd);
     FileSystem& fs = FileSystem::current();
     std::vector<char> buf(std::size_t{1} << 16);
@@ -124,6 +182,12 @@ FileDiff appendDiff(const TargetFile& target, bool readable, std::string_view by
         diff.modified = target.stat().st_mtim;
     diff.hunks = hunks.finish(size);
     return diff;
+}
+
+// The appended text as the file's bytes.
+std::string onDisk(std::string text, const FileEncoding& fileEncoding)
+{
+    return fileEncoding.utf16 ? utf8ToUtf16(text, fileEncoding.utf16Order) : text;
 }
 
 // The append, once: `target` is resolved (when `resolved`) and not open.
@@ -162,8 +226,7 @@ Outcome appendOnce(TargetFile& target, bool resolved, int resolveError, std::str
     } else {
         // A file that is missing (or cannot be read) is taken in the encoding
         // chosen, else as the tool's own.
-        fileEncoding.encoding =
-            options.fixedEncoding != nullptr ? options.fixedEncoding : &encodingFor(options.encoding);
+        fileEncoding = encodingWithoutFile(options);
     }
     encoding = fileEncoding.encoding;
     const Encoding& enc = *encoding;
@@ -198,8 +261,9 @@ Outcome appendOnce(TargetFile& target, bool resolved, int resolveError, std::str
     if (options.preview != nullptr) {
         if (!resolved)
             throw FileError(Failure::AppendOpen, "open", resolveError); // no folder to create it in
-        const std::string bytes = appendedBytes(target, readable, target.stat().st_size, text, fileEncoding);
-        options.preview->fileDiff(appendDiff(target, readable, bytes, enc));
+        // A UTF-16 file's diff is of its text in UTF-8, read from a copy.
+        const std::string bytes = appendedText(target, readable, target.stat().st_size, text, fileEncoding);
+        options.preview->fileDiff(appendDiff(target, readable, bytes, fileEncoding));
         return Outcome::made(1);
     }
     // The file that was read, unchanged since, or else the file by its name,
@@ -229,13 +293,13 @@ Outcome appendOnce(TargetFile& target, bool resolved, int resolveError, std::str
         // read either), but it is a failure.
         throw FileError(Failure::AppendOpen, "open", openError);
     }
-    if (!readable && out.sizeBefore() >= 2) {
+    if (!readable && !fileEncoding.utf16 && out.sizeBefore() >= 2) {
         // Not read before (it could not be): at least no UTF-16 file gets text.
         UniqueFd again(target.openAt(O_RDONLY | O_NONBLOCK, 0));
         if (again.valid() && target.isSameFile(again.get()) && startsWithUtf16Mark(again.get()))
             throw FileError(Failure::Utf16File, "", 0);
     }
-    out.append(appendedBytes(target, readable, out.sizeBefore(), text, fileEncoding));
+    out.append(onDisk(appendedText(target, readable, out.sizeBefore(), text, fileEncoding), fileEncoding));
     return Outcome::made(1);
 }
 

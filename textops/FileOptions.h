@@ -19,6 +19,8 @@ enum class EncodingChoice {
     Gbk,     // code page 936 with its classic rules
     Gb18030, // code page 936 widened to GB18030
     Utf8,
+    Utf16Le, // UTF-16, little-endian
+    Utf16Be, // UTF-16, big-endian
 };
 
 // How the texts handed to a file operation are to be taken.

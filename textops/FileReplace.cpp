@@ -27,12 +27,12 @@ Outcome replaceIn(std::unique_ptr<TargetFile> ownedTarget, std::string_view find
         // The texts in the file's encoding, before anything is created.
         std::string fileFind = textForFile(findText, options, *fileEncoding.encoding);
         std::string fileReplace = textForFile(replaceText, options, *fileEncoding.encoding);
-        return ReplaceRun([&options, &fileEncoding, matchCase, fileFind = std::move(fileFind),
-                           fileReplace = std::move(fileReplace)](int fd, ReplaceSink& sink, std::uint64_t total) {
+        return ReplaceRun([&options, matchCase, fileFind = std::move(fileFind), fileReplace = std::move(fileReplace)](
+                              int fd, const FileEncoding& passEncoding, ReplaceSink& sink, std::uint64_t total) {
             // Upper-casing the search text may reject it: only now, once both
             // files are open, as when the first line is processed.
-            LiteralMatcher matcher(fileFind, fileReplace, matchCase, *fileEncoding.encoding);
-            return replacePass(fd, matcher, fileEncoding, sink, options.progress, total);
+            LiteralMatcher matcher(fileFind, fileReplace, matchCase, *passEncoding.encoding);
+            return replacePass(fd, matcher, passEncoding, sink, options.progress, total);
         });
     });
 }

@@ -20,6 +20,8 @@ std::string failureText(Failure failure, const Outcome& outcome)
         return kUnableToOpen;
     case Failure::Utf16File:
         return kUtf16File;
+    case Failure::Utf16Malformed:
+        return kUtf16Malformed;
     case Failure::InvalidCharacter:
         return kImproperArgument;
     case Failure::OutOfMemory:

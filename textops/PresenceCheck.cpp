@@ -6,6 +6,7 @@
 
 #include "textops/MbText.h"
 #include "textops/encoding/LineEnds.h"
+#include "textops/encoding/Utf16.h"
 #include "textops/search/CandidateFinder.h"
 #include "textops/search/LineScanner.h"
 
@@ -76,12 +77,14 @@ bool PresenceCheck::inFile(int fd, const FileEncoding& fileEncoding, Progress* p
     // only the lines that start with them.
     CandidateFinder candidates(keyPrefix(), matchCase, enc);
     auto nextCandidate = [&](const char* p, const char* end) { return candidates.next(p, end); };
-    LineScanner scanner(fd, LineScanner::Where::LineStart, kBlockSize);
+    // A UTF-16 file is read as UTF-8, the encoding its key is in.
+    Utf16Reader decoded(fd, fileEncoding.utf16Order);
+    LineScanner scanner(fd, LineScanner::Where::LineStart, kBlockSize, fileEncoding.utf16 ? &decoded : nullptr);
     for (;;) {
         std::string_view block = scanner.nextBlock();
         if (block.empty())
             break;
-        reportRead(progress, done, block.size(), total);
+        reportRead(progress, done, fileEncoding.utf16 ? decoded.bytesRead() - done : block.size(), total);
         if (first)
             block.remove_prefix(std::min(fileEncoding.bomLength, block.size())); // no part of the first line
         first = false;

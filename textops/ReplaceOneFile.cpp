@@ -15,6 +15,8 @@
 #include "textops/durable/SafeRewrite.h"
 #include "textops/durable/FlushGroup.h"
 #include "textops/durable/TargetFile.h"
+#include "textops/durable/UniqueFd.h"
+#include "textops/encoding/Utf16.h"
 
 namespace textops {
 
@@ -50,8 +52,19 @@ Outcome replaceOneFile(std::unique_ptr<TargetFile> ownedTarget, const FileOption
         if (options.preview != nullptr) {
             // A dry run: the same pass, heard by a sink that describes; no work
             // file. Its diff is told only once the pass has gone through.
-            PreviewSink sink(target.fd(), fileEncoding.lineEnds());
-            const std::int64_t count = run(target.fd(), sink, total);
+            // A UTF-16 file is shown as its text in UTF-8: the pass and the
+            // diff read a copy of it in UTF-8, by position as they must.
+            int source = target.fd();
+            std::uint64_t size = total;
+            FileEncoding passEncoding = fileEncoding;
+            UniqueFd decoded;
+            if (fileEncoding.utf16) {
+                decoded = UniqueFd(decodedCopy(target.fd(), fileEncoding.utf16Order, size));
+                source = decoded.get();
+                passEncoding.utf16 = false;
+            }
+            PreviewSink sink(source, fileEncoding.lineEnds());
+            const std::int64_t count = run(source, passEncoding, sink, size);
             // A file without a match is not rewritten: nothing of it changes,
             // whatever its line ends.
             FileDiff diff;
@@ -70,11 +83,18 @@ Outcome replaceOneFile(std::unique_ptr<TargetFile> ownedTarget, const FileOption
         // whose folder may not be, is simply not found.
         auto ownedRewrite = std::make_unique<SafeRewrite>(target, options);
         SafeRewrite& rewrite = *ownedRewrite;
-        RewriteSink sink(rewrite, fileEncoding.lineEnds(), target.fd(), [&] {
+        // A UTF-16 file's new content is written back in UTF-16, unit for
+        // unit; the lines before the first change are decoded again for it.
+        Utf16Sink utf16(rewrite, fileEncoding.utf16Order);
+        ByteSink& out = fileEncoding.utf16 ? static_cast<ByteSink&>(utf16) : rewrite;
+        RewriteSink sink(out, fileEncoding.lineEnds(), target.fd(), [&] {
             rewrite.open();
             workFile = rewrite.workFileName();
         });
-        const std::int64_t count = run(target.fd(), sink, total);
+        Utf16Reader again(target.fd(), fileEncoding.utf16Order, Utf16Reader::From::Start);
+        if (fileEncoding.utf16)
+            sink.readAgainThrough(again);
+        const std::int64_t count = run(target.fd(), fileEncoding, sink, total);
         if (count == 0)
             return Outcome::made(0); // the file was never opened for writing
         Outcome made = Outcome::made(count);

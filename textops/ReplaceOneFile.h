@@ -14,9 +14,12 @@
 
 namespace textops {
 
-// The pass of a replace over the file open at `fd` (`total` bytes), told to
-// `sink`; returns the number of replacements.
-using ReplaceRun = std::function<std::int64_t(int fd, ReplaceSink& sink, std::uint64_t total)>;
+// The pass of a replace over the file open at `fd` (`total` bytes), read in
+// `passEncoding` and told to `sink`; returns the number of replacements.
+// `passEncoding` is the file's, but for a dry run of a UTF-16 file, whose
+// pass reads a copy of its text in UTF-8.
+using ReplaceRun =
+    std::function<std::int64_t(int fd, const FileEncoding& passEncoding, ReplaceSink& sink, std::uint64_t total)>;
 
 // Sets a search up for a file once its encoding is known, and gives its pass.
 // It may refuse the file (throwing FileError) before anything is created.

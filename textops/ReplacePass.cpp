@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "textops/MbText.h"
+#include "textops/encoding/Utf16.h"
 #include "textops/search/LineScanner.h"
 
 namespace textops {
@@ -16,7 +17,10 @@ std::int64_t replacePass(int fd, Matcher& matcher, const FileEncoding& fileEncod
 {
     const bool crLfIsLf = fileEncoding.lineEnds() == LineEnds::StoreLfAsCrLf;
     const bool numbered = sink.wantsLineNumbers();
-    LineScanner scanner(fd, LineScanner::Where::Anywhere);
+    // A UTF-16 file is read as UTF-8: its lines and the matcher meet in UTF-8.
+    Utf16Reader decoded(fd, fileEncoding.utf16Order);
+    LineScanner scanner(fd, LineScanner::Where::Anywhere, RawLineReader::kDefaultBlockSize,
+                        fileEncoding.utf16 ? &decoded : nullptr);
     std::int64_t count = 0;
     std::uint64_t lineNumber = 0;
     std::uint64_t done = 0;
@@ -122,7 +126,8 @@ std::int64_t replacePass(int fd, Matcher& matcher, const FileEncoding& fileEncod
                 });
         }
         sink.endOfBlock();
-        reportRead(progress, done, blockSize, total);
+        // Progress counts the file's own bytes.
+        reportRead(progress, done, fileEncoding.utf16 ? decoded.bytesRead() - done : blockSize, total);
     }
     return count;
 }

@@ -42,7 +42,8 @@ void RewriteSink::start()
     while (at < skipped_) {
         const std::size_t want = static_cast<std::size_t>(
             std::min<std::uint64_t>(buf.size() - held, skipped_ - at));
-        const ssize_t got = fs.pread(source_, buf.data() + held, want, static_cast<off_t>(at));
+        const ssize_t got = again_ != nullptr ? static_cast<ssize_t>(again_->read(buf.data() + held, want))
+                                              : fs.pread(source_, buf.data() + held, want, static_cast<off_t>(at));
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)

@@ -9,6 +9,7 @@
 #include "textops/durable/ByteSink.h"
 #include "textops/durable/TextWriter.h"
 #include "textops/encoding/LineEnds.h"
+#include "textops/search/ByteSource.h"
 
 namespace textops {
 
@@ -30,6 +31,11 @@ public:
     {
     }
 
+    // The lines before the first change are read again from `source`, from
+    // its first byte on, instead of from the file by position: the file's
+    // text as the pass read it, when that is not its bytes (a UTF-16 file).
+    void readAgainThrough(ByteSource& source) { again_ = &source; }
+
     // Whether anything was written (the first change was met).
     bool started() const { return started_; }
 
@@ -45,6 +51,7 @@ private:
     TextWriter writer_;
     LineEnds lineEnds_;
     int source_ = -1;
+    ByteSource* again_ = nullptr;
     std::function<void()> start_;
     bool started_ = false;
     std::uint64_t skipped_ = 0; // bytes of the file told before the first change

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "textops/FileError.h"
+#include "textops/encoding/Utf16.h"
 #include "textops/search/LineScanner.h"
 
 namespace textops {
@@ -16,11 +17,13 @@ namespace {
 // Where the new text of changed lines is kept until the sink is done with it.
 constexpr std::size_t kHeldBytes = 1 << 20;
 
-std::string readWhole(int fd, Progress* progress, std::uint64_t total)
+std::string readWhole(int fd, const FileEncoding& fileEncoding, Progress* progress, std::uint64_t total)
 {
     std::string content;
     content.reserve(static_cast<std::size_t>(std::min(total, kWholeFileLimit)) + 1);
-    RawLineReader reader(fd);
+    // A UTF-16 file is matched as its text in UTF-8, as in the line pass.
+    Utf16Reader decoded(fd, fileEncoding.utf16Order);
+    RawLineReader reader(fd, RawLineReader::kDefaultBlockSize, fileEncoding.utf16 ? &decoded : nullptr);
     std::uint64_t done = 0;
     for (;;) {
         const std::string_view block = reader.next();
@@ -29,7 +32,8 @@ std::string readWhole(int fd, Progress* progress, std::uint64_t total)
         if (content.size() + block.size() > kWholeFileLimit)
             throw FileError(Failure::WholeFileTooLarge, "", 0);
         content.append(block);
-        reportRead(progress, done, block.size(), total);
+        // Progress counts the file's own bytes.
+        reportRead(progress, done, fileEncoding.utf16 ? decoded.bytesRead() - done : block.size(), total);
     }
 }
 
@@ -55,7 +59,7 @@ std::int64_t wholeFilePass(int fd, RegexReplacer& replacer, const FileEncoding& 
 {
     if (total > kWholeFileLimit)
         throw FileError(Failure::WholeFileTooLarge, "", 0);
-    const std::string content = readWhole(fd, progress, total);
+    const std::string content = readWhole(fd, fileEncoding, progress, total);
     const std::size_t bom = std::min(fileEncoding.bomLength, content.size());
     const std::string_view body = std::string_view(content).substr(bom);
     checkBlock(body, fileEncoding);

@@ -1,12 +1,18 @@
-// detectEncoding(): a file's encoding found from its bytes: UTF-16 (refused), UTF-8, or code page 936 widened to GB18030.
+// detectEncoding(): a file's encoding found from its bytes: UTF-16, UTF-8, or code page 936 widened to GB18030.
 #include "textops/encoding/EncodingDetection.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 #include <vector>
 
+#include "textops/FileError.h"
 #include "textops/MbText.h"
+#include "textops/durable/FileSystem.h"
 #include "textops/durable/FileOpening.h"
 #include "textops/durable/UninitializedAllocator.h"
 #include "textops/encoding/CodePage.h"
@@ -34,12 +40,24 @@ DetectedEncoding detectEncoding(int fd)
     std::size_t got = readAt(fd, buf, kFirst, 0);
     bool atEnd = got < kFirst;
     const auto* head = reinterpret_cast<const unsigned char*>(buf);
-    if (got >= 2 && ((head[0] == 0xFF && head[1] == 0xFE) || (head[0] == 0xFE && head[1] == 0xFF)))
-        return result; // UTF-16
+    if (got >= 2 && ((head[0] == 0xFF && head[1] == 0xFE) || (head[0] == 0xFE && head[1] == 0xFF))) {
+        result.utf16 = true;
+        result.utf16Order = head[0] == 0xFF ? Utf16Order::Le : Utf16Order::Be;
+        result.bomLength = 2;
+        return result;
+    }
     if (got >= 3 && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF) {
         result.encoding = &Utf8::encoding();
         result.bomLength = 3;
         result.fromPart = true;
+        return result;
+    }
+
+    struct stat st {};
+    if (FileSystem::current().fstat(fd, &st) != 0)
+        throw FileError(Failure::Read, "fstat", errno);
+    if (looksLikeUtf16(head, got, static_cast<std::uint64_t>(st.st_size), result.utf16Order)) {
+        result.utf16 = true;
         return result;
     }
 

@@ -1,10 +1,14 @@
 // FileEncoding: the encoding one file is read and written in, how it is chosen, and texts converted into it.
 #include "textops/encoding/FileEncoding.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 
 #include "textops/FileError.h"
 #include "textops/MbText.h"
+#include "textops/durable/FileOpening.h"
 #include "textops/durable/FileSystem.h"
 #include "textops/encoding/CodePage.h"
 #include "textops/encoding/EncodingDetection.h"
@@ -19,12 +23,43 @@ const Encoding& encodingFor(EncodingChoice choice)
     case EncodingChoice::Gbk:
         return CodePage::gbk();
     case EncodingChoice::Utf8:
+    case EncodingChoice::Utf16Le:
+    case EncodingChoice::Utf16Be:
         return Utf8::encoding();
     case EncodingChoice::Auto:
     case EncodingChoice::Gb18030:
         break;
     }
     return CodePage::gb18030();
+}
+
+namespace {
+
+bool utf16Chosen(EncodingChoice choice)
+{
+    return choice == EncodingChoice::Utf16Le || choice == EncodingChoice::Utf16Be;
+}
+
+void setUtf16(FileEncoding& chosen, Utf16Order order)
+{
+    chosen.encoding = &Utf8::encoding();
+    chosen.utf16 = true;
+    chosen.utf16Order = order;
+    chosen.check = FileEncoding::Check::Decoded;
+}
+
+} // namespace
+
+FileEncoding encodingWithoutFile(const FileOptions& options)
+{
+    FileEncoding chosen;
+    if (options.fixedEncoding != nullptr)
+        chosen.encoding = options.fixedEncoding;
+    else if (utf16Chosen(options.encoding))
+        setUtf16(chosen, options.encoding == EncodingChoice::Utf16Be ? Utf16Order::Be : Utf16Order::Le);
+    else
+        chosen.encoding = &encodingFor(options.encoding);
+    return chosen;
 }
 
 FileEncoding chooseEncoding(int fd, const FileOptions& options)
@@ -34,10 +69,35 @@ FileEncoding chooseEncoding(int fd, const FileOptions& options)
         chosen.encoding = options.fixedEncoding;
         return chosen;
     }
-    // A UTF-16 file is refused whatever was chosen; a UTF-8 mark is kept.
-    const DetectedEncoding found = detectEncoding(fd);
-    if (found.encoding == nullptr)
-        throw FileError(Failure::Utf16File, "", 0);
+    DetectedEncoding found;
+    if (utf16Chosen(options.encoding)) {
+        // UTF-16 as the user said; a mark of that byte order stays and is no
+        // part of the first line, a mark of the other order is a character.
+        chosen = encodingWithoutFile(options);
+        unsigned char head[2];
+        const bool be = chosen.utf16Order == Utf16Order::Be;
+        if (readAt(fd, reinterpret_cast<char*>(head), 2, 0) == 2 && head[0] == (be ? 0xFE : 0xFF) &&
+            head[1] == (be ? 0xFF : 0xFE))
+            chosen.bomLength = 3;
+    } else {
+        // A UTF-16 file is refused when another encoding was chosen; a UTF-8 mark is kept.
+        found = detectEncoding(fd);
+        if (found.utf16 && options.encoding != EncodingChoice::Auto)
+            throw FileError(Failure::Utf16File, "", 0);
+        if (found.utf16) {
+            setUtf16(chosen, found.utf16Order);
+            chosen.bomLength = found.bomLength > 0 ? 3 : 0;
+        }
+    }
+    if (chosen.utf16) {
+        // Half a unit at the end: refused before anything is read or written.
+        struct stat st {};
+        if (FileSystem::current().fstat(fd, &st) != 0)
+            throw FileError(Failure::Read, "fstat", errno);
+        if (st.st_size % 2 != 0)
+            throw FileError(Failure::Utf16Malformed, "", 0);
+        return chosen;
+    }
     if (options.encoding == EncodingChoice::Auto) {
         chosen.encoding = found.encoding;
         chosen.bomLength = found.bomLength;
@@ -53,7 +113,7 @@ FileEncoding chooseEncoding(int fd, const FileOptions& options)
 
 void checkBlock(std::string_view block, const FileEncoding& fileEncoding)
 {
-    if (fileEncoding.check == FileEncoding::Check::None)
+    if (fileEncoding.check == FileEncoding::Check::None || fileEncoding.check == FileEncoding::Check::Decoded)
         return;
     const Encoding& enc = *fileEncoding.encoding;
     const bool valid = enc.fastPath() == Encoding::FastPath::Utf8 ? validUtf8Prefix(block) == block.size()
@@ -69,6 +129,14 @@ void checkWhole(int fd, const FileEncoding& fileEncoding)
 {
     if (fileEncoding.check == FileEncoding::Check::None)
         return;
+    if (fileEncoding.utf16) {
+        // Decoding the whole file finds an unpaired surrogate or an odd length.
+        Utf16Reader reader(fd, fileEncoding.utf16Order);
+        char buf[1 << 16];
+        while (reader.read(buf, sizeof buf) > 0) {
+        }
+        return;
+    }
     // Blocks of whole lines, so that no character is ever cut in two.
     RawLineReader reader(fd);
     bool first = true;

@@ -8,30 +8,48 @@
 #include "textops/FileOptions.h"
 #include "textops/encoding/Encoding.h"
 #include "textops/encoding/LineEnds.h"
+#include "textops/encoding/Utf16.h"
 
 namespace textops {
 
 // The encoding that one file is read and written in, and what its bytes must
 // bear out as they are read.
+//
+// A UTF-16 file is read as the UTF-8 text it holds (textops/encoding/Utf16.h)
+// and written back from it: `encoding` is then UTF-8, the encoding that its
+// lines and texts are matched in, and `bomLength` the length of its mark in
+// UTF-8 (3), which the pass hands on like any bytes.
 struct FileEncoding {
     const Encoding* encoding = nullptr;
     std::size_t bomLength = 0;
+    bool utf16 = false;
+    Utf16Order utf16Order = Utf16Order::Le;
     enum class Check {
         None,          // any bytes (code page 936 found from the bytes, as it always was)
         Contradiction, // found from the start of the file: the rest must be the same encoding
         Validity,      // chosen by the user: every byte must be valid in it
+        Decoded,       // UTF-16 read as UTF-8: checked as it is decoded, valid by construction
     } check = Check::None;
+
+    // The length of the byte-order mark in the file itself.
+    std::size_t bomBytesOnDisk() const { return utf16 ? (bomLength > 0 ? 2 : 0) : bomLength; }
 
     // How the file's line ends are read and written.
     LineEnds lineEnds() const { return lineEndsFor(*encoding); }
 };
 
 // The encoding that a choice names; Auto names the tool's own, code page 936
-// widened to GB18030 (the encoding of a file that cannot be read).
+// widened to GB18030 (the encoding of a file that cannot be read). UTF-16
+// files are matched in UTF-8.
 const Encoding& encodingFor(EncodingChoice choice);
 
+// How a file that cannot be read (a missing one) is written under `options`.
+FileEncoding encodingWithoutFile(const FileOptions& options);
+
 // Decides the encoding of the file open at `fd`. Throws FileError:
-// Failure::Utf16File when the file is UTF-16, Failure::Read when it cannot be read.
+// Failure::Utf16File when the file is UTF-16 and another encoding was chosen,
+// Failure::Utf16Malformed when a UTF-16 file has an odd length,
+// Failure::Read when it cannot be read.
 FileEncoding chooseEncoding(int fd, const FileOptions& options);
 
 // Checks a block of whole lines of the file against its encoding. Throws

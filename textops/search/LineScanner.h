@@ -29,9 +29,11 @@ public:
     // (replace), or only when the line begins with it (the presence check).
     enum class Where { Anywhere, LineStart };
 
-    // `blockSize`: how many bytes each read asks for (RawLineReader).
-    LineScanner(int fd, Where where, std::size_t blockSize = RawLineReader::kDefaultBlockSize)
-        : reader_(fd, blockSize), where_(where)
+    // `blockSize`: how many bytes each read asks for (RawLineReader). Reads
+    // `fd`, or `source` in its place when one is given.
+    LineScanner(int fd, Where where, std::size_t blockSize = RawLineReader::kDefaultBlockSize,
+                ByteSource* source = nullptr)
+        : reader_(fd, blockSize, source), where_(where)
     {
     }
 

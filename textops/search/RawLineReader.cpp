@@ -37,7 +37,10 @@ std::size_t wholeLinesEnd(const char* buf, std::size_t n)
 
 } // namespace
 
-RawLineReader::RawLineReader(int fd, std::size_t blockSize) : fd_(fd), blockSize_(blockSize < 1 ? 1 : blockSize) {}
+RawLineReader::RawLineReader(int fd, std::size_t blockSize, ByteSource* source)
+    : fd_(fd), source_(source), blockSize_(blockSize < 1 ? 1 : blockSize)
+{
+}
 
 RawLineReader::~RawLineReader()
 {
@@ -78,9 +81,13 @@ std::string_view RawLineReader::next()
         }
         reserve(buf_, used_ + blockSize_);
         ssize_t got;
-        do {
-            got = FileSystem::current().read(fd_, buf_.data + used_, blockSize_);
-        } while (got < 0 && errno == EINTR);
+        if (source_ != nullptr) {
+            got = static_cast<ssize_t>(source_->read(buf_.data + used_, blockSize_));
+        } else {
+            do {
+                got = FileSystem::current().read(fd_, buf_.data + used_, blockSize_);
+            } while (got < 0 && errno == EINTR);
+        }
         if (got < 0)
             throw FileError(Failure::Read, "read", errno);
         if (got == 0) {

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "textops/search/ByteSource.h"
+
 namespace textops {
 
 // Reads a file in large blocks of whole lines, as they are on disk: every block
@@ -20,7 +22,9 @@ class RawLineReader {
 public:
     static constexpr std::size_t kDefaultBlockSize = 1 << 20;
 
-    explicit RawLineReader(int fd, std::size_t blockSize = kDefaultBlockSize);
+    // Reads `fd`, or `source` in its place when one is given (a UTF-16 file
+    // read as UTF-8).
+    explicit RawLineReader(int fd, std::size_t blockSize = kDefaultBlockSize, ByteSource* source = nullptr);
     ~RawLineReader();
     RawLineReader(const RawLineReader&) = delete;
     RawLineReader& operator=(const RawLineReader&) = delete;
@@ -42,6 +46,7 @@ private:
     void reserve(Buffer& b, std::size_t size);
 
     int fd_;
+    ByteSource* source_;
     std::size_t blockSize_;
     Buffer buf_;
     std::size_t used_ = 0;     // bytes in buf_
