@@ -116,7 +116,7 @@ protected:
                  {".hidden.txt", "hello\r\n"},
                  {".hdir/e.txt", "hello\r\n"},
                  {"bin.dat", std::string("hel\0lo hello", 12)},
-                 {"u16.txt", std::string("\xFF\xFEh\0", 4)},
+                 {"u16.txt", std::string("\xFF\xFEh\0e\0l\0l\0o\0", 12)}, // UTF-16: edited
              }) {
             fs::create_directories(fs::path("tree/" + name).parent_path());
             writeBytes("tree/" + name, bytes);
@@ -166,24 +166,25 @@ TEST_F(BatchRunTest, EventsComeInPathOrderWithTheirReasonsAndTheSummaryCountsThe
                                    "tree/link.txt: skipped symbolic link",
                                    "tree/sub/c.txt: done 1",
                                    "tree/sub/deep/d.txt: nothing 0",
-                                   "tree/u16.txt: skipped UTF-16",
+                                   "tree/u16.txt: done 1",
                                    "tree/nothere: failed, No such file or directory",
                                }));
     EXPECT_FALSE(listener.overlapped);
-    EXPECT_EQ(listener.progressCalls, 6); // the files handed to workers: the binary and UTF-16 ones are told there
+    EXPECT_EQ(listener.progressCalls, 6); // the files handed to workers: the binary one is told there
     EXPECT_EQ(listener.finishedCalls, 1);
-    EXPECT_EQ(summary.changedFiles(), 3);
-    EXPECT_EQ(summary.replacements(), 3);
+    EXPECT_EQ(summary.changedFiles(), 4);
+    EXPECT_EQ(summary.replacements(), 4);
     EXPECT_EQ(summary.unchangedFiles(), 1);
     EXPECT_EQ(summary.skipped(batch::SkipReason::Hidden), 2);
     EXPECT_EQ(summary.skipped(batch::SkipReason::Binary), 1);
     EXPECT_EQ(summary.skipped(batch::SkipReason::Special), 1);
     EXPECT_EQ(summary.skipped(batch::SkipReason::Link), 1);
-    EXPECT_EQ(summary.skipped(batch::SkipReason::Utf16), 1);
+    EXPECT_EQ(summary.skipped(batch::SkipReason::Utf16), 0);
+    EXPECT_EQ(readBytes("tree/u16.txt"), std::string("\xFF\xFE" "b\0y\0e\0", 8));
     EXPECT_EQ(summary.failedPaths(), std::vector<std::string>{"tree/nothere"});
     EXPECT_EQ(summary.exitStatus(), 2);
     EXPECT_FALSE(summary.stopped());
-    EXPECT_EQ(listener.summary.changedFiles(), 3);
+    EXPECT_EQ(listener.summary.changedFiles(), 4);
     EXPECT_EQ(readBytes("tree/sub/c.txt"), "say bye\r\n");
     EXPECT_EQ(readBytes("tree/.hidden.txt"), "hello\r\n");
 }

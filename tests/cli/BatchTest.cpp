@@ -37,10 +37,16 @@ const std::map<std::string, std::string> kTree = {
     {".hidden.txt", "hello\r\n"},
     {".hdir/e.txt", "hello\r\n"},
     {"bin.dat", std::string("hel\0lo hello", 12)},
-    {"u16.txt", std::string("\xFF\xFEh\0", 4)},
+    // UTF-16 files are edited, not skipped: little-endian with a mark, big-endian without one.
+    {"u16.txt", std::string("\xFF\xFEh\0e\0l\0l\0o\0\r\0\n\0", 16)},
+    {"u16be.txt", std::string("\0h\0e\0l\0l\0o\0\n", 12)},
 };
 
-const char kDefaultSkips[] = "skipped: 2 hidden, 1 symbolic link, 1 special, 1 binary, 1 UTF-16";
+const std::string kU16Bye("\xFF\xFE" "b\0y\0e\0\r\0\n\0", 12);
+const std::string kU16BeBye("\0b\0y\0e\0\n", 8);
+const char kU16Lines[] = "tree/u16.txt: 1 处被替换.\ntree/u16be.txt: 1 处被替换.\n";
+
+const char kDefaultSkips[] = "skipped: 2 hidden, 1 symbolic link, 1 special, 1 binary";
 
 class BatchTest : public ::testing::Test {
 protected:
@@ -120,28 +126,28 @@ const std::vector<Case>& cases()
 {
     static const std::vector<Case> all = {
         {"Recursion with the default skips", {"replace", "-r", "hello", "bye", "tree"}, 0,
-         "tree/a.txt: 1 处被替换.\ntree/b.md: 1 处被替换.\ntree/sub/c.txt: 1 处被替换.\ntree/utf8.txt: 1 处被替换.\n"
-         "4 files changed, 4 replacements; 1 without a match; " + std::string(kDefaultSkips) + "\n",
-         {{"a.txt", "bye\r\n"}, {"b.md", "bye\n"}, {"sub/c.txt", "say bye\r\n"}, {"utf8.txt", "bye \xE4\xB8\xAD\n"}}},
+         "tree/a.txt: 1 处被替换.\ntree/b.md: 1 处被替换.\ntree/sub/c.txt: 1 处被替换.\n" + std::string(kU16Lines) + "tree/utf8.txt: 1 处被替换.\n"
+         "6 files changed, 6 replacements; 1 without a match; " + std::string(kDefaultSkips) + "\n",
+         {{"a.txt", "bye\r\n"}, {"b.md", "bye\n"}, {"sub/c.txt", "say bye\r\n"}, {"utf8.txt", "bye \xE4\xB8\xAD\n"}, {"u16.txt", kU16Bye}, {"u16be.txt", kU16BeBye}}},
         {"Globs", {"replace", "-r", "--include=*.txt", "--exclude", "deep", "hello", "bye", "tree"}, 0,
-         "tree/a.txt: 1 处被替换.\ntree/sub/c.txt: 1 处被替换.\ntree/utf8.txt: 1 处被替换.\n"
-         "3 files changed, 3 replacements; skipped: 2 hidden, 1 symbolic link, 1 UTF-16\n",
-         {{"a.txt", "bye\r\n"}, {"sub/c.txt", "say bye\r\n"}, {"utf8.txt", "bye \xE4\xB8\xAD\n"}}},
+         "tree/a.txt: 1 处被替换.\ntree/sub/c.txt: 1 处被替换.\n" + std::string(kU16Lines) + "tree/utf8.txt: 1 处被替换.\n"
+         "5 files changed, 5 replacements; skipped: 2 hidden, 1 symbolic link\n",
+         {{"a.txt", "bye\r\n"}, {"sub/c.txt", "say bye\r\n"}, {"utf8.txt", "bye \xE4\xB8\xAD\n"}, {"u16.txt", kU16Bye}, {"u16be.txt", kU16BeBye}}},
         {"A glob with a slash is matched against the path", {"replace", "-r", "--exclude=sub/*.txt", "--include=*.txt", "hello", "bye", "tree"}, 0,
-         "tree/a.txt: 1 处被替换.\ntree/utf8.txt: 1 处被替换.\n"
-         "2 files changed, 2 replacements; 1 without a match; skipped: 2 hidden, 1 symbolic link, 1 UTF-16\n",
-         {{"a.txt", "bye\r\n"}, {"utf8.txt", "bye \xE4\xB8\xAD\n"}}},
+         "tree/a.txt: 1 处被替换.\n" + std::string(kU16Lines) + "tree/utf8.txt: 1 处被替换.\n"
+         "4 files changed, 4 replacements; 1 without a match; skipped: 2 hidden, 1 symbolic link\n",
+         {{"a.txt", "bye\r\n"}, {"utf8.txt", "bye \xE4\xB8\xAD\n"}, {"u16.txt", kU16Bye}, {"u16be.txt", kU16BeBye}}},
         {"Hidden files", {"replace", "-r", "--hidden", "--include=*.txt", "hello", "bye", "tree"}, 0,
-         "tree/.hdir/e.txt: 1 处被替换.\ntree/.hidden.txt: 1 处被替换.\ntree/a.txt: 1 处被替换.\ntree/sub/c.txt: 1 处被替换.\n"
-         "tree/utf8.txt: 1 处被替换.\n5 files changed, 5 replacements; 1 without a match; skipped: 1 symbolic link, 1 UTF-16\n",
-         {{".hdir/e.txt", "bye\r\n"}, {".hidden.txt", "bye\r\n"}, {"a.txt", "bye\r\n"}, {"sub/c.txt", "say bye\r\n"}, {"utf8.txt", "bye \xE4\xB8\xAD\n"}}},
+         "tree/.hdir/e.txt: 1 处被替换.\ntree/.hidden.txt: 1 处被替换.\ntree/a.txt: 1 处被替换.\ntree/sub/c.txt: 1 处被替换.\n" +
+         std::string(kU16Lines) + "tree/utf8.txt: 1 处被替换.\n7 files changed, 7 replacements; 1 without a match; skipped: 1 symbolic link\n",
+         {{".hdir/e.txt", "bye\r\n"}, {".hidden.txt", "bye\r\n"}, {"a.txt", "bye\r\n"}, {"sub/c.txt", "say bye\r\n"}, {"utf8.txt", "bye \xE4\xB8\xAD\n"}, {"u16.txt", kU16Bye}, {"u16be.txt", kU16BeBye}}},
         // One worker: with more, the link's worker may take the file first,
         // and the other name would then report the one edit.
         {"Links followed on request: the target is edited once, the link finds nothing more",
          {"replace", "-r", "-L", "-j1", "--include=*.txt", "hello", "bye", "tree"}, 0,
-         "tree/a.txt: 1 处被替换.\ntree/sub/c.txt: 1 处被替换.\ntree/utf8.txt: 1 处被替换.\n"
-         "3 files changed, 3 replacements; 2 without a match; skipped: 2 hidden, 1 UTF-16\n",
-         {{"a.txt", "bye\r\n"}, {"sub/c.txt", "say bye\r\n"}, {"utf8.txt", "bye \xE4\xB8\xAD\n"}}},
+         "tree/a.txt: 1 处被替换.\ntree/sub/c.txt: 1 处被替换.\n" + std::string(kU16Lines) + "tree/utf8.txt: 1 处被替换.\n"
+         "5 files changed, 5 replacements; 2 without a match; skipped: 2 hidden\n",
+         {{"a.txt", "bye\r\n"}, {"sub/c.txt", "say bye\r\n"}, {"utf8.txt", "bye \xE4\xB8\xAD\n"}, {"u16.txt", kU16Bye}, {"u16be.txt", kU16BeBye}}},
         {"Binary files as text", {"replace", "-r", "-a", "--include=*.dat", "hello", "bye", "tree"}, 0,
          "tree/bin.dat: 1 处被替换.\n1 file changed, 1 replacement; skipped: 1 hidden\n",
          {{"bin.dat", std::string("hel\0lo bye", 10)}}},
@@ -154,7 +160,7 @@ const std::vector<Case>& cases()
          {{"a.txt", "bye\r\n"}, {"b.md", "bye\n"}}, "tarn-cli: tree/nothere: No such file or directory\n"},
         {"A file that fails among many: exit 2, the rest done", {"replace", "-r", "--encoding=utf-8", "--include=*.txt", "hello", "bye", "tree", "other/gbk.txt"}, 2,
          "tree/a.txt: 1 处被替换.\ntree/sub/c.txt: 1 处被替换.\ntree/utf8.txt: 1 处被替换.\n"
-         "3 files changed, 3 replacements; 1 without a match; skipped: 2 hidden, 1 symbolic link, 1 UTF-16; 1 failed: other/gbk.txt\n",
+         "3 files changed, 3 replacements; 1 without a match; skipped: 2 hidden, 1 symbolic link, 2 UTF-16; 1 failed: other/gbk.txt\n",
          {{"a.txt", "bye\r\n"}, {"sub/c.txt", "say bye\r\n"}, {"utf8.txt", "bye \xE4\xB8\xAD\n"}}, "tarn-cli: other/gbk.txt: 文件的内容不是有效的 UTF-8 文本。"},
         {"A replacement that holds its search text, in one pass", {"replace", "-r", "hello", "hello, world", "tree/sub"}, 0,
          "tree/sub/c.txt: 1 处被替换.\n1 file changed, 1 replacement; 1 without a match\n", {{"sub/c.txt", "say hello, world\r\n"}}},
@@ -164,13 +170,13 @@ const std::vector<Case>& cases()
          "0 files changed, 0 replacements; 1 without a match; 1 failed: tree/a.txt\n", {},
          "tarn-cli: tree/a.txt: " + utf8FromGbk(textops::messages::kNeverEnds)},
         {"Nothing found", {"replace", "-r", "zzz", "y", "tree"}, 1,
-         "0 files changed, 0 replacements; 5 without a match; " + std::string(kDefaultSkips) + "\n", {}},
+         "0 files changed, 0 replacements; 7 without a match; " + std::string(kDefaultSkips) + "\n", {}},
         {"Verbose names what is left alone", {"replace", "-r", "-v", "--exclude=.hdir", "hello", "bye", "tree"}, 0,
          "tree/.hidden.txt: skipped (hidden)\ntree/a.txt: 1 处被替换.\ntree/b.md: 1 处被替换.\ntree/bin.dat: skipped (binary)\n"
          "tree/fifo: skipped (special)\ntree/link.txt: skipped (symbolic link)\ntree/sub/c.txt: 1 处被替换.\n"
-         "tree/sub/deep/d.txt: 没有找到字符串\ntree/u16.txt: skipped (UTF-16)\ntree/utf8.txt: 1 处被替换.\n"
-         "4 files changed, 4 replacements; 1 without a match; skipped: 1 hidden, 1 symbolic link, 1 special, 1 binary, 1 UTF-16\n",
-         {{"a.txt", "bye\r\n"}, {"b.md", "bye\n"}, {"sub/c.txt", "say bye\r\n"}, {"utf8.txt", "bye \xE4\xB8\xAD\n"}}},
+         "tree/sub/deep/d.txt: 没有找到字符串\n" + std::string(kU16Lines) + "tree/utf8.txt: 1 处被替换.\n"
+         "6 files changed, 6 replacements; 1 without a match; skipped: 1 hidden, 1 symbolic link, 1 special, 1 binary\n",
+         {{"a.txt", "bye\r\n"}, {"b.md", "bye\n"}, {"sub/c.txt", "say bye\r\n"}, {"utf8.txt", "bye \xE4\xB8\xAD\n"}, {"u16.txt", kU16Bye}, {"u16be.txt", kU16BeBye}}},
         {"Append to many files, only where absent", {"append", "-r", "--if-absent", "say hello", "tree/sub", "tree/a.txt"}, 0,
          "tree/sub/deep/d.txt: 追加完成\ntree/a.txt: 追加完成\n2 files appended to; 1 had the line already\n",
          {{"sub/deep/d.txt", "no match\r\n\r\nsay hello\r\n"}, {"a.txt", "hello\r\n\r\nsay hello\r\n"}}},
@@ -336,7 +342,7 @@ TEST_F(BatchTest, NothingFoundMakesNothing)
         {"many files, read-only file and folder", {"replace", "-r", "zzz", "y", "tree/ro", "tree/w"}, 1,
          "0 files changed, 0 replacements; 2 without a match\n", false},
         {"a whole tree", {"replace", "-r", "zzz", "y", "tree"}, 1,
-         "0 files changed, 0 replacements; 7 without a match; " + std::string(kDefaultSkips) + "\n", false},
+         "0 files changed, 0 replacements; 9 without a match; " + std::string(kDefaultSkips) + "\n", false},
         {"one file with a match, read-only folder", {"replace", "tree/ro/f.txt", "hello", "y"}, 2, notFound, true},
         {"one file with a match, read-only file", {"replace", "tree/w/ro.txt", "hello", "y"}, 2, notFound, true},
         {"many files with a match", {"replace", "-r", "hello", "y", "tree/ro", "tree/w"}, 2,
@@ -387,7 +393,7 @@ TEST_F(BatchTest, DryRunChangesNothingAndCountsAsTheRealRun)
         << dry.out;
     EXPECT_EQ(dry.out.find('\033'), std::string::npos);
     const std::string dryLine = dry.out.substr(dry.out.rfind("\n", dry.out.size() - 2) + 1);
-    EXPECT_EQ(dryLine, "4 files would change, 5 replacements; 1 without a match; skipped: 2 hidden, 1 symbolic link, 1 UTF-16\n");
+    EXPECT_EQ(dryLine, "6 files would change, 7 replacements; 1 without a match; skipped: 2 hidden, 1 symbolic link\n");
 
     const RunResult colored = run({"replace", "-r", "-n", "--color=always", "hello", "bye", "tree/a.txt"});
     EXPECT_NE(colored.out.find("\033[31m-hello\033[0m\n\033[32m+bye\033[0m\n"), std::string::npos) << colored.out;
@@ -395,7 +401,7 @@ TEST_F(BatchTest, DryRunChangesNothingAndCountsAsTheRealRun)
 
     const RunResult real = run({"replace", "-r", "--include=*.txt", "hello", "bye", "tree"});
     EXPECT_EQ(real.out.substr(real.out.rfind("\n", real.out.size() - 2) + 1),
-              "4 files changed, 5 replacements; 1 without a match; skipped: 2 hidden, 1 symbolic link, 1 UTF-16\n");
+              "6 files changed, 7 replacements; 1 without a match; skipped: 2 hidden, 1 symbolic link\n");
 }
 
 // The one-file form shows the diff before its closing text, and changes nothing.
@@ -415,6 +421,12 @@ TEST_F(BatchTest, OneFileDryRun)
     EXPECT_EQ(bad.status, 2);
     EXPECT_EQ(bad.out.find("---"), std::string::npos) << bad.out;
     std::filesystem::remove(tree_ / "bad.txt");
+    // A UTF-16 file's diff is of its text (its mark included, as in a UTF-8
+    // file), in the terminal's character set.
+    const RunResult u = run({"replace", "-n", "tree/u16.txt", "hello", "你好"});
+    EXPECT_EQ(withoutTimes(u.out), "--- tree/u16.txt\n+++ tree/u16.txt\n@@ -1 +1 @@\n-\uFEFFhello\r\n+\uFEFF你好\r\n1 处被替换.\n");
+    const RunResult ua = run({"append", "-n", "tree/u16be.txt", "更多"});
+    EXPECT_EQ(withoutTimes(ua.out), "--- tree/u16be.txt\n+++ tree/u16be.txt\n@@ -1 +1,2 @@\n hello\n+更多\n追加完成\n");
     EXPECT_EQ(snapshot(), before);
 }
 
@@ -504,9 +516,10 @@ TEST_F(BatchTest, Backups)
     EXPECT_EQ(readFile(tree_ / "a.txt~"), "hello\r\n");
     EXPECT_EQ(readFile(tree_ / "sub/c.txt~"), "say hello\r\n");
     EXPECT_FALSE(fs::exists(tree_ / "sub/deep/d.txt~")); // nothing replaced, no backup
+    EXPECT_EQ(readFile(tree_ / "u16.txt~"), kTree.at("u16.txt")); // a UTF-16 file's backup holds its old bytes
     r = run({"replace", "-r", "--backup", "--include=*", "bye", "ciao", "tree"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.out.find("skipped: 3 backup, 2 hidden"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("skipped: 5 backup, 2 hidden"), std::string::npos) << r.out;
     EXPECT_EQ(readFile(tree_ / "a.txt~"), "bye\r\n");
     r = run({"replace", "-r", "--backup=.orig", "ciao", "hi", "tree/a.txt"});
     EXPECT_EQ(readFile(tree_ / "a.txt.orig"), "ciao\r\n");

@@ -198,12 +198,13 @@ TEST(AppendLine, NotARegularFile)
     EXPECT_EQ(entriesOf("."), (std::set<std::string>{"dir", "fifo"}));
 }
 
-TEST(AppendLine, Utf16FileIsRefusedAndUnchanged)
+// A UTF-16 file of an odd length, or with a surrogate out of its pair, is refused.
+TEST(AppendLine, MalformedUtf16FileIsRefusedAndUnchanged)
 {
     TempFolder folder;
     const std::string files[] = {
-        std::string("\xFF\xFE" "a\0b\0\r\0\n\0", 10),
-        std::string("\xFE\xFF\0a\0b\0\r\0\n", 10),
+        std::string("\xFF\xFE" "a\0b\0\r\0\n", 9),
+        std::string("\xFE\xFF\0a\xDC\0\0b\0\r\0\n", 12),
     };
     for (const std::string& bytes : files) {
         for (int onlyIfAbsent : {0, 1}) {
@@ -211,7 +212,7 @@ TEST(AppendLine, Utf16FileIsRefusedAndUnchanged)
             RecordingSink sink;
             CTextFileEditor editor(sink);
             EXPECT_EQ(editor.AppendLine("u.txt", "abc", onlyIfAbsent, 1), 0);
-            EXPECT_EQ(sink.messages, std::vector<std::string>{messages::kUtf16File});
+            EXPECT_EQ(sink.messages, std::vector<std::string>{messages::kUtf16Malformed});
             EXPECT_TRUE(editor.Failed());
             EXPECT_EQ(readBytes("u.txt"), bytes);
         }

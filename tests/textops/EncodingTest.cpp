@@ -43,8 +43,8 @@ TEST(EncodingDetection, FromTheFilesBytes)
     const DetectionCase cases[] = {
         {"empty file", "", Found::Cp936},
         {"ASCII only", "abc\r\ndef\r\n", Found::Cp936},
-        {"UTF-16 little-endian mark", std::string("\xFF\xFE" "a\0", 4), Found::Utf16},
-        {"UTF-16 big-endian mark", std::string("\xFE\xFF\0a", 4), Found::Utf16},
+        {"UTF-16 little-endian mark", std::string("\xFF\xFE" "a\0", 4), Found::Utf16, 2},
+        {"UTF-16 big-endian mark", std::string("\xFE\xFF\0a", 4), Found::Utf16, 2},
         {"UTF-8 mark", "\xEF\xBB\xBF" "abc\n", Found::Utf8, 3, true},
         {"UTF-8 mark alone", "\xEF\xBB\xBF", Found::Utf8, 3, true},
         {"UTF-8 text", utf8Text, Found::Utf8},
@@ -69,6 +69,7 @@ TEST(EncodingDetection, FromTheFilesBytes)
         switch (c.found) {
         case Found::Utf16:
             EXPECT_EQ(d.encoding, nullptr);
+            EXPECT_TRUE(d.utf16);
             break;
         case Found::Utf8:
             ASSERT_NE(d.encoding, nullptr);

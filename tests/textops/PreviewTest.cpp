@@ -224,7 +224,7 @@ TEST(Preview, FailuresAreTheRealRunsAndTellNothing)
     };
     const FailCase cases[] = {
         {"never ends, after a line that changed", "aba\r\naaba\r\n", "aba", "baab", true, EncodingChoice::Auto, textops::Failure::NeverEnds},
-        {"UTF-16", "\xFF\xFEz\0", "z", "y", true, EncodingChoice::Auto, textops::Failure::Utf16File},
+        {"UTF-16 of an odd length", std::string("\xFF\xFEz\0\n", 5), "z", "y", true, EncodingChoice::Auto, textops::Failure::Utf16Malformed},
         {"not valid in the encoding chosen", "a\r\na\xFF\r\n", "a", "b", true, EncodingChoice::Utf8, textops::Failure::NotValidInEncoding},
         {"a bad pair while ignoring case", "a\r\n\x81\x30 a\r\n", "a", "b", false, EncodingChoice::Auto, textops::Failure::InvalidCharacter},
         {"UTF-8 for 2 MiB, then GBK bytes", "\xE4\xB8\xAD\n" + std::string(1 << 21, 'a') + "\n\xD6\xD0\n", "a", "b", true,

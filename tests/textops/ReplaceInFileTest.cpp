@@ -242,12 +242,13 @@ TEST(ReplaceInFile, SymbolicLinkStaysALinkAndItsTargetIsEdited)
     EXPECT_EQ(entriesOf("."), (std::set<std::string>{"sub", "link.txt", "link2.txt"}));
 }
 
-TEST(ReplaceInFile, Utf16FileIsRefusedAndUnchanged)
+// A UTF-16 file of an odd length, or with a surrogate out of its pair, is refused.
+TEST(ReplaceInFile, MalformedUtf16FileIsRefusedAndUnchanged)
 {
     TempFolder folder;
     const std::string files[] = {
-        std::string("\xFF\xFE" "a\0b\0\r\0\n\0", 10),
-        std::string("\xFE\xFF\0a\0b\0\r\0\n", 10),
+        std::string("\xFF\xFE" "a\0b\0\r\0\n", 9),
+        std::string("\xFE\xFF\0a\xD8\0\0b\0\r\0\n", 12),
     };
     for (const std::string& bytes : files) {
         for (int matchCase : {0, 1}) {
@@ -255,7 +256,7 @@ TEST(ReplaceInFile, Utf16FileIsRefusedAndUnchanged)
             RecordingSink sink;
             CTextFileEditor editor(sink);
             EXPECT_EQ(editor.ReplaceInFile("u.txt", "a", "x", matchCase), 0);
-            EXPECT_EQ(sink.messages, std::vector<std::string>{messages::kUtf16File});
+            EXPECT_EQ(sink.messages, std::vector<std::string>{messages::kUtf16Malformed});
             EXPECT_TRUE(editor.Failed());
             EXPECT_EQ(readBytes("u.txt"), bytes);
             EXPECT_EQ(entriesOf("."), std::set<std::string>{"u.txt"});

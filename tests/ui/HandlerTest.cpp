@@ -39,14 +39,19 @@ TEST_F(TarnDlgTest, HandlersRunTheEngineAndReportTheOutcome)
         {"missing file", file, std::nullopt, IDC_FIND_REPLACE, QStringLiteral("a"), QStringLiteral("b"), false, false,
          {ok(expected::kUnableToOpen), ok(expected::kNotFound)}, std::nullopt},
         // A failure that the tool tells in a box of its own has no second box.
-        {"UTF-16 file", file, std::string("\xFF\xFE" "a\0\r\0\n\0", 8), IDC_FIND_REPLACE, QStringLiteral("a"), QStringLiteral("b"), false, false,
-         {ok(textops::messages::kUtf16File)}, std::string("\xFF\xFE" "a\0\r\0\n\0", 8)},
+        {"UTF-16 file of an odd length", file, std::string("\xFF\xFE" "a\0\r", 5), IDC_FIND_REPLACE, QStringLiteral("a"), QStringLiteral("b"), false, false,
+         {ok(textops::messages::kUtf16Malformed)}, std::string("\xFF\xFE" "a\0\r", 5)},
+        // A UTF-16 file is edited in UTF-16, its mark and line ends kept.
+        {"UTF-16 file", file, std::string("\xFF\xFE" "a\0\r\0\n\0", 8), IDC_FIND_REPLACE, QStringLiteral("A"), QStringLiteral(u"文"), false, false,
+         {ok(expected::replaced("1"))}, std::string("\xFF\xFE" "\x87\x65\r\0\n\0", 8)},
         {"a replacement that holds its search text, in one pass", file, "abc\r\n", IDC_FIND_REPLACE, QStringLiteral("abc"), QStringLiteral("ABC"), false, false,
          {ok(expected::replaced("1"))}, "ABC\r\n"},
         {"a replacement that never ends: its box alone", file, "aaba\r\n", IDC_FIND_REPLACE, QStringLiteral("aba"), QStringLiteral("baab"), true, false,
          {ok(textops::messages::kNeverEnds)}, "aaba\r\n"},
-        {"append to a UTF-16 file", file, std::string("\xFF\xFE" "a\0\r\0\n\0", 8), IDC_APPEND_BUTTON, QStringLiteral("a"), {}, false, true,
-         {ok(textops::messages::kUtf16File)}, std::string("\xFF\xFE" "a\0\r\0\n\0", 8)},
+        {"append to a UTF-16 file", file, std::string("\xFF\xFE" "a\0\r\0\n\0", 8), IDC_APPEND_BUTTON, QStringLiteral(u"文"), {}, false, true,
+         {ok(expected::kAppended)}, std::string("\xFF\xFE" "a\0\r\0\n\0\x87\x65\r\0\n\0", 12)},
+        {"append to a UTF-16 file that holds the line", file, std::string("\xFE\xFF\0a\0\r\0\n", 8), IDC_APPEND_BUTTON, QStringLiteral("A"), {}, false, true,
+         {ok(expected::kNotAppended)}, std::string("\xFE\xFF\0a\0\r\0\n", 8)},
         {"pair that is no character, case ignored", file, "\x81\x20x\r\n", IDC_FIND_REPLACE, QStringLiteral("X"), QStringLiteral("y"), false, false,
          {kImproper}, "\x81\x20x\r\n"},
         // A character outside code page 936 takes its GB18030 form in such a file.

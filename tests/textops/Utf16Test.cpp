@@ -1,0 +1,296 @@
+// UTF-16 files, little- and big-endian, with and without a mark: found,
+// searched and edited in their own encoding, every unit outside the replaced
+// text kept; malformed ones refused with nothing written.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <iterator>
+#include <optional>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/textops/FileBytes.h"
+#include "tests/textops/ReferenceReplace.h"
+#include "tests/textops/TempFolder.h"
+#include "textops/FileAppend.h"
+#include "textops/FileReplace.h"
+#include "textops/encoding/EncodingDetection.h"
+#include "textops/encoding/Utf16.h"
+#include "textops/encoding/Utf8.h"
+
+namespace {
+
+using textops::EncodingChoice;
+using textops::Failure;
+using textops::FileOptions;
+using textops::Outcome;
+
+enum class Form { LeMark, BeMark, Le, Be };
+
+// A plain encoder, apart from the engine's: UTF-8 text as UTF-16 bytes.
+std::string u16(const std::string& utf8, Form form)
+{
+    const bool be = form == Form::BeMark || form == Form::Be;
+    std::string out;
+    if (form == Form::LeMark)
+        out = "\xFF\xFE";
+    if (form == Form::BeMark)
+        out = "\xFE\xFF";
+    auto unit = [&](char32_t u) {
+        const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+        out += be ? hi : lo;
+        out += be ? lo : hi;
+    };
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto b = static_cast<unsigned char>(utf8[i]);
+        const std::size_t len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        char32_t c = len == 1 ? b : len == 2 ? b & 0x1F : len == 3 ? b & 0x0F : b & 0x07;
+        for (std::size_t k = 1; k < len; ++k)
+            c = c << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        if (c >= 0x10000) {
+            unit(0xD800 + ((c - 0x10000) >> 10));
+            unit(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            unit(c);
+        }
+        i += len;
+    }
+    return out;
+}
+
+// The raw lines of a text, each with its line end (LF, CR LF or CR).
+std::vector<std::string> rawLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::string line;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        line += text[i];
+        if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) {
+            lines.push_back(line);
+            line.clear();
+        }
+    }
+    lines.push_back(line);
+    return lines;
+}
+
+FileOptions options(EncodingChoice choice = EncodingChoice::Auto)
+{
+    FileOptions o;
+    o.textForm = textops::TextForm::Utf8;
+    o.encoding = choice;
+    return o;
+}
+
+struct ReplaceCase {
+    const char* name;
+    Form form;
+    std::string before; // UTF-8, written as UTF-16 in `form`
+    std::string find, replace;
+    bool matchCase;
+    std::int64_t count;
+    std::string after;
+    EncodingChoice choice = EncodingChoice::Auto;
+};
+
+TEST(Utf16, ReplaceKeepsMarkLineEndsAndEveryOtherUnit)
+{
+    const ReplaceCase cases[] = {
+        {"LE mark, CR LF", Form::LeMark, "Hello 世界\r\nsecond\r\n", "世界", "World", true, 1, "Hello World\r\nsecond\r\n"},
+        {"BE mark, LF", Form::BeMark, "abc\nabc\n", "b", "xyz", true, 2, "axyzc\naxyzc\n"},
+        {"LE without a mark, CR", Form::Le, "one\rtwo\r", "two", "2", true, 1, "one\r2\r"},
+        {"BE without a mark, mixed and no last line end", Form::Be, "a\r\nb\nc\rab", "b", "B", true, 2, "a\r\nB\nc\raB"},
+        {"a character outside the BMP in the text", Form::LeMark, "x𝄞y\r\n", "y", "z", true, 1, "x𝄞z\r\n"},
+        {"a character outside the BMP searched", Form::BeMark, "𝄞 and 𝄞\n", "𝄞", "♪", true, 2, "♪ and ♪\n"},
+        {"into a character outside the BMP", Form::LeMark, "ab\n", "b", "😀", true, 1, "a😀\n"},
+        {"case ignored, Latin", Form::LeMark, "Abc ABC abc\r\n", "aBC", "x", false, 3, "x x x\r\n"},
+        {"case ignored, Greek", Form::BeMark, "ΣΟΦΙΑ σοφια\n", "Σοφια", "x", false, 2, "x x\n"},
+        {"case ignored, full-width", Form::LeMark, "ＡＢＣ ａｂｃ\r\n", "ａＢｃ", "x", false, 2, "x x\r\n"},
+        {"case matters", Form::LeMark, "Abc abc\r\n", "abc", "x", true, 1, "Abc x\r\n"},
+        {"the mark is no part of the text", Form::LeMark, "abc\n", "\uFEFFabc", "x", true, 0, "abc\n"},
+        {"a NUL unit is kept", Form::LeMark, std::string("a\0b\n", 4), "b", "c", true, 1, std::string("a\0c\n", 4)},
+        {"Chinese without a mark, encoding named", Form::Be, "价格价格", "价格", "成本", true, 2, "成本成本",
+         EncodingChoice::Utf16Be},
+        {"a mark, encoding named", Form::LeMark, "ab\n", "b", "c", true, 1, "ac\n", EncodingChoice::Utf16Le},
+    };
+    TempFolder folder;
+    for (const ReplaceCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string bytes = u16(c.before, c.form);
+        const std::string after = u16(c.after, c.form);
+        writeBytes("f.txt", bytes);
+        const Outcome o = textops::replaceInFile("f.txt", c.find, c.replace, c.matchCase, options(c.choice));
+        ASSERT_FALSE(o.failed()) << static_cast<int>(o.failure);
+        EXPECT_EQ(o.count, c.count);
+        EXPECT_EQ(readBytes("f.txt"), c.count == 0 ? bytes : after);
+        EXPECT_EQ(entriesOf("."), std::set<std::string>{"f.txt"});
+    }
+}
+
+struct AppendCase {
+    const char* name;
+    Form form;
+    std::optional<std::string> before; // nothing: no file
+    std::string content;
+    bool onlyIfAbsent, matchCase;
+    bool appended;
+    std::string after;
+    EncodingChoice choice = EncodingChoice::Auto;
+};
+
+TEST(Utf16, AppendWithTheFilesOwnLastLineEndAndNoMarkInTheMiddle)
+{
+    const AppendCase cases[] = {
+        {"after a last line end", Form::LeMark, "a\r\nb\r\n", "新", false, true, true, "a\r\nb\r\n新\r\n"},
+        {"after a last line without one", Form::BeMark, "a\nb", "c", false, true, true, "a\nb\nc\n"},
+        {"a CR file", Form::Le, "ab\rcd\r", "ef", false, true, true, "ab\rcd\ref\r"},
+        {"a file that is its mark only", Form::LeMark, "", "x", false, true, true, "x\n"},
+        {"present, case ignored", Form::LeMark, "x\r\nABC  \r\n", "abc", true, false, false, "x\r\nABC  \r\n"},
+        {"present as the last line", Form::BeMark, "x\n𝄞", "𝄞", true, true, false, "x\n𝄞"},
+        {"absent with case matching", Form::LeMark, "x\r\nABC\r\n", "abc", true, true, true, "x\r\nABC\r\nabc\r\n"},
+        {"a missing file, encoding named: no mark", Form::Be, std::nullopt, "ab", true, true, true, "ab\n",
+         EncodingChoice::Utf16Be},
+    };
+    TempFolder folder;
+    for (const AppendCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::unlink("f.txt");
+        if (c.before)
+            writeBytes("f.txt", u16(*c.before, c.form));
+        const Outcome o = textops::appendLine("f.txt", c.content, c.onlyIfAbsent, c.matchCase, options(c.choice));
+        ASSERT_FALSE(o.failed()) << static_cast<int>(o.failure);
+        EXPECT_EQ(o.done(), c.appended);
+        EXPECT_EQ(readBytes("f.txt"), u16(c.after, c.form));
+    }
+}
+
+// An odd length or a surrogate out of its pair: refused, nothing written, no work file.
+TEST(Utf16, MalformedFilesAreRefusedAndUnchanged)
+{
+    const struct {
+        const char* name;
+        std::string bytes;
+        EncodingChoice choice;
+    } cases[] = {
+        {"odd length, LE mark", std::string("\xFF\xFE" "a\0b\0\n", 7), EncodingChoice::Auto},
+        {"odd length, encoding named", std::string("a\0b", 3), EncodingChoice::Utf16Le},
+        {"a lead surrogate alone", std::string("\xFF\xFE" "a\0\x00\xD8" "a\0\n\0", 10), EncodingChoice::Auto},
+        {"a trail surrogate alone", std::string("\xFE\xFF\0a\xDC\x00\0a", 8), EncodingChoice::Auto},
+        {"a lead surrogate at the end", std::string("\xFF\xFE" "a\0\n\0\x3D\xD8", 8), EncodingChoice::Auto},
+        {"far into the file", "\xFF\xFE" + u16(std::string(3u << 20, 'a') + "\n", Form::Le) + std::string("\x00\xDC", 2),
+         EncodingChoice::Auto},
+    };
+    TempFolder folder;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes("f.txt", c.bytes);
+        const Outcome r = textops::replaceInFile("f.txt", "a", "b", false, options(c.choice));
+        EXPECT_EQ(r.failure, Failure::Utf16Malformed);
+        for (bool onlyIfAbsent : {false, true}) {
+            const Outcome a = textops::appendLine("f.txt", "zz", onlyIfAbsent, true, options(c.choice));
+            EXPECT_EQ(a.failure, Failure::Utf16Malformed);
+        }
+        EXPECT_EQ(readBytes("f.txt"), c.bytes);
+        EXPECT_EQ(entriesOf("."), std::set<std::string>{"f.txt"});
+    }
+    // Another encoding named for a UTF-16 file: refused as well.
+    writeBytes("f.txt", u16("ab\n", Form::LeMark));
+    EXPECT_EQ(textops::replaceInFile("f.txt", "a", "b", true, options(EncodingChoice::Gbk)).failure, Failure::Utf16File);
+}
+
+TEST(Utf16, FoundWithoutAMarkOnlyWhenUnmistakable)
+{
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool utf16;
+        textops::Utf16Order order = textops::Utf16Order::Le;
+    } cases[] = {
+        {"LE text", u16("Hello 世界\r\n", Form::Le), true},
+        {"BE text", u16("key=值\n", Form::Be), true, textops::Utf16Order::Be},
+        {"a pair cut by the end of the look", u16(std::string(2047, 'a') + "𝄞", Form::Le), true},
+        {"odd length", u16("Hello\r\n", Form::Le) + "x", false},
+        {"a NUL unit", u16(std::string("ab\0cd", 5), Form::Le), false},
+        {"too few ASCII units", u16("价格价格价格 a", Form::Le), false},
+        {"an unpaired surrogate", u16("abcd", Form::Le) + std::string("\x00\xDC", 2) + u16("ab", Form::Le), false},
+        {"two bytes only", u16("a", Form::Le), false},
+        {"ASCII", "abcd\r\n", false},
+        {"UTF-8", "中文 abc\n", false},
+    };
+    TempFolder folder;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes("f.txt", c.bytes);
+        const int fd = ::open("f.txt", O_RDONLY);
+        ASSERT_GE(fd, 0);
+        const textops::DetectedEncoding d = textops::detectEncoding(fd);
+        ::close(fd);
+        EXPECT_EQ(d.utf16, c.utf16);
+        if (c.utf16) {
+            EXPECT_EQ(d.utf16Order, c.order);
+            EXPECT_EQ(d.bomLength, 0u);
+        }
+    }
+}
+
+// Whatever is replaced in whichever UTF-16 file, it holds exactly what the
+// plain loop gives on its text, in its own byte order and with its own mark;
+// an append changes nothing before the file's end.
+TEST(Utf16, NothingOutsideTheReplacedTextChangesInGeneratedFiles)
+{
+    const std::vector<std::string> pieces = {"abc", "ABC", "中", "𝄞", "ſtop", "STOP", "École", "σ", "Σ", "ａ", "Ａ",
+                                             "0",   " ",   "\n", "\r\n", "\r", std::string("\0", 1)};
+    const struct {
+        std::string find, replace;
+    } edits[] = {{"abc", "X"}, {"中", "华"}, {"𝄞", "y"}, {"stop", "𝄞"}, {"école", "É"}, {"σ", "ς"}, {"ａ", ""}, {"c", "abc"}};
+    const Form forms[] = {Form::LeMark, Form::BeMark, Form::Le, Form::Be};
+    std::mt19937 rng(20261214);
+    auto below = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
+    TempFolder folder;
+    for (int round = 0; round < 120; ++round) {
+        const Form form = forms[below(4)];
+        std::string text;
+        for (std::size_t n = 1 + below(30); n > 0; --n)
+            text += pieces[below(pieces.size())];
+        const auto& e = edits[below(std::size(edits))];
+        const bool matchCase = below(2) == 0;
+        const EncodingChoice choice = form == Form::Be || form == Form::BeMark ? EncodingChoice::Utf16Be
+                                                                                 : EncodingChoice::Utf16Le;
+        SCOPED_TRACE("round " + std::to_string(round) + ": " + e.find + " -> " + e.replace);
+        const std::string bytes = u16(text, form);
+        writeBytes("f.txt", bytes);
+        const Outcome o = textops::replaceInFile("f.txt", e.find, e.replace, matchCase, options(choice));
+        ASSERT_FALSE(o.failed()) << static_cast<int>(o.failure);
+        std::int64_t count = 0;
+        std::string expected;
+        for (const std::string& line : rawLines(text)) {
+            // A NUL unit is no part of a text: each side of it is replaced apart.
+            std::size_t from = 0;
+            for (;;) {
+                const std::size_t nul = line.find('\0', from);
+                const ReferenceOutcome r = referenceReplace(line.substr(from, nul - from), e.find, e.replace, matchCase,
+                                                            textops::Utf8::encoding(), 1 << 20, 1 << 20);
+                expected += r.line;
+                count += r.count;
+                if (nul == std::string::npos)
+                    break;
+                expected += '\0';
+                from = nul + 1;
+            }
+        }
+        EXPECT_EQ(o.count, count);
+        EXPECT_EQ(readBytes("f.txt"), count == 0 ? bytes : u16(expected, form));
+
+        writeBytes("f.txt", bytes);
+        ASSERT_TRUE(textops::appendLine("f.txt", e.replace, false, true, options(choice)).done());
+        const std::string appended = readBytes("f.txt");
+        EXPECT_EQ(appended.substr(0, bytes.size()), bytes);
+        EXPECT_EQ(appended.size() % 2, 0u);
+    }
+}
+
+} // namespace
