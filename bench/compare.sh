@@ -27,7 +27,10 @@
 #   BUILD_DIR   a build with tarn-cli and bench-corpus (default: ./build)
 #   SIZES       corpus sizes in MiB (default: "50 200")
 #   RUNS        runs of each command; the best wall and CPU times count (default: 3)
-#   ENCODINGS   corpus encodings (default: "gbk utf-8")
+#   ENCODINGS   corpus encodings (default: "gbk utf-8"; also utf-16le: the corpus
+#               converted to UTF-16 LE with a byte-order mark, where sed, grep
+#               and rg find nothing but read and write every byte, and the
+#               result is checked against sed on the UTF-8 corpus)
 #   LONG_LINE   size in MiB of the one-line file for the long-line rows (default: 100; 0 leaves them out)
 #   CORPUS_DIR  where corpora and work copies go (default: bench/corpus, git-ignored)
 set -euo pipefail
@@ -138,6 +141,14 @@ corpus_for() {
         iconv -f GB18030 -t UTF-8 "$gbk" >"$corpus.tmp"
         mv "$corpus.tmp" "$corpus"
     fi
+    utf8_corpus=$corpus
+    if [[ $2 == utf-16le ]]; then
+        corpus=$corpus_dir/corpus-$1M-utf16le.txt
+        if [[ ! -s $corpus || $corpus -ot $gbk ]]; then
+            { printf '\xff\xfe'; iconv -f GB18030 -t UTF-16LE "$gbk"; } >"$corpus.tmp"
+            mv "$corpus.tmp" "$corpus"
+        fi
+    fi
 }
 
 echo "tarn-cli against sed, cp, grep and rg; LC_ALL=C; best wall and CPU (user + system) time of $runs runs; peak RSS"
@@ -149,11 +160,12 @@ for size in $sizes; do
     for encoding in $encodings; do
         corpus_for "$size" "$encoding"
         # A line that is not in the corpus: "tarn absent line 不存在的行".
-        absent_line=$(printf 'tarn absent line \xb2\xbb\xb4\xe6\xd4\xda\xb5\xc4\xd0\xd0' | iconv -f GB18030 -t "$encoding")
+        # tarn-cli takes it in UTF-8 for a UTF-16 file: a shell variable holds no NUL.
+        absent_line=$(printf 'tarn absent line \xb2\xbb\xb4\xe6\xd4\xda\xb5\xc4\xd0\xd0' | iconv -f GB18030 -t "${encoding/utf-16le/utf-8}")
         bytes=$(stat -c %s "$corpus")
         cat "$corpus" >/dev/null # warm the page cache: every command reads from memory
         echo
-        echo "corpus ${size} MiB in $encoding ($bytes bytes, $(grep -c "$find_text" "$corpus") lines with '$find_text')"
+        echo "corpus ${size} MiB in $encoding ($bytes bytes, $(grep -c "$find_text" "$utf8_corpus") lines with '$find_text')"
 
         echo " replace '$find_text' by '$replace_text' (ratios: against sed -i)"
         measure prep_no_target 0 cp "$corpus" "$work/copy.txt"; cp_wall=$wall cp_cpu=$cpu cp_rss=$rss
@@ -168,6 +180,10 @@ for size in $sizes; do
         cp "$work/f.txt" "$work/sed.out"
         measure prep_copy 0 "$tarn" replace --match-case f.txt "$find_text" "$replace_text"
         tarn_wall=$wall tarn_cpu=$cpu tarn_rss=$rss
+        if [[ $encoding == utf-16le ]]; then
+            # sed finds nothing in UTF-16: tarn-cli's text is checked against sed on the UTF-8 corpus.
+            sed "s/$find_text/$replace_text/g" "$utf8_corpus" | { printf '\xff\xfe'; iconv -f UTF-8 -t UTF-16LE; } >"$work/sed.out"
+        fi
         cmp -s "$work/f.txt" "$work/sed.out" || { echo "compare.sh: tarn-cli and sed disagree" >&2; exit 1; }
         measure prep_copy 0 sh -c "sed -i 's/$find_text/$replace_text/g' f.txt && sync f.txt"
         sedsync_wall=$wall sedsync_cpu=$cpu sedsync_rss=$rss
@@ -179,6 +195,9 @@ for size in $sizes; do
         measure prep_copy 0 sed -i "s/$find_text/$replace_text/gI" f.txt; sedi_wall=$wall sedi_cpu=$cpu sedi_rss=$rss
         cp "$work/f.txt" "$work/sed.out"
         measure prep_copy 0 "$tarn" replace f.txt "$find_text" "$replace_text"; tarni_wall=$wall tarni_cpu=$cpu tarni_rss=$rss
+        if [[ $encoding == utf-16le ]]; then
+            sed "s/$find_text/$replace_text/gI" "$utf8_corpus" | { printf '\xff\xfe'; iconv -f UTF-8 -t UTF-16LE; } >"$work/sed.out"
+        fi
         cmp -s "$work/f.txt" "$work/sed.out" || { echo "compare.sh: tarn-cli and sed disagree (case ignored)" >&2; exit 1; }
         header
         row "cp" "$cp_wall" "$cp_cpu" "$cp_rss" "$sed_wall" "$sed_cpu"

@@ -115,6 +115,9 @@ TEST(Utf16, ReplaceKeepsMarkLineEndsAndEveryOtherUnit)
         {"a NUL unit is kept", Form::LeMark, std::string("a\0b\n", 4), "b", "c", true, 1, std::string("a\0c\n", 4)},
         {"Chinese without a mark, encoding named", Form::Be, "价格价格", "价格", "成本", true, 2, "成本成本",
          EncodingChoice::Utf16Be},
+        // The lines before the first change are read again, through the decoder, when it is met.
+        {"a match far into the file", Form::LeMark, std::string(3u << 20, 'x') + "\r\nab\r\n", "b", "c", true, 1,
+         std::string(3u << 20, 'x') + "\r\nac\r\n"},
         {"a mark, encoding named", Form::LeMark, "ab\n", "b", "c", true, 1, "ac\n", EncodingChoice::Utf16Le},
     };
     TempFolder folder;
