@@ -49,7 +49,7 @@ TEST_F(TarnDlgTest, HandlersRunTheEngineAndReportTheOutcome)
         {"a replacement that never ends: its box alone", file, "aaba\r\n", IDC_FIND_REPLACE, QStringLiteral("aba"), QStringLiteral("baab"), true, false,
          {ok(textops::messages::kNeverEnds)}, "aaba\r\n"},
         {"append to a UTF-16 file", file, std::string("\xFF\xFE" "a\0\r\0\n\0", 8), IDC_APPEND_BUTTON, QStringLiteral(u"文"), {}, false, true,
-         {ok(expected::kAppended)}, std::string("\xFF\xFE" "a\0\r\0\n\0\x87\x65\r\0\n\0", 12)},
+         {ok(expected::kAppended)}, std::string("\xFF\xFE" "a\0\r\0\n\0\x87\x65\r\0\n\0", 14)},
         {"append to a UTF-16 file that holds the line", file, std::string("\xFE\xFF\0a\0\r\0\n", 8), IDC_APPEND_BUTTON, QStringLiteral("A"), {}, false, true,
          {ok(expected::kNotAppended)}, std::string("\xFE\xFF\0a\0\r\0\n", 8)},
         {"pair that is no character, case ignored", file, "\x81\x20x\r\n", IDC_FIND_REPLACE, QStringLiteral("X"), QStringLiteral("y"), false, false,
