@@ -187,7 +187,7 @@ const std::vector<Case>& cases()
          "tarn-cli: --dry-run: No such file or directory\n"},
         {"A regular expression in every file", {"replace", "-r", "-E", "--include=*.txt", R"((\w+) (中|hello))", "$2 $1", "tree"}, 0,
          "tree/sub/c.txt: 1 处被替换.\ntree/utf8.txt: 1 处被替换.\n"
-         "2 files changed, 2 replacements; 2 without a match; skipped: 2 hidden, 1 symbolic link, 1 UTF-16\n",
+         "2 files changed, 2 replacements; 4 without a match; skipped: 2 hidden, 1 symbolic link\n",
          {{"sub/c.txt", "hello say\r\n"}, {"utf8.txt", "\xE4\xB8\xAD hello\n"}}},
         {"A pattern that cannot be used touches no file", {"replace", "-r", "-E", "hel(lo", "bye", "tree"}, 2, "", {},
          "FIND is not a regular expression that can be used: missing closing parenthesis"},
@@ -534,9 +534,10 @@ TEST_F(BatchTest, RegexBoundsAndDryRun)
     RunResult r = run({"replace", "-r", "-E", "-j2", "--include=*.txt", "(a+)+$|hello", "bye", "tree"});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "tarn-cli: tree/sub/long.txt: " + utf8FromGbk(textops::messages::kRegexLimit) + "\n");
-    EXPECT_EQ(r.out, "tree/a.txt: 1 处被替换.\ntree/sub/c.txt: 1 处被替换.\ntree/utf8.txt: 1 处被替换.\n"
-                     "3 files changed, 3 replacements; 1 without a match; skipped: 2 hidden, 1 symbolic link, 1 UTF-16; "
-                     "1 failed: tree/sub/long.txt\n");
+    EXPECT_EQ(r.out, "tree/a.txt: 1 处被替换.\ntree/sub/c.txt: 1 处被替换.\n" + std::string(kU16Lines) +
+                         "tree/utf8.txt: 1 处被替换.\n"
+                         "5 files changed, 5 replacements; 1 without a match; skipped: 2 hidden, 1 symbolic link; "
+                         "1 failed: tree/sub/long.txt\n");
     EXPECT_EQ(readFile(tree_ / "sub/long.txt"), longLine);
     EXPECT_EQ(readFile(tree_ / "a.txt"), "bye\r\n");
 
@@ -551,13 +552,16 @@ TEST_F(BatchTest, RegexBoundsAndDryRun)
                            "tree/sub/gbk.txt: 2 处被替换.\n"),
               std::string::npos)
         << dry.out;
-    EXPECT_NE(dry.out.find("\n4 files would change, 5 replacements; 1 without a match; skipped:"), std::string::npos) << dry.out;
+    EXPECT_NE(dry.out.find("\n6 files would change, 7 replacements; 1 without a match; skipped:"), std::string::npos) << dry.out;
 
     std::vector<std::string> backupArgs = args;
     backupArgs.push_back("--backup");
     const RunResult real = run(backupArgs);
     EXPECT_EQ(real.status, 0) << real.err;
-    EXPECT_NE(real.out.find("\n4 files changed, 5 replacements; 1 without a match; skipped:"), std::string::npos) << real.out;
+    EXPECT_NE(real.out.find("\n6 files changed, 7 replacements; 1 without a match; skipped:"), std::string::npos) << real.out;
+    // The multi-line edit reads a UTF-16 file as its text and writes it back in its own encoding.
+    EXPECT_EQ(readFile(tree_ / "u16.txt"), std::string("\xFF\xFE[\0]\0\r\0\n\0", 10));
+    EXPECT_EQ(readFile(tree_ / "u16be.txt~"), kU16BeBye);
     EXPECT_EQ(readFile(tree_ / "sub/gbk.txt"), "[\xD6\xD0]\r\nsay []\r\n");
     EXPECT_EQ(readFile(tree_ / "sub/gbk.txt~"), "BEGIN\r\n\xD6\xD0\r\nEND\r\nsay bye\r\n");
 }

@@ -18,6 +18,7 @@
 #include "tests/textops/TempFolder.h"
 #include "textops/FileAppend.h"
 #include "textops/FileReplace.h"
+#include "textops/RegexReplace.h"
 #include "textops/encoding/EncodingDetection.h"
 #include "textops/encoding/Utf16.h"
 #include "textops/encoding/Utf8.h"
@@ -131,6 +132,51 @@ TEST(Utf16, ReplaceKeepsMarkLineEndsAndEveryOtherUnit)
         EXPECT_EQ(o.count, c.count);
         EXPECT_EQ(readBytes("f.txt"), c.count == 0 ? bytes : after);
         EXPECT_EQ(entriesOf("."), std::set<std::string>{"f.txt"});
+    }
+}
+
+// Regular expressions read a UTF-16 file as its text, line by line or whole,
+// and write every unit outside a match back as it was.
+TEST(Utf16, RegularExpressionsInLinesAndInTheWholeFile)
+{
+    struct RegexCase {
+        const char* name;
+        Form form;
+        std::string before, pattern, replacement;
+        bool multiline;
+        std::int64_t count;
+        std::string after;
+    };
+    const RegexCase cases[] = {
+        {"'.' is one character outside the BMP", Form::LeMark, "x𝄞y\r\nxy\r\n", "x.y", "[$0]", false, 1, "[x𝄞y]\r\nxy\r\n"},
+        {"captures, each line end kept", Form::Be, "a=1\rb=2\nc\r\n", R"((\w)=(\d))", "$2:$1", false, 2, "1:a\r2:b\nc\r\n"},
+        {"case ignored, Greek", Form::BeMark, "ΣΟΦΙΑ\n", "σοφια", "x", false, 1, "x\n"},
+        {"$ before each line end", Form::LeMark, "ab\r\n世\r", "$", ";", false, 2, "ab;\r\n世;\r"},
+        {"the whole file: a match that joins lines", Form::LeMark, "one,\r\ntwo 𝄞\r\n", R"(,\R)", ", ", true, 1, "one, two 𝄞\r\n"},
+        {"the whole file: \\A once, after the mark", Form::BeMark, "a\nb\n", R"(\A)", ">", true, 1, ">a\nb\n"},
+    };
+    TempFolder folder;
+    for (const RegexCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string bytes = u16(c.before, c.form);
+        textops::RegexSearch::Settings settings;
+        settings.matchCase = false;
+        settings.multiline = c.multiline;
+        const textops::RegexSearch search(c.pattern, c.replacement, textops::TextForm::Utf8, settings);
+        writeBytes("f.txt", bytes);
+        // The dry run counts what the real run does and changes nothing.
+        struct Quiet : textops::ChangeObserver {
+            void fileDiff(textops::FileDiff) override {}
+        } quiet;
+        FileOptions dry = options();
+        dry.preview = &quiet;
+        const Outcome preview = textops::replaceRegexInFile("f.txt", search, dry);
+        EXPECT_EQ(preview.count, c.count);
+        EXPECT_EQ(readBytes("f.txt"), bytes);
+        const Outcome o = textops::replaceRegexInFile("f.txt", search, options());
+        ASSERT_FALSE(o.failed()) << static_cast<int>(o.failure);
+        EXPECT_EQ(o.count, c.count);
+        EXPECT_EQ(readBytes("f.txt"), u16(c.after, c.form));
     }
 }
 
