@@ -112,7 +112,7 @@ void DiffView::showFile(const FileListModel::File& file)
     QTextCursor cursor(document());
     QTextCharFormat bold;
     bold.setFontWeight(QFont::Bold);
-    QString head = QStringLiteral("%1（%2，%3 处）").arg(displayPath(file.path), encodingLabel(file.encoding)).arg(file.count);
+    QString head = QStringLiteral("%1（%2，%3 处）").arg(displayPath(file.path), encodingLabel(file.encoding, file.utf16)).arg(file.count);
     cursor.insertText(head, bold);
     if (!file.resultText.isEmpty()) {
         cursor.insertBlock();

@@ -59,8 +59,10 @@ QString displayPath(const std::string& path)
     return QFile::decodeName(QByteArray::fromStdString(path));
 }
 
-QString encodingLabel(const textops::Encoding* enc)
+QString encodingLabel(const textops::Encoding* enc, std::optional<textops::Utf16Order> utf16)
 {
+    if (utf16)
+        return *utf16 == textops::Utf16Order::Be ? QStringLiteral("UTF-16 BE") : QStringLiteral("UTF-16 LE");
     if (enc == nullptr)
         return {};
     switch (enc->fastPath()) {

@@ -71,6 +71,7 @@ void FileListModel::addPreviewEvents(const std::vector<RunEvent>& events)
                 f.path = e.path;
                 f.shown = shownPath(e.path);
                 f.encoding = e.outcome.encoding;
+                f.utf16 = e.outcome.utf16;
                 f.count = e.outcome.count;
                 f.stamp = e.outcome.stamp;
                 f.changesEncoding = e.changesEncoding;
@@ -323,7 +324,7 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const
             case FileColumn:
                 return f->shown;
             case EncodingColumn:
-                return encodingLabel(f->encoding);
+                return encodingLabel(f->encoding, f->utf16);
             case CountColumn:
                 return QString::number(f->count);
             case NoteColumn:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -44,6 +45,7 @@ public:
         std::string path; // as the engine names it
         QString shown;    // below the folder
         const textops::Encoding* encoding = nullptr;
+        std::optional<textops::Utf16Order> utf16; // a UTF-16 file's byte order (its text read as UTF-8)
         std::int64_t count = 0;
         textops::FileStamp stamp;
         const textops::Encoding* changesEncoding = nullptr;

@@ -196,7 +196,7 @@ std::string onDisk(std::string text, const FileEncoding& fileEncoding)
 // to be created for an append only if absent, was created by another
 // program first. Sets `stamp` once the file is open.
 Outcome appendOnce(TargetFile& target, bool resolved, int resolveError, std::string_view content, bool onlyIfAbsent,
-                   bool matchCase, const FileOptions& options, const Encoding*& encoding, Failure& notice,
+                   bool matchCase, const FileOptions& options, FileEncoding& chosen, Failure& notice,
                    FileStamp& stamp, bool& raced)
 {
     // The file as it is now, when it can be read: its encoding, and whether
@@ -228,8 +228,8 @@ Outcome appendOnce(TargetFile& target, bool resolved, int resolveError, std::str
         // chosen, else as the tool's own.
         fileEncoding = encodingWithoutFile(options);
     }
-    encoding = fileEncoding.encoding;
-    const Encoding& enc = *encoding;
+    chosen = fileEncoding;
+    const Encoding& enc = *fileEncoding.encoding;
     const std::string text = textForFile(content, options, enc);
 
     // The key that lines are compared with; it is never trimmed.
@@ -306,12 +306,12 @@ Outcome appendOnce(TargetFile& target, bool resolved, int resolveError, std::str
 // The file is read, checked and appended to as one file, locked against
 // other Tarns meanwhile.
 Outcome appendUnchecked(TargetFile& target, std::string_view content, bool onlyIfAbsent, bool matchCase,
-                        const FileOptions& options, const Encoding*& encoding, Failure& notice, FileStamp& stamp)
+                        const FileOptions& options, FileEncoding& chosen, Failure& notice, FileStamp& stamp)
 {
     const bool resolved = target.resolve();
     const int resolveError = errno;
     bool raced = false;
-    Outcome o = appendOnce(target, resolved, resolveError, content, onlyIfAbsent, matchCase, options, encoding,
+    Outcome o = appendOnce(target, resolved, resolveError, content, onlyIfAbsent, matchCase, options, chosen,
                            notice, stamp, raced);
     if (!raced)
         return o;
@@ -319,7 +319,7 @@ Outcome appendUnchecked(TargetFile& target, std::string_view content, bool onlyI
     // checked after all; a second such race is a failure.
     target.close();
     notice = Failure::None;
-    o = appendOnce(target, resolved, resolveError, content, onlyIfAbsent, matchCase, options, encoding, notice, stamp,
+    o = appendOnce(target, resolved, resolveError, content, onlyIfAbsent, matchCase, options, chosen, notice, stamp,
                    raced);
     if (raced) {
         notice = Failure::None;
@@ -331,16 +331,18 @@ Outcome appendUnchecked(TargetFile& target, std::string_view content, bool onlyI
 Outcome appendTo(TargetFile& target, std::string_view content, bool onlyIfAbsent, bool matchCase,
                  const FileOptions& options)
 {
-    const Encoding* encoding = nullptr;
+    FileEncoding chosen;
     Failure notice = Failure::None;
     FileStamp stamp;
     Outcome outcome = outcomeOf([&] {
-        return appendUnchecked(target, asText(content), onlyIfAbsent, matchCase, options, encoding, notice, stamp);
+        return appendUnchecked(target, asText(content), onlyIfAbsent, matchCase, options, chosen, notice, stamp);
     });
     outcome.notice = notice;
     outcome.stamp = stamp;
     if (outcome.encoding == nullptr)
-        outcome.encoding = encoding;
+        outcome.encoding = chosen.encoding;
+    if (chosen.utf16)
+        outcome.utf16 = chosen.utf16Order;
     return outcome;
 }
 

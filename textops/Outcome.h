@@ -2,12 +2,14 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "textops/Failure.h"
 #include "textops/FileStamp.h"
 #include "textops/durable/FlushTicket.h"
 #include "textops/encoding/Encoding.h"
+#include "textops/encoding/Utf16Order.h"
 
 namespace textops {
 
@@ -33,8 +35,11 @@ struct Outcome {
     // The work file that the rewrite used (a replace that got that far): its
     // name in the current folder, or its path in the file's folder.
     std::string workFile;
-    // The encoding the file was read in, once it was known.
+    // The encoding the file was read in, once it was known; for a UTF-16
+    // file, UTF-8, the form its text was read and matched in.
     const Encoding* encoding = nullptr;
+    // A UTF-16 file's byte order, once the file was known to be one.
+    std::optional<Utf16Order> utf16;
     // The file as it was opened (once locked), when it was.
     FileStamp stamp;
     // The character that a typed text holds and the file's encoding cannot.

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <optional>
 #include <utility>
 
 #include "textops/FileError.h"
@@ -25,6 +26,7 @@ Outcome replaceOneFile(std::unique_ptr<TargetFile> ownedTarget, const FileOption
     TargetFile& target = *ownedTarget;
     std::string workFile;
     const Encoding* encoding = nullptr;
+    std::optional<Utf16Order> utf16;
     FileStamp stamp;
     Outcome outcome = outcomeOf([&] {
         // The file is read, and later replaced, as one file from start to end,
@@ -45,6 +47,8 @@ Outcome replaceOneFile(std::unique_ptr<TargetFile> ownedTarget, const FileOption
         const auto total = static_cast<std::uint64_t>(target.stat().st_size);
         const FileEncoding fileEncoding = chooseEncoding(target.fd(), options);
         encoding = fileEncoding.encoding;
+        if (fileEncoding.utf16)
+            utf16 = fileEncoding.utf16Order;
 
         // The search in the file's encoding, before anything is created.
         const ReplaceRun run = prepare(fileEncoding, total);
@@ -108,6 +112,7 @@ Outcome replaceOneFile(std::unique_ptr<TargetFile> ownedTarget, const FileOption
     outcome.stamp = stamp;
     if (outcome.encoding == nullptr)
         outcome.encoding = encoding;
+    outcome.utf16 = utf16;
     return outcome;
 }
 

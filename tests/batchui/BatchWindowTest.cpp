@@ -217,6 +217,31 @@ TEST_F(BatchWindowTest, ReplaceRewritesTheCheckedFilesOnly)
     EXPECT_EQ(summary, QStringLiteral(u"已改动 1 个文件，共替换 2 处。\n没有勾选的 1 个文件没有改动。"));
 }
 
+// A UTF-16 file is listed with its byte order, shown as its text, and
+// written back in UTF-16 with its mark and line ends.
+TEST_F(BatchWindowTest, Utf16FilesAreListedShownAndReplaced)
+{
+    // 名称=旧地址 CR LF 𝄞 CR LF, UTF-16 LE with a mark.
+    const std::string before("\xFF\xFE\x0D\x54\xF0\x79=\0\xE7\x65\x30\x57\x40\x57\r\0\n\0\x34\xD8\x1E\xDD\r\0\n\0", 26);
+    const std::string after("\xFF\xFE\x0D\x54\xF0\x79=\0\xB0\x65\x30\x57\x40\x57\r\0\n\0\x34\xD8\x1E\xDD\r\0\n\0", 26);
+    writeBytes(folder_.path() + "/export.reg", before);
+    auto w = window(folder_.path(), QStringLiteral(u"旧地址"), QStringLiteral(u"新地址"));
+    w->preview();
+    ASSERT_TRUE(waitIdle(*w));
+    FileListModel* m = w->model();
+    ASSERT_EQ(m->fileCount(), 1);
+    EXPECT_EQ(m->index(0, FileListModel::EncodingColumn).data(), QStringLiteral("UTF-16 LE"));
+    w->fileList()->setCurrentIndex(m->index(0, 0));
+    const QString diff = w->diffView()->toPlainText();
+    EXPECT_TRUE(diff.contains(QStringLiteral(u"export.reg（UTF-16 LE，1 处）"))) << diff.toStdString();
+    EXPECT_TRUE(diff.contains(QStringLiteral(u"1 − 名称=旧地址"))) << diff.toStdString();
+    EXPECT_TRUE(diff.contains(QStringLiteral(u"  + 名称=新地址"))) << diff.toStdString();
+
+    w->replace();
+    ASSERT_TRUE(waitIdle(*w));
+    EXPECT_EQ(readBytes(folder_.path() + "/export.reg"), after);
+}
+
 TEST_F(BatchWindowTest, FileChangedSinceThePreviewIsLeftAlone)
 {
     makeTree();

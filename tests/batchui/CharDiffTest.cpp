@@ -6,6 +6,7 @@
 #include "batchui/CharDiff.h"
 #include "batchui/DisplayText.h"
 #include "textops/encoding/CodePage.h"
+#include "textops/encoding/FileEncoding.h"
 
 using batchui::CharDiff;
 using Span = CharDiff::Span;
@@ -59,6 +60,7 @@ TEST(DisplayText, BytesOfAFileShowInItsEncoding)
     EXPECT_EQ(batchui::displayText("\xBE\xC9\xB5\xD8\xD6\xB7 \x94\x39\xFC\x36 \x81", gbk),
               QStringLiteral(u"旧地址 😀 \uFFFD"));
     EXPECT_EQ(batchui::encodingLabel(&gbk), QStringLiteral("GBK"));
+    EXPECT_EQ(batchui::encodingLabel(&textops::encodingFor(textops::EncodingChoice::Utf8), textops::Utf16Order::Be), QStringLiteral("UTF-16 BE"));
 }
 
 } // namespace

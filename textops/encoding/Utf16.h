@@ -8,12 +8,10 @@
 #include <vector>
 
 #include "textops/durable/ByteSink.h"
+#include "textops/encoding/Utf16Order.h"
 #include "textops/search/ByteSource.h"
 
 namespace textops {
-
-// The byte order of a UTF-16 file.
-enum class Utf16Order { Le, Be };
 
 // A UTF-16 text as UTF-8, and back. Well-formed UTF-16 (every surrogate in
 // a pair, an even length) and the UTF-8 made of it map one to one, so a
