@@ -31,6 +31,8 @@
 #include "batchui/DisplayText.h"
 #include "batchui/FileListModel.h"
 #include "batchui/SummaryDialog.h"
+#include "textops/search/RegexError.h"
+#include "textops/search/RegexSearch.h"
 
 namespace batchui {
 
@@ -132,6 +134,12 @@ void BatchWindow::buildLayout()
     find_ = historyBox(this);
     findLabel->setBuddy(find_);
     matchCase_ = new QCheckBox(QStringLiteral("匹配大小写(&C)"), this);
+    regex_ = new QCheckBox(QStringLiteral("正则表达式(&E)"), this);
+    regex_->setToolTip(QStringLiteral("查找的内容是正则表达式，替换为中可用 $1、${name} 引用分组"));
+    multiline_ = new QCheckBox(QStringLiteral("跨行匹配(&U)"), this);
+    multiline_->setToolTip(QStringLiteral("整个文件作为一段文本匹配，匹配可以跨越行尾"));
+    // Multi-line is a way of matching a regular expression, nothing without one.
+    multiline_->setEnabled(false);
 
     auto* replaceLabel = new QLabel(QStringLiteral("替换为(&R)："), this);
     replace_ = historyBox(this);
@@ -213,10 +221,12 @@ void BatchWindow::buildLayout()
     fields->addWidget(matchCase_, 1, 4);
     fields->addWidget(replaceLabel, 2, 0);
     fields->addWidget(replace_, 2, 1, 1, 3);
+    fields->addWidget(regex_, 2, 4);
     fields->addWidget(includeLabel, 3, 0);
     fields->addWidget(includes_, 3, 1);
     fields->addWidget(excludeLabel, 3, 2);
     fields->addWidget(excludes_, 3, 3);
+    fields->addWidget(multiline_, 3, 4);
     fields->setColumnStretch(1, 1);
     fields->setColumnStretch(3, 1);
 
@@ -241,8 +251,9 @@ void BatchWindow::buildLayout()
     layout->addWidget(current_);
 
     // Tab goes in reading order: row by row, left to right.
-    QWidget* order[] = {folder_, browse_,  find_,  matchCase_,     replace_, includes_, excludes_, hidden_,
-                        gitIgnore_, backup_, preview_, replaceButton_, stop_,    list_,     diff_};
+    QWidget* order[] = {folder_,   browse_,    find_,    matchCase_, replace_,       regex_,
+                        includes_, excludes_,  multiline_, hidden_, gitIgnore_,     backup_,
+                        preview_,  replaceButton_, stop_,  list_,   diff_};
     for (std::size_t k = 1; k < std::size(order); ++k)
         setTabOrder(order[k - 1], order[k]);
 
@@ -266,8 +277,9 @@ void BatchWindow::buildLayout()
         // A folder dropped on a field goes to the folder field, not into its text.
         edit->installEventFilter(this);
     }
-    for (QCheckBox* box : {matchCase_, hidden_, gitIgnore_, backup_})
+    for (QCheckBox* box : {matchCase_, regex_, multiline_, hidden_, gitIgnore_, backup_})
         connect(box, &QCheckBox::toggled, this, &BatchWindow::fieldsChanged);
+    connect(regex_, &QCheckBox::toggled, multiline_, &QWidget::setEnabled);
 }
 
 void BatchWindow::loadRemembered()
@@ -335,7 +347,39 @@ bool BatchWindow::settingsFromFields(batch::Settings& settings)
     settings.selection.includes = patternsOf(includes_->text());
     settings.selection.excludes = patternsOf(excludes_->text());
     settings.jobs = jobs_;
+    if (regex_->isChecked())
+        return compileRegex(settings);
     return true;
+}
+
+bool BatchWindow::compileRegex(batch::Settings& settings)
+{
+    textops::RegexSearch::Settings how;
+    how.matchCase = settings.matchCase;
+    how.multiline = multiline_->isChecked();
+    try {
+        settings.regex =
+            std::make_shared<const textops::RegexSearch>(settings.find, settings.replacement, textops::TextForm::Utf8, how);
+        return true;
+    } catch (const textops::RegexError& e) {
+        const bool inPattern = e.text() == textops::RegexError::Text::Pattern;
+        const std::string& text = inPattern ? settings.find : settings.replacement;
+        // The error's offset counts bytes of UTF-8; the field counts UTF-16
+        // units, and the user characters.
+        const QString before = QString::fromStdString(text.substr(0, std::min(e.offset(), text.size())));
+        const QString what = inPattern ? QStringLiteral("查找的内容不是可用的正则表达式")
+                                       : QStringLiteral("替换为的内容不能用于这个正则表达式");
+        QMessageBox::warning(this, windowTitle(),
+                             QStringLiteral("%1：%2（位置 %3）\n\n没有改动任何文件。")
+                                 .arg(what, QString::fromUtf8(e.what()))
+                                 .arg(before.toUcs4().size() + 1));
+        takeBackFocus();
+        // The cursor goes to the place of the error.
+        QComboBox* field = inPattern ? find_ : replace_;
+        field->setFocus();
+        field->lineEdit()->setCursorPosition(static_cast<int>(before.size()));
+        return false;
+    }
 }
 
 void BatchWindow::preview()

@@ -35,7 +35,9 @@ class SummaryDialog;
 // each as the one-file operation does (its own encoding, line ends, backup,
 // lock and change check), and leaves alone any that changed since the
 // preview; a summary follows. 停止 stops either: files done stay done, the
-// one in hand is left as it was.
+// one in hand is left as it was. With 正则表达式 the texts are a regular
+// expression and its replacement, compiled when the preview starts; the
+// replace runs that same compiled search.
 class BatchWindow : public QWidget {
     Q_OBJECT
 public:
@@ -58,6 +60,8 @@ public:
     QLineEdit* includeEdit() const { return includes_; }
     QLineEdit* excludeEdit() const { return excludes_; }
     QCheckBox* matchCaseBox() const { return matchCase_; }
+    QCheckBox* regexBox() const { return regex_; }
+    QCheckBox* multilineBox() const { return multiline_; }
     QCheckBox* hiddenBox() const { return hidden_; }
     QCheckBox* gitIgnoreBox() const { return gitIgnore_; }
     QCheckBox* backupBox() const { return backup_; }
@@ -95,6 +99,9 @@ private:
     // The settings the fields ask for; false (with the reason told) when they
     // cannot be run.
     bool settingsFromFields(batch::Settings& settings);
+    // Compiles the texts as a regular expression into `settings`; false
+    // (with what is wrong and where told) when they cannot be used.
+    bool compileRegex(batch::Settings& settings);
     void eventsArrived(const std::vector<RunEvent>& events);
     void runEnded(const batch::Summary& summary, const QString& error);
     void showSelected();
@@ -111,6 +118,8 @@ private:
     QComboBox* find_ = nullptr;
     QComboBox* replace_ = nullptr;
     QCheckBox* matchCase_ = nullptr;
+    QCheckBox* regex_ = nullptr;
+    QCheckBox* multiline_ = nullptr;
     QLineEdit* includes_ = nullptr;
     QLineEdit* excludes_ = nullptr;
     QCheckBox* hidden_ = nullptr;
