@@ -1,8 +1,9 @@
 // The 批量替换 window driven as a user would, against the many-file library
 // on small trees: what the preview lists, that only the checked files are
 // rewritten, that a file changed since the preview is left alone, that a
-// failure is told and can be found, that 停止 holds in both phases, and
-// that the fields are remembered across a restart.
+// failure is told and can be found, that 停止 holds in both phases, that a
+// regular expression is compiled before anything runs, and that the fields
+// are remembered across a restart.
 
 #include <sys/file.h>
 #include <fcntl.h>
@@ -10,18 +11,22 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QUrl>
@@ -137,6 +142,24 @@ protected:
         return rows;
     }
 
+    // Runs `action`; a message box it opens is read and closed. Returns its
+    // text, or nothing when no box came.
+    static QString messageDuring(const std::function<void()>& action)
+    {
+        QString text;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                text = box->text();
+                box->accept();
+            }
+        });
+        poll.start();
+        action();
+        return text;
+    }
+
     TempFolder folder_;
     QTemporaryDir config_;
 };
@@ -240,6 +263,118 @@ TEST_F(BatchWindowTest, Utf16FilesAreListedShownAndReplaced)
     w->replace();
     ASSERT_TRUE(waitIdle(*w));
     EXPECT_EQ(readBytes(folder_.path() + "/export.reg"), after);
+}
+
+// A regular expression with a capture group over GBK and UTF-8 files: the
+// preview lists and shows what the replace then writes.
+TEST_F(BatchWindowTest, RegexWithACaptureGroupIsPreviewedAndReplaced)
+{
+    makeTree();
+    // 名称=旧地址 / 说明 =旧地址: the second has no word character before "=".
+    const std::string utf8 = "名称=旧地址\n说明 =旧地址\n";
+    writeBytes(tree("conf/d.txt"), utf8);
+    auto w = window(tree(""), QStringLiteral(u"(\\w+)=旧"), QStringLiteral(u"$1=新"));
+    EXPECT_FALSE(w->multilineBox()->isEnabled());
+    w->regexBox()->setChecked(true);
+    EXPECT_TRUE(w->multilineBox()->isEnabled());
+    w->preview();
+    ASSERT_TRUE(waitIdle(*w));
+    FileListModel* m = w->model();
+    ASSERT_EQ(m->fileCount(), 2);
+    EXPECT_EQ(m->index(row(*w, QStringLiteral("conf/a.ini")).row(), FileListModel::CountColumn).data(), QStringLiteral("2"));
+    EXPECT_EQ(m->index(row(*w, QStringLiteral("conf/d.txt")).row(), FileListModel::CountColumn).data(), QStringLiteral("1"));
+    w->fileList()->setCurrentIndex(row(*w, QStringLiteral("conf/d.txt")));
+    const QString diff = w->diffView()->toPlainText();
+    EXPECT_TRUE(diff.contains(QStringLiteral(u"  + 名称=新地址"))) << diff.toStdString();
+    EXPECT_FALSE(diff.contains(QStringLiteral(u"说明"))) << diff.toStdString();
+    EXPECT_EQ(readBytes(tree("conf/a.ini")), kGbkIni);
+
+    // Turning the box off and on again asks for a new preview.
+    w->regexBox()->setChecked(false);
+    w->regexBox()->setChecked(true);
+    EXPECT_FALSE(w->replaceButton()->isEnabled());
+    w->preview();
+    ASSERT_TRUE(waitIdle(*w));
+    QTest::mouseClick(w->replaceButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitIdle(*w));
+    EXPECT_EQ(readBytes(tree("conf/a.ini")), kGbkIniReplaced);
+    EXPECT_EQ(readBytes(tree("conf/d.txt")), "名称=新地址\n说明 =旧地址\n");
+    EXPECT_EQ(readBytes(tree("conf/b.yaml")), kUtf8Yaml);
+    EXPECT_EQ(readBytes(tree("docs/build.log")), "\xBE\xC9\xB5\xD8\xD6\xB7\r\n");
+}
+
+// A pattern or a replacement that cannot be used is refused before anything
+// runs: the box names the error and its place, and the cursor goes there.
+TEST_F(BatchWindowTest, RegexThatCannotBeUsedIsRefused)
+{
+    const struct {
+        const char* name;
+        QString find, replacement, expected;
+        bool inPattern;
+        int cursor;
+    } cases[] = {
+        {"unclosed group", QStringLiteral("hel(lo"), QStringLiteral("x"),
+         QStringLiteral(u"查找的内容不是可用的正则表达式：missing closing parenthesis（位置 7）"), true, 6},
+        {"after Chinese text", QStringLiteral(u"旧地址[a"), QStringLiteral("x"),
+         QStringLiteral(u"查找的内容不是可用的正则表达式：missing terminating ] for character class（位置 6）"), true, 5},
+        {"group the pattern lacks", QStringLiteral(u"(旧)地址"), QStringLiteral(u"新$2"),
+         QStringLiteral(u"替换为的内容不能用于这个正则表达式"), false, 1},
+    };
+    writeBytes("hello.txt", "hello 旧地址\n");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto w = window(folder_.path(), c.find, c.replacement);
+        w->regexBox()->setChecked(true);
+        w->show();
+        const QString message = messageDuring([&] { w->preview(); });
+        EXPECT_TRUE(message.startsWith(c.expected)) << message.toStdString();
+        EXPECT_TRUE(message.endsWith(QStringLiteral(u"没有改动任何文件。"))) << message.toStdString();
+        EXPECT_EQ(w->phase(), BatchWindow::Phase::Idle);
+        EXPECT_EQ(w->model()->fileCount(), 0);
+        EXPECT_TRUE(w->statusLabel()->text().isEmpty()) << w->statusLabel()->text().toStdString();
+        EXPECT_FALSE(w->replaceButton()->isEnabled());
+        QComboBox* field = c.inPattern ? w->findBox() : w->replaceBox();
+        EXPECT_EQ(w->focusWidget(), field);
+        EXPECT_EQ(field->lineEdit()->cursorPosition(), c.cursor);
+    }
+    EXPECT_EQ(readBytes("hello.txt"), "hello 旧地址\n");
+}
+
+// Match case and multi-line with the regular expression on.
+TEST_F(BatchWindowTest, RegexHonoursMatchCaseAndMultiline)
+{
+    const struct {
+        const char* name;
+        std::string before;
+        QString find, replacement;
+        bool matchCase, multiline;
+        std::string after;
+    } cases[] = {
+        {"case ignored", "Hello hello HELLO\n", QStringLiteral("h(el)lo"), QStringLiteral("[$1]"), false, false,
+         "[el] [el] [EL]\n"},
+        {"case matched", "Hello hello HELLO\n", QStringLiteral("h(el)lo"), QStringLiteral("[$1]"), true, false,
+         "Hello [el] HELLO\n"},
+        {"line by line", "a\\\nb\n", QStringLiteral("\\\\\\R"), QStringLiteral(" "), false, false, "a\\\nb\n"},
+        {"across lines", "a\\\nb\n", QStringLiteral("\\\\\\R"), QStringLiteral(" "), false, true, "a b\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes("f.txt", c.before);
+        auto w = window(folder_.path(), c.find, c.replacement);
+        w->regexBox()->setChecked(true);
+        w->matchCaseBox()->setChecked(c.matchCase);
+        w->multilineBox()->setChecked(c.multiline);
+        w->preview();
+        ASSERT_TRUE(waitIdle(*w));
+        if (c.after == c.before) {
+            EXPECT_EQ(w->model()->fileCount(), 0);
+            EXPECT_EQ(w->model()->unchangedCount(), 1);
+            continue;
+        }
+        w->replace();
+        ASSERT_TRUE(waitIdle(*w));
+        EXPECT_EQ(readBytes("f.txt"), c.after);
+    }
 }
 
 TEST_F(BatchWindowTest, FileChangedSinceThePreviewIsLeftAlone)
@@ -392,10 +527,11 @@ TEST_F(BatchWindowTest, KeyboardAndDrops)
 {
     BatchWindow w;
     // Tab goes in reading order.
-    const QList<QWidget*> expected{w.folderEdit(),   w.browseButton(),  w.findBox(),      w.matchCaseBox(),
-                                   w.replaceBox(),   w.includeEdit(),   w.excludeEdit(),  w.hiddenBox(),
-                                   w.gitIgnoreBox(), w.backupBox(),     w.previewButton(), w.replaceButton(),
-                                   w.stopButton(),   w.fileList(),      w.diffView()};
+    const QList<QWidget*> expected{w.folderEdit(),   w.browseButton(),  w.findBox(),       w.matchCaseBox(),
+                                   w.replaceBox(),   w.regexBox(),      w.includeEdit(),   w.excludeEdit(),
+                                   w.multilineBox(), w.hiddenBox(),     w.gitIgnoreBox(),  w.backupBox(),
+                                   w.previewButton(), w.replaceButton(), w.stopButton(),  w.fileList(),
+                                   w.diffView()};
     QWidget* at = expected.front();
     for (int k = 1; k < expected.size(); ++k) {
         do
