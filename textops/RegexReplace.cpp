@@ -24,15 +24,16 @@ Outcome replaceRegexIn(std::unique_ptr<TargetFile> target, const RegexSearch& se
         // before anything is created; the time bound runs from here.
         if (search.multiline()) {
             auto replacer = std::make_shared<RegexReplacer>(program, *fileEncoding.encoding, search.bounds(), total);
-            return [&options, replacer](int fd, const FileEncoding& passEncoding, ReplaceSink& sink,
-                                        std::uint64_t size) {
+            return ReplaceRun{[&options, replacer](int fd, const FileEncoding& passEncoding, ReplaceSink& sink,
+                                                   std::uint64_t size) {
                 return wholeFilePass(fd, *replacer, passEncoding, sink, options.progress, size);
-            };
+            }};
         }
         auto matcher = std::make_shared<RegexMatcher>(program, *fileEncoding.encoding, search.bounds(), total);
-        return [&options, matcher](int fd, const FileEncoding& passEncoding, ReplaceSink& sink, std::uint64_t size) {
-            return replacePass(fd, *matcher, passEncoding, sink, options.progress, size);
-        };
+        return ReplaceRun{
+            [&options, matcher](int fd, const FileEncoding& passEncoding, ReplaceSink& sink, std::uint64_t size) {
+                return replacePass(fd, *matcher, passEncoding, sink, options.progress, size);
+            }};
     });
 }
 

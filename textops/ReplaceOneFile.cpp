@@ -68,7 +68,7 @@ Outcome replaceOneFile(std::unique_ptr<TargetFile> ownedTarget, const FileOption
                 passEncoding.utf16 = false;
             }
             PreviewSink sink(source, fileEncoding.lineEnds());
-            const std::int64_t count = run(source, passEncoding, sink, size);
+            const std::int64_t count = run.pass(source, passEncoding, sink, size);
             // A file without a match is not rewritten: nothing of it changes,
             // whatever its line ends.
             FileDiff diff;
@@ -87,18 +87,20 @@ Outcome replaceOneFile(std::unique_ptr<TargetFile> ownedTarget, const FileOption
         // whose folder may not be, is simply not found.
         auto ownedRewrite = std::make_unique<SafeRewrite>(target, options);
         SafeRewrite& rewrite = *ownedRewrite;
-        // A UTF-16 file's new content is written back in UTF-16, unit for
-        // unit; the lines before the first change are decoded again for it.
+        // A UTF-16 file read as its text in UTF-8 is written back in UTF-16,
+        // unit for unit; the lines before the first change are decoded again
+        // for it. A pass in the file's own bytes needs neither.
+        const bool decodes = fileEncoding.utf16 && !run.inFileBytes;
         Utf16Sink utf16(rewrite, fileEncoding.utf16Order);
-        ByteSink& out = fileEncoding.utf16 ? static_cast<ByteSink&>(utf16) : rewrite;
+        ByteSink& out = decodes ? static_cast<ByteSink&>(utf16) : rewrite;
         RewriteSink sink(out, fileEncoding.lineEnds(), target.fd(), [&] {
             rewrite.open();
             workFile = rewrite.workFileName();
         });
         Utf16Reader again(target.fd(), fileEncoding.utf16Order, Utf16Reader::From::Start);
-        if (fileEncoding.utf16)
+        if (decodes)
             sink.readAgainThrough(again);
-        const std::int64_t count = run(target.fd(), fileEncoding, sink, total);
+        const std::int64_t count = run.pass(target.fd(), fileEncoding, sink, total);
         if (count == 0)
             return Outcome::made(0); // the file was never opened for writing
         Outcome made = Outcome::made(count);

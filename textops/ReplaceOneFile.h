@@ -18,8 +18,12 @@ namespace textops {
 // `passEncoding` and told to `sink`; returns the number of replacements.
 // `passEncoding` is the file's, but for a dry run of a UTF-16 file, whose
 // pass reads a copy of its text in UTF-8.
-using ReplaceRun =
-    std::function<std::int64_t(int fd, const FileEncoding& passEncoding, ReplaceSink& sink, std::uint64_t total)>;
+struct ReplaceRun {
+    std::function<std::int64_t(int fd, const FileEncoding& passEncoding, ReplaceSink& sink, std::uint64_t total)> pass;
+    // For a UTF-16 file: the pass tells the sink the file's own bytes (the
+    // lines as they are, the changed ones in UTF-16), not its text in UTF-8.
+    bool inFileBytes = false;
+};
 
 // Sets a search up for a file once its encoding is known, and gives its pass.
 // It may refuse the file (throwing FileError) before anything is created.

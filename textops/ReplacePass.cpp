@@ -12,6 +12,38 @@
 
 namespace textops {
 
+namespace {
+
+// Under the policy that stores LF as CR LF, a CR LF is read as one LF: the
+// matcher gets the line without it and an LF apart.
+std::int64_t replaceInLine(Matcher& matcher, std::string_view text, bool atLineEnd, bool crLfIsLf, bool accepted,
+                           std::size_t noMatchBefore)
+{
+    const std::size_t n = text.size();
+    if (crLfIsLf && atLineEnd && n >= 2 && text[n - 2] == '\r' && text[n - 1] == '\n')
+        return matcher.replace(text.substr(0, n - 2), "\n", accepted, noMatchBefore);
+    return matcher.replace(text, {}, accepted, noMatchBefore);
+}
+
+} // namespace
+
+std::int64_t replaceAroundNuls(Matcher& matcher, std::string_view line, bool crLfIsLf, std::string& out)
+{
+    std::int64_t n = 0;
+    for (;;) {
+        const void* nul = std::memchr(line.data(), '\0', line.size());
+        const std::size_t len = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - line.data()) : line.size();
+        n += replaceInLine(matcher, line.substr(0, len), !nul, crLfIsLf, false, 0);
+        const auto [walked, rest] = matcher.result();
+        out.append(walked);
+        out.append(rest);
+        if (!nul)
+            return n;
+        out.push_back('\0');
+        line.remove_prefix(len + 1);
+    }
+}
+
 std::int64_t replacePass(int fd, Matcher& matcher, const FileEncoding& fileEncoding, ReplaceSink& sink,
                          Progress* progress, std::uint64_t total)
 {
@@ -32,13 +64,8 @@ std::int64_t replacePass(int fd, Matcher& matcher, const FileEncoding& fileEncod
         if (numbered)
             LineScanner::eachLine(lines, [&](const char*, const char*) { ++lineNumber; });
     };
-    // Under the policy that stores LF as CR LF, a CR LF is read as one LF:
-    // the matcher gets the line without it and an LF apart.
     auto replaceIn = [&](std::string_view text, bool atLineEnd, bool accepted, std::size_t noMatchBefore) {
-        const std::size_t n = text.size();
-        if (crLfIsLf && atLineEnd && n >= 2 && text[n - 2] == '\r' && text[n - 1] == '\n')
-            return matcher.replace(text.substr(0, n - 2), "\n", accepted, noMatchBefore);
-        return matcher.replace(text, {}, accepted, noMatchBefore);
+        return replaceInLine(matcher, text, atLineEnd, crLfIsLf, accepted, noMatchBefore);
     };
     auto tellChanged = [&](const char* p, const char* e, std::int64_t n, std::string_view first,
                            std::string_view second) {
@@ -103,22 +130,9 @@ std::int64_t replacePass(int fd, Matcher& matcher, const FileEncoding& fileEncod
                 },
                 [&](const char* p, const char* e, const char*) {
                     ++lineNumber;
-                    std::string_view line(p, static_cast<std::size_t>(e - p));
-                    std::int64_t n = 0;
                     replaced.clear();
-                    for (;;) {
-                        const void* nul = std::memchr(line.data(), '\0', line.size());
-                        const std::size_t len =
-                            nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - line.data()) : line.size();
-                        n += replaceIn(line.substr(0, len), !nul, false, 0);
-                        const auto [walked, rest] = matcher.result();
-                        replaced.append(walked);
-                        replaced.append(rest);
-                        if (!nul)
-                            break;
-                        replaced.push_back('\0');
-                        line.remove_prefix(len + 1);
-                    }
+                    const std::int64_t n =
+                        replaceAroundNuls(matcher, std::string_view(p, static_cast<std::size_t>(e - p)), crLfIsLf, replaced);
                     if (n == 0)
                         sink.unchanged(std::string_view(p, static_cast<std::size_t>(e - p)), false);
                     else

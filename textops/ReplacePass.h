@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "textops/Progress.h"
 #include "textops/ReplaceSink.h"
@@ -24,5 +26,11 @@ namespace textops {
 // throws.
 std::int64_t replacePass(int fd, Matcher& matcher, const FileEncoding& fileEncoding, ReplaceSink& sink,
                          Progress* progress, std::uint64_t total);
+
+// Replaces every match in `line`, a whole raw line that holds NUL bytes: each
+// text between them is replaced apart (no match spans a NUL) and the NULs
+// stay. With `crLfIsLf` its CR LF is read as one LF. Appends the line as
+// replaced to `out`; returns the number of replacements.
+std::int64_t replaceAroundNuls(Matcher& matcher, std::string_view line, bool crLfIsLf, std::string& out);
 
 } // namespace textops

@@ -120,6 +120,13 @@ TEST(Utf16, ReplaceKeepsMarkLineEndsAndEveryOtherUnit)
         {"a match far into the file", Form::LeMark, std::string(3u << 20, 'x') + "\r\nab\r\n", "b", "c", true, 1,
          std::string(3u << 20, 'x') + "\r\nac\r\n"},
         {"a mark, encoding named", Form::LeMark, "ab\n", "b", "c", true, 1, "ac\n", EncodingChoice::Utf16Le},
+        // Matching case, the text is looked for in the file's bytes: only at a unit's start.
+        // (00 41 | 00 0A: read a byte off, an A and then a line end.)
+        {"LE: the bytes of A across two units", Form::LeMark, "䄀\xE0\xA8\x80一A", "A", "B", true, 1, "䄀\xE0\xA8\x80一B"},
+        {"BE: the bytes of A across two units", Form::Be, "一䄀\n", "A", "B", true, 0, "一䄀\n", EncodingChoice::Utf16Be},
+        // A CR LF that one read of the file cuts (the CR ends the first MiB) is one line end.
+        {"a CR LF cut by a read", Form::LeMark, std::string((1u << 19) - 2, 'x') + "\r\nab\r\n", "x\r\n", "y\r\n", true, 1,
+         std::string((1u << 19) - 3, 'x') + "y\r\nab\r\n"},
     };
     TempFolder folder;
     for (const ReplaceCase& c : cases) {
@@ -237,8 +244,10 @@ TEST(Utf16, MalformedFilesAreRefusedAndUnchanged)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         writeBytes("f.txt", c.bytes);
-        const Outcome r = textops::replaceInFile("f.txt", "a", "b", false, options(c.choice));
-        EXPECT_EQ(r.failure, Failure::Utf16Malformed);
+        for (bool matchCase : {false, true}) {
+            const Outcome r = textops::replaceInFile("f.txt", "a", "b", matchCase, options(c.choice));
+            EXPECT_EQ(r.failure, Failure::Utf16Malformed);
+        }
         for (bool onlyIfAbsent : {false, true}) {
             const Outcome a = textops::appendLine("f.txt", "zz", onlyIfAbsent, true, options(c.choice));
             EXPECT_EQ(a.failure, Failure::Utf16Malformed);

@@ -23,7 +23,7 @@ int ByteSearch::commonness(unsigned char b)
     return 10;
 }
 
-ByteSearch::ByteSearch(std::string_view needle) : needle_(needle)
+ByteSearch::ByteSearch(std::string_view needle, Commonness commonness) : needle_(needle)
 {
     // A byte that comes back often in the needle is likely to come back often
     // in the text too: weigh each byte by its count.

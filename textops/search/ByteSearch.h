@@ -16,7 +16,10 @@ namespace textops {
 // such letter. Cheap to call many times on short spans.
 class ByteSearch {
 public:
-    explicit ByteSearch(std::string_view needle);
+    // How common a byte is in the text searched; lower is rarer.
+    using Commonness = int (*)(unsigned char b);
+
+    explicit ByteSearch(std::string_view needle, Commonness commonness = &ByteSearch::commonness);
 
     // First occurrence in [p, p+n), or null. An empty needle is found at p.
     const char* find(const char* p, std::size_t n) const;

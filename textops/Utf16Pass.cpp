@@ -1,0 +1,283 @@
+// utf16LiteralPass(): the replace pass of a case-matching fixed text over a UTF-16 file in its own bytes, only the lines that hold the text decoded.
+#include "textops/Utf16Pass.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "textops/FileError.h"
+#include "textops/ReplacePass.h"
+#include "textops/durable/FileSystem.h"
+#include "textops/encoding/Utf16.h"
+#include "textops/search/ByteSearch.h"
+
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
+namespace textops {
+
+namespace {
+
+constexpr std::size_t kBlockSize = std::size_t{1} << 20;
+constexpr unsigned kLf = 0x0A;
+constexpr unsigned kCr = 0x0D;
+
+inline unsigned unitAt(const char* p, bool be)
+{
+    const auto a = static_cast<unsigned char>(p[0]);
+    const auto b = static_cast<unsigned char>(p[1]);
+    return be ? (unsigned{a} << 8 | b) : (unsigned{b} << 8 | a);
+}
+
+[[noreturn]] void malformed()
+{
+    throw FileError(Failure::Utf16Malformed, "", 0);
+}
+
+// In UTF-16 text the NUL byte is the most common of all (the high byte of
+// every ASCII character): never the byte to look for.
+int utf16Commonness(unsigned char b)
+{
+    return b == 0 ? 1000 : ByteSearch::commonness(b);
+}
+
+// Whether the 8 units at `p` hold a surrogate (D800 to DFFF).
+inline bool anySurrogate(const char* p, bool be)
+{
+#if defined(__x86_64__)
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // The unit's high byte is the first of each pair big-endian, the second little-endian.
+    const __m128i mask = be ? _mm_set1_epi16(0x00F8) : _mm_set1_epi16(static_cast<short>(0xF800));
+    const __m128i want = be ? _mm_set1_epi16(0x00D8) : _mm_set1_epi16(static_cast<short>(0xD800));
+    return _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, mask), want)) != 0;
+#else
+    for (int k = 0; k < 16; k += 2)
+        if ((unitAt(p + k, be) & 0xF800) == 0xD800)
+            return true;
+    return false;
+#endif
+}
+
+// Refuses whole lines (an even number of bytes) that hold a surrogate out of
+// its pair. A pair never spans a line end, so each block is checked alone.
+void checkSurrogates(const char* p, std::size_t n, bool be)
+{
+    std::size_t i = 0;
+    while (i < n) {
+        if (i + 16 <= n && !anySurrogate(p + i, be)) {
+            i += 16;
+            continue;
+        }
+        // Unit by unit up to the next 16 bytes (or past them by a pair).
+        const std::size_t stop = std::min(n, i + 16);
+        while (i < stop) {
+            const unsigned u = unitAt(p + i, be);
+            if (u < 0xD800 || u > 0xDFFF) {
+                i += 2;
+            } else if (u <= 0xDBFF && i + 4 <= n && (unitAt(p + i + 2, be) & 0xFC00) == 0xDC00) {
+                i += 4;
+            } else {
+                malformed();
+            }
+        }
+    }
+}
+
+// Just past the line end of the line that holds the unit at `p`: after its
+// LF, CR LF or CR; `end` for a last line without one.
+const char* lineEndAfter(const char* p, const char* end, bool be)
+{
+    for (; p + 2 <= end; p += 2) {
+        const unsigned u = unitAt(p, be);
+        if (u == kLf)
+            return p + 2;
+        if (u == kCr)
+            return p + 4 <= end && unitAt(p + 2, be) == kLf ? p + 4 : p + 2;
+    }
+    return end;
+}
+
+// The start of the line that holds the unit at `p`: just after the last line
+// end in [from, p).
+const char* lineStartBefore16(const char* from, const char* p, bool be)
+{
+    while (p > from) {
+        const unsigned u = unitAt(p - 2, be);
+        if (u == kLf || u == kCr)
+            return p;
+        p -= 2;
+    }
+    return from;
+}
+
+// The lines in [p, end).
+std::uint64_t linesIn(const char* p, const char* end, bool be)
+{
+    std::uint64_t n = 0;
+    while (p < end) {
+        p = lineEndAfter(p, end, be);
+        ++n;
+    }
+    return n;
+}
+
+// A UTF-16 file read in large blocks of whole lines, as they are on disk:
+// every block ends just after a line end unit (a CR only when the unit after
+// it is known not to be LF), but the last, which ends with the file. A line
+// longer than a block makes the buffer grow to hold it.
+class Utf16LineReader {
+public:
+    Utf16LineReader(int fd, bool be) : fd_(fd), be_(be) {}
+
+    // The next block; empty at the end of the file. Valid until the next call.
+    std::string_view next()
+    {
+        std::memmove(buf_.data(), buf_.data() + consumed_, used_ - consumed_);
+        used_ -= consumed_;
+        consumed_ = 0;
+        searched_ = std::min(searched_, used_);
+        for (;;) {
+            if (eof_) {
+                if (used_ % 2 != 0)
+                    malformed(); // an odd byte at the end
+                consumed_ = used_;
+                return std::string_view(buf_.data(), used_);
+            }
+            if (buf_.size() < used_ + kBlockSize)
+                buf_.resize(used_ + kBlockSize);
+            ssize_t got;
+            do {
+                got = FileSystem::current().read(fd_, buf_.data() + used_, kBlockSize);
+            } while (got < 0 && errno == EINTR);
+            if (got < 0)
+                throw FileError(Failure::Read, "read", errno);
+            if (got == 0) {
+                eof_ = true;
+                continue;
+            }
+            used_ += static_cast<std::size_t>(got);
+            const std::size_t cut = lastCut();
+            if (cut > 0) {
+                consumed_ = cut;
+                searched_ = 0;
+                return std::string_view(buf_.data(), cut);
+            }
+        }
+    }
+
+private:
+    // Just past the last line end of the buffer that surely ends a line; 0
+    // when there is none. Looks back only as far as the last look went.
+    std::size_t lastCut()
+    {
+        const std::size_t whole = used_ & ~std::size_t{1};
+        std::size_t i = whole;
+        while (i >= searched_ + 2) {
+            i -= 2;
+            const unsigned u = unitAt(buf_.data() + i, be_);
+            // A CR that ends the buffer may be the first half of a CR LF.
+            if (u == kLf || (u == kCr && i + 2 < whole))
+                return i + 2;
+        }
+        // Nothing up to the last unit, which may yet be the CR of a CR LF.
+        searched_ = whole >= 2 ? whole - 2 : 0;
+        return 0;
+    }
+
+    int fd_;
+    bool be_;
+    std::vector<char> buf_;
+    std::size_t used_ = 0;     // bytes in buf_
+    std::size_t consumed_ = 0; // bytes handed out by the last next()
+    std::size_t searched_ = 0; // no line end before this offset
+    bool eof_ = false;
+};
+
+} // namespace
+
+std::int64_t utf16LiteralPass(int fd, Utf16Order order, std::size_t bomBytes, std::string_view find16,
+                              Matcher& utf8Matcher, ReplaceSink& sink, Progress* progress, std::uint64_t total)
+{
+    const bool be = order == Utf16Order::Be;
+    const bool numbered = sink.wantsLineNumbers();
+    const ByteSearch search(find16, &utf16Commonness);
+    Utf16LineReader reader(fd, be);
+    std::int64_t count = 0;
+    std::uint64_t lineNumber = 0;
+    std::uint64_t done = 0;
+    std::string line8, replaced, encoded;
+    bool first = true;
+    for (;;) {
+        std::string_view block = reader.next();
+        if (block.empty())
+            break;
+        const std::size_t blockSize = block.size();
+        const char* const base = block.data(); // at a unit boundary of the file
+        if (first && bomBytes > 0) {
+            // The byte-order mark stays, and is no part of the first line.
+            const std::size_t bom = std::min(bomBytes, block.size());
+            sink.unchanged(block.substr(0, bom), true);
+            block.remove_prefix(bom);
+        }
+        first = false;
+        checkSurrogates(block.data(), block.size(), be);
+
+        const char* p = block.data(); // lines before it are told
+        const char* const end = p + block.size();
+        const char* from = p;
+        while (const char* hit = search.find(from, static_cast<std::size_t>(end - from))) {
+            // Across two units the bytes mean other characters.
+            if ((hit - base) % 2 != 0) {
+                from = hit + 1;
+                continue;
+            }
+            const char* start = lineStartBefore16(p, hit, be);
+            const char* stop = lineEndAfter(hit, end, be);
+            if (start > p) {
+                if (numbered)
+                    lineNumber += linesIn(p, start, be);
+                sink.unchanged(std::string_view(p, static_cast<std::size_t>(start - p)), true);
+            }
+            ++lineNumber;
+            const std::string_view raw(start, static_cast<std::size_t>(stop - start));
+            // The line as text, replaced as any line of a UTF-8 file is.
+            line8 = utf16ToUtf8(raw, order);
+            replaced.clear();
+            std::int64_t n = 0;
+            if (std::memchr(line8.data(), '\0', line8.size()) != nullptr) {
+                n = replaceAroundNuls(utf8Matcher, line8, false, replaced);
+            } else {
+                n = utf8Matcher.replace(line8, {}, true, 0);
+                const auto [walked, rest] = utf8Matcher.result();
+                replaced.append(walked);
+                replaced.append(rest);
+            }
+            if (n == 0) {
+                sink.unchanged(raw, true);
+            } else {
+                count += n;
+                encoded = utf8ToUtf16(replaced, order);
+                ChangedLine changed;
+                changed.number = numbered ? lineNumber : 0;
+                changed.raw = raw;
+                changed.replaced[0] = encoded;
+                changed.count = n;
+                sink.changed(changed);
+            }
+            p = from = stop;
+        }
+        if (p < end) {
+            if (numbered)
+                lineNumber += linesIn(p, end, be);
+            sink.unchanged(std::string_view(p, static_cast<std::size_t>(end - p)), true);
+        }
+        sink.endOfBlock();
+        reportRead(progress, done, blockSize, total);
+    }
+    return count;
+}
+
+} // namespace textops
