@@ -9,7 +9,6 @@
 #include "textops/ReplaceOneFile.h"
 #include "textops/ReplacePass.h"
 #include "textops/Utf16Pass.h"
-#include "textops/encoding/Utf16.h"
 #include "textops/search/LiteralMatcher.h"
 
 namespace textops {
@@ -29,20 +28,23 @@ Outcome replaceIn(std::unique_ptr<TargetFile> ownedTarget, std::string_view find
         // The texts in the file's encoding, before anything is created.
         std::string fileFind = textForFile(findText, options, *fileEncoding.encoding);
         std::string fileReplace = textForFile(replaceText, options, *fileEncoding.encoding);
-        // A UTF-16 file searched case for case is searched in its own bytes:
-        // only the lines that hold the text are decoded.
-        std::string find16 =
-            fileEncoding.utf16 && matchCase ? utf8ToUtf16(fileFind, fileEncoding.utf16Order) : std::string();
+        // A UTF-16 file is searched in its own bytes where the text can be:
+        // only the lines where it may be are decoded.
+        std::shared_ptr<const Utf16Candidates> inBytes;
+        if (fileEncoding.utf16 && !fileFind.empty()) {
+            auto candidates = std::make_shared<const Utf16Candidates>(fileFind, matchCase, fileEncoding.utf16Order);
+            if (candidates->usable())
+                inBytes = std::move(candidates);
+        }
         ReplaceRun run;
-        run.inFileBytes = !find16.empty();
+        run.inFileBytes = inBytes != nullptr;
         run.pass = [&options, matchCase, fileFind = std::move(fileFind), fileReplace = std::move(fileReplace),
-                    find16 = std::move(find16)](int fd, const FileEncoding& passEncoding, ReplaceSink& sink,
-                                                std::uint64_t total) {
+                    inBytes](int fd, const FileEncoding& passEncoding, ReplaceSink& sink, std::uint64_t total) {
             // Upper-casing the search text may reject it: only now, once both
             // files are open, as when the first line is processed.
             LiteralMatcher matcher(fileFind, fileReplace, matchCase, *passEncoding.encoding);
-            if (passEncoding.utf16 && !find16.empty())
-                return utf16LiteralPass(fd, passEncoding.utf16Order, passEncoding.bomBytesOnDisk(), find16, matcher,
+            if (passEncoding.utf16 && inBytes != nullptr)
+                return utf16LiteralPass(fd, passEncoding.utf16Order, passEncoding.bomBytesOnDisk(), *inBytes, matcher,
                                         sink, options.progress, total);
             return replacePass(fd, matcher, passEncoding, sink, options.progress, total);
         };

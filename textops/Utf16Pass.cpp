@@ -1,9 +1,11 @@
-// utf16LiteralPass(): the replace pass of a case-matching fixed text over a UTF-16 file in its own bytes, only the lines that hold the text decoded.
+// utf16LiteralPass(): the replace pass of a fixed text over a UTF-16 file in its own bytes, only the lines where it may be decoded.
 #include "textops/Utf16Pass.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -11,7 +13,7 @@
 #include "textops/ReplacePass.h"
 #include "textops/durable/FileSystem.h"
 #include "textops/encoding/Utf16.h"
-#include "textops/search/ByteSearch.h"
+#include "textops/encoding/Utf8.h"
 
 #if defined(__x86_64__)
 #include <emmintrin.h>
@@ -196,14 +198,97 @@ private:
     bool eof_ = false;
 };
 
+// A place of the search text at a fixed distance from a match's start: the
+// bytes the file may hold there, and how common they are.
+struct Place {
+    std::size_t offset;
+    std::string bytes;
+    long cost;
+};
+
+// The two least common places with few enough bytes; none when there are not two.
+PairScan choosePair(const std::vector<Place>& places, std::size_t span)
+{
+    const Place* best = nullptr;
+    const Place* second = nullptr;
+    for (const Place& p : places) {
+        if (best == nullptr || p.cost < best->cost) {
+            second = best;
+            best = &p;
+        } else if (second == nullptr || p.cost < second->cost) {
+            second = &p;
+        }
+    }
+    if (best == nullptr || second == nullptr)
+        return {};
+    return PairScan(best->offset, best->bytes, second->offset, second->bytes, span);
+}
+
 } // namespace
 
-std::int64_t utf16LiteralPass(int fd, Utf16Order order, std::size_t bomBytes, std::string_view find16,
+Utf16Candidates::Utf16Candidates(std::string_view find, bool matchCase, Utf16Order order)
+{
+    if (matchCase) {
+        exact_ = std::make_unique<ByteSearch>(utf8ToUtf16(find, order), &utf16Commonness);
+        return;
+    }
+    const Utf8& utf8 = Utf8::encoding();
+    const auto* s = reinterpret_cast<const unsigned char*>(find.data());
+    std::vector<Place> places;
+    std::size_t at = 0; // bytes of a match before the character
+    try {
+        for (std::size_t k = 0; k < find.size();) {
+            const std::size_t len = utf8.charLength(s + k, find.size() - k);
+            unsigned char upper[4];
+            std::size_t upperLen = 1;
+            if (len == 1)
+                upper[0] = utf8.upperByte(s[k]);
+            else
+                upperLen = utf8.upperChar(s + k, len, upper);
+            std::vector<std::string> sources =
+                utf8.upperSources(std::string_view(reinterpret_cast<const char*>(upper), upperLen));
+            if (sources.empty())
+                sources.emplace_back(find.substr(k, len));
+            std::vector<std::string> units;
+            for (const std::string& source : sources)
+                units.push_back(utf8ToUtf16(source, order));
+            for (const std::string& u : units)
+                if (u.size() != units.front().size())
+                    return; // distances are not fixed
+            for (std::size_t b = 0; b < units.front().size(); ++b) {
+                std::set<char> bytes;
+                for (const std::string& u : units)
+                    bytes.insert(u[b]);
+                if (bytes.size() > PairScan::kMaxBytes)
+                    continue;
+                Place place{at + b, std::string(bytes.begin(), bytes.end()), 0};
+                for (char c : place.bytes)
+                    place.cost += utf16Commonness(static_cast<unsigned char>(c));
+                places.push_back(std::move(place));
+            }
+            at += units.front().size();
+            k += len;
+        }
+    } catch (const std::invalid_argument&) {
+        return; // no character: left to the matcher, which refuses it
+    }
+    pair_ = choosePair(places, at);
+}
+
+const char* Utf16Candidates::next(const char* p, const char* end) const
+{
+    const auto n = static_cast<std::size_t>(end - p);
+    if (exact_ != nullptr)
+        return exact_->find(p, n);
+    const std::size_t at = pair_.next(p, n, 0);
+    return at < n ? p + at : nullptr;
+}
+
+std::int64_t utf16LiteralPass(int fd, Utf16Order order, std::size_t bomBytes, const Utf16Candidates& candidates,
                               Matcher& utf8Matcher, ReplaceSink& sink, Progress* progress, std::uint64_t total)
 {
     const bool be = order == Utf16Order::Be;
     const bool numbered = sink.wantsLineNumbers();
-    const ByteSearch search(find16, &utf16Commonness);
     Utf16LineReader reader(fd, be);
     std::int64_t count = 0;
     std::uint64_t lineNumber = 0;
@@ -228,7 +313,7 @@ std::int64_t utf16LiteralPass(int fd, Utf16Order order, std::size_t bomBytes, st
         const char* p = block.data(); // lines before it are told
         const char* const end = p + block.size();
         const char* from = p;
-        while (const char* hit = search.find(from, static_cast<std::size_t>(end - from))) {
+        while (const char* hit = candidates.next(from, end)) {
             // Across two units the bytes mean other characters.
             if ((hit - base) % 2 != 0) {
                 from = hit + 1;
