@@ -309,10 +309,11 @@ TEST(Utf16, NothingOutsideTheReplacedTextChangesInGeneratedFiles)
     std::mt19937 rng(20261214);
     auto below = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
     TempFolder folder;
-    for (int round = 0; round < 120; ++round) {
+    // The last rounds are files of a few MiB, read in several blocks.
+    for (int round = 0; round < 126; ++round) {
         const Form form = forms[below(4)];
         std::string text;
-        for (std::size_t n = 1 + below(30); n > 0; --n)
+        for (std::size_t n = round < 120 ? 1 + below(30) : 600000 + below(400000); n > 0; --n)
             text += pieces[below(pieces.size())];
         const auto& e = edits[below(std::size(edits))];
         const bool matchCase = below(2) == 0;
