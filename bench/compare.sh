@@ -68,7 +68,7 @@ goal_grep=1.0         # wall of the presence check against grep
 goal_rg=1.0           # wall and CPU of the presence check against rg, in both case modes
 goal_rss_kib=16384    # peak RSS of every tarn-cli run
 goal_line_rss=2.25    # peak RSS against the length of the longest line ("about twice")
-goal_never_ends=5     # seconds until a replacement that never ends on the long line is refused
+goal_a_aa=5           # seconds for "a" -> "aa" on the long line of "a" (twice its length written)
 
 # measure PREP EXPECTED_STATUS CMD...: runs PREP (untimed) and CMD, RUNS times;
 # sets wall and cpu (best, seconds), rss (peak, KiB) and status (the last
@@ -280,7 +280,7 @@ done
 
 if ((long_line > 0)); then
     # One line of LONG_LINE MiB: a replacement in its middle, and "a" -> "aa"
-    # on a line of "a", which never ends and must be refused; and the swaps
+    # on a line of "a" (every byte a match, done in one pass); and the swaps
     # "ba" -> "ab" on 1050 "b" and 1050 "a", which end after 1 102 500 passes.
     line_bytes=$((long_line << 20))
     line_file=$corpus_dir/line-${long_line}M.txt
@@ -299,8 +299,8 @@ if ((long_line > 0)); then
     echo
     echo "one line of ${long_line} MiB"
     measure prep_line 0 "$tarn" replace --match-case f.txt needle pin; l1_wall=$wall l1_cpu=$cpu l1_rss=$rss
-    measure prep_line_a 2 "$tarn" replace --match-case f.txt a aa; l2_wall=$wall l2_cpu=$cpu l2_rss=$rss
-    measure prep_line_a 2 "$tarn" replace f.txt a aa; l3_wall=$wall l3_cpu=$cpu l3_rss=$rss
+    measure prep_line_a 0 "$tarn" replace --match-case f.txt a aa; l2_wall=$wall l2_cpu=$cpu l2_rss=$rss
+    measure prep_line_a 0 "$tarn" replace f.txt a aa; l3_wall=$wall l3_cpu=$cpu l3_rss=$rss
     measure prep_swaps - "$tarn" replace --match-case f.txt ba ab; l4_wall=$wall l4_cpu=$cpu l4_rss=$rss
     l4_outcome=$([[ $status == 0 ]] && echo "replaced" || echo "REFUSED (exit $status)")
     printf "  %-52s %9s %9s %12s %9s\n" "" "wall" "CPU" "peak RSS" "RSS/line"
@@ -309,13 +309,13 @@ if ((long_line > 0)); then
             'BEGIN { printf "  %-52s %7.3f s %7.3f s %8d KiB %9.2f %s\n", l, w, c, m, m * 1024 / b, note }'
     }
     line_row "tarn-cli replace --match-case, one match" "$l1_wall" "$l1_cpu" "$l1_rss"
-    line_row "tarn-cli replace --match-case a aa (never ends)" "$l2_wall" "$l2_cpu" "$l2_rss"
-    line_row "tarn-cli replace a aa, case ignored (never ends)" "$l3_wall" "$l3_cpu" "$l3_rss"
+    line_row "tarn-cli replace --match-case a aa (one pass)" "$l2_wall" "$l2_cpu" "$l2_rss"
+    line_row "tarn-cli replace a aa, case ignored (one pass)" "$l3_wall" "$l3_cpu" "$l3_rss"
     line_row "tarn-cli replace ba ab, 1050 + 1050 bytes" "$l4_wall" "$l4_cpu" "$l4_rss" "$l4_outcome"
     worst=$(awk -v a="$l1_rss" -v b="$l2_rss" -v c="$l3_rss" -v n="$line_bytes" 'BEGIN { m = a; if (b > m) m = b; if (c > m) m = c; printf "%.3f", m * 1024 / n }')
     slowest=$(awk -v a="$l2_wall" -v b="$l3_wall" 'BEGIN { printf "%.3f", (a > b) ? a : b }')
     verdict "peak RSS / line length" "$worst" "<=" "$goal_line_rss"
-    verdict "seconds until 'a' -> 'aa' is refused" "$slowest" "<=" "$goal_never_ends"
+    verdict "seconds for 'a' -> 'aa' on the whole line" "$slowest" "<=" "$goal_a_aa"
 fi
 
 echo

@@ -137,9 +137,11 @@ public:
     // The next block; empty at the end of the file. Valid until the next call.
     std::string_view next()
     {
-        std::memmove(buf_.data(), buf_.data() + consumed_, used_ - consumed_);
-        used_ -= consumed_;
-        consumed_ = 0;
+        if (consumed_ > 0) {
+            std::memmove(buf_.data(), buf_.data() + consumed_, used_ - consumed_);
+            used_ -= consumed_;
+            consumed_ = 0;
+        }
         searched_ = std::min(searched_, used_);
         for (;;) {
             if (eof_) {
