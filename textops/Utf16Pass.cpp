@@ -200,32 +200,6 @@ private:
     bool eof_ = false;
 };
 
-// A place of the search text at a fixed distance from a match's start: the
-// bytes the file may hold there, and how common they are.
-struct Place {
-    std::size_t offset;
-    std::string bytes;
-    long cost;
-};
-
-// The two least common places with few enough bytes; none when there are not two.
-PairScan choosePair(const std::vector<Place>& places, std::size_t span)
-{
-    const Place* best = nullptr;
-    const Place* second = nullptr;
-    for (const Place& p : places) {
-        if (best == nullptr || p.cost < best->cost) {
-            second = best;
-            best = &p;
-        } else if (second == nullptr || p.cost < second->cost) {
-            second = &p;
-        }
-    }
-    if (best == nullptr || second == nullptr)
-        return {};
-    return PairScan(best->offset, best->bytes, second->offset, second->bytes, span);
-}
-
 } // namespace
 
 Utf16Candidates::Utf16Candidates(std::string_view find, bool matchCase, Utf16Order order)
@@ -236,7 +210,7 @@ Utf16Candidates::Utf16Candidates(std::string_view find, bool matchCase, Utf16Ord
     }
     const Utf8& utf8 = Utf8::encoding();
     const auto* s = reinterpret_cast<const unsigned char*>(find.data());
-    std::vector<Place> places;
+    std::vector<PairScan::Place> places;
     std::size_t at = 0; // bytes of a match before the character
     try {
         for (std::size_t k = 0; k < find.size();) {
@@ -261,9 +235,7 @@ Utf16Candidates::Utf16Candidates(std::string_view find, bool matchCase, Utf16Ord
                 std::set<char> bytes;
                 for (const std::string& u : units)
                     bytes.insert(u[b]);
-                if (bytes.size() > PairScan::kMaxBytes)
-                    continue;
-                Place place{at + b, std::string(bytes.begin(), bytes.end()), 0};
+                PairScan::Place place{at + b, std::string(bytes.begin(), bytes.end()), 0};
                 for (char c : place.bytes)
                     place.cost += utf16Commonness(static_cast<unsigned char>(c));
                 places.push_back(std::move(place));
@@ -274,7 +246,7 @@ Utf16Candidates::Utf16Candidates(std::string_view find, bool matchCase, Utf16Ord
     } catch (const std::invalid_argument&) {
         return; // no character: left to the matcher, which refuses it
     }
-    pair_ = choosePair(places, at);
+    pair_ = PairScan::leastCommon(places, at);
 }
 
 const char* Utf16Candidates::next(const char* p, const char* end) const

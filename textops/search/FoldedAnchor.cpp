@@ -25,36 +25,6 @@ std::vector<char> codePageSources(unsigned char x, const Encoding& enc)
     return bytes;
 }
 
-// A place of the search text that a match puts at a fixed distance from its
-// start: the bytes the text may hold there, and how common they are.
-struct Place {
-    std::size_t offset;
-    std::vector<char> bytes;
-    long cost;
-};
-
-// The two least common places with few enough bytes, looked for at once; none
-// when there are not two.
-PairScan choosePair(const std::vector<Place>& places, std::size_t span)
-{
-    const Place* best = nullptr;
-    const Place* second = nullptr;
-    for (const Place& p : places) {
-        if (p.bytes.empty() || p.bytes.size() > PairScan::kMaxBytes)
-            continue;
-        if (best == nullptr || p.cost < best->cost) {
-            second = best;
-            best = &p;
-        } else if (second == nullptr || p.cost < second->cost) {
-            second = &p;
-        }
-    }
-    if (best == nullptr || second == nullptr)
-        return {};
-    return PairScan(best->offset, std::string_view(best->bytes.data(), best->bytes.size()), second->offset,
-                    std::string_view(second->bytes.data(), second->bytes.size()), span);
-}
-
 // Upper-casing keeps lengths: the anchor is a character start of the search
 // text, chosen by the cost of its possible bytes times its count.
 void chooseKeptLength(std::string_view folded, const Encoding& enc, std::size_t& offset, std::vector<char>& bytes,
@@ -78,18 +48,19 @@ void chooseKeptLength(std::string_view folded, const Encoding& enc, std::size_t&
         cost[x] = sum * count[x];
     }
     long best = -1;
-    std::vector<Place> places;
+    std::vector<PairScan::Place> places;
     for (std::size_t k = 0; k < f;) {
         const unsigned char x = s[k];
         if (best < 0 || cost[x] < best) {
             best = cost[x];
             offset = k;
         }
-        places.push_back({k, codePageSources(x, enc), cost[x]});
+        const std::vector<char> sources = codePageSources(x, enc);
+        places.push_back({k, std::string(sources.begin(), sources.end()), cost[x]});
         k += enc.charLength(s + k, f - k);
     }
     bytes = codePageSources(s[offset], enc);
-    pair = choosePair(places, f);
+    pair = PairScan::leastCommon(places, f);
 }
 
 } // namespace
@@ -142,7 +113,7 @@ FoldedAnchor::FoldedAnchor(std::string_view folded, const Encoding& enc)
     long best = -1;
     std::size_t bestMin = 0, bestMax = 0;
     std::size_t beforeMin = 0, beforeMax = 0;
-    std::vector<Place> fixedPlaces; // the first bytes of the characters, while their distances are fixed
+    std::vector<PairScan::Place> fixedPlaces; // the first bytes of the characters, while their distances are fixed
     for (std::size_t i = 0; i < chars.size(); ++i) {
         const Char& c = chars[i];
         long count = 0;
@@ -160,7 +131,7 @@ FoldedAnchor::FoldedAnchor(std::string_view folded, const Encoding& enc)
             }
             const long cost = sum * count;
             if (t == 0 && beforeMin == beforeMax)
-                fixedPlaces.push_back({beforeMin, std::vector<char>(seen.begin(), seen.end()), cost});
+                fixedPlaces.push_back({beforeMin, seen, cost});
             if (best < 0 || cost < best) {
                 best = cost;
                 bestMin = beforeMin + t;
@@ -178,7 +149,7 @@ FoldedAnchor::FoldedAnchor(std::string_view folded, const Encoding& enc)
     // Every character comes from characters of one length: each lies at a fixed distance.
     fixed_ = minMatch_ == maxMatch_;
     if (fixed_) {
-        pair_ = choosePair(fixedPlaces, minMatch_);
+        pair_ = PairScan::leastCommon(fixedPlaces, minMatch_);
         return;
     }
     if (bytes_.size() > PairScan::kMaxBytes)

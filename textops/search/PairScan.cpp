@@ -212,4 +212,23 @@ std::size_t PairScan::next(const char* text, std::size_t n, std::size_t from) co
     return hit == static_cast<std::size_t>(-1) ? n : hit;
 }
 
+PairScan PairScan::leastCommon(const std::vector<Place>& places, std::size_t span)
+{
+    const Place* best = nullptr;
+    const Place* second = nullptr;
+    for (const Place& p : places) {
+        if (p.bytes.empty() || p.bytes.size() > kMaxBytes)
+            continue;
+        if (best == nullptr || p.cost < best->cost) {
+            second = best;
+            best = &p;
+        } else if (second == nullptr || p.cost < second->cost) {
+            second = &p;
+        }
+    }
+    if (best == nullptr || second == nullptr)
+        return {};
+    return PairScan(best->offset, best->bytes, second->offset, second->bytes, span);
+}
+
 } // namespace textops

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace textops {
 
@@ -26,6 +27,17 @@ public:
              std::string_view secondBytes, std::size_t span);
 
     bool usable() const { return span_ > 0; }
+
+    // A place of a pattern at a fixed distance from a match's start: the
+    // bytes the text may hold there, and how common they are.
+    struct Place {
+        std::size_t offset;
+        std::string bytes;
+        long cost;
+    };
+    // The scan of the two least common places that have 1 to kMaxBytes bytes;
+    // an unusable one when there are not two.
+    static PairScan leastCommon(const std::vector<Place>& places, std::size_t span);
 
     // The first start s >= from with s + span() <= n where both offsets hold
     // one of their bytes; n when there is none.
