@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <deque>
 #include <iterator>
 #include <optional>
 #include <random>
@@ -19,9 +21,15 @@
 #include "textops/FileAppend.h"
 #include "textops/FileReplace.h"
 #include "textops/RegexReplace.h"
+#include "textops/ReplacePass.h"
+#include "textops/Utf16Pass.h"
+#include "textops/durable/FileSystem.h"
+#include "textops/FileError.h"
 #include "textops/encoding/EncodingDetection.h"
+#include "textops/encoding/FileEncoding.h"
 #include "textops/encoding/Utf16.h"
 #include "textops/encoding/Utf8.h"
+#include "textops/search/LiteralMatcher.h"
 
 namespace {
 
@@ -353,3 +361,187 @@ TEST(Utf16, NothingOutsideTheReplacedTextChangesInGeneratedFiles)
 }
 
 } // namespace
+
+// Hears a pass as the rewrite does: the lines it is told are kept as views
+// until the end of their block, as long as a sink may keep them; a replaced
+// line is copied at once.
+class KeptLines : public textops::ReplaceSink {
+public:
+    bool wantsLineNumbers() const override { return false; }
+    void unchanged(std::string_view lines, bool) override { held_.push_back(lines); }
+    void changed(const textops::ChangedLine& line) override
+    {
+        copies_.push_back(std::string(line.replaced[0]) + std::string(line.replaced[1]));
+        held_.push_back(copies_.back());
+    }
+    void endOfBlock() override
+    {
+        for (std::string_view piece : held_)
+            out.append(piece);
+        held_.clear();
+        copies_.clear();
+    }
+    std::string out;
+
+private:
+    std::vector<std::string_view> held_;
+    std::deque<std::string> copies_;
+};
+
+// Reads never longer than `most` bytes, as a read may be.
+class ShortReads : public textops::FileSystem {
+public:
+    explicit ShortReads(std::size_t most) : most_(most) {}
+    ssize_t read(int fd, void* buf, size_t count) override
+    {
+        return textops::FileSystem::read(fd, buf, std::min(count, most_));
+    }
+
+private:
+    std::size_t most_;
+};
+
+// What one pass made of a file: its new bytes and count, or the failure it threw.
+struct PassResult {
+    std::string bytes;
+    std::int64_t count = 0;
+    std::optional<Failure> failure;
+};
+
+// The UTF-16 file's text decoded, replaced as UTF-8 lines and encoded again
+// (`inBytes` false), or searched in its own bytes (`inBytes` true).
+PassResult runPass(const std::string& path, const std::string& find, const std::string& replace, bool matchCase,
+                   EncodingChoice choice, bool inBytes)
+{
+    PassResult r;
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    EXPECT_GE(fd, 0);
+    try {
+        const textops::FileEncoding encoding = textops::chooseEncoding(fd, options(choice));
+        EXPECT_TRUE(encoding.utf16);
+        textops::LiteralMatcher matcher(find, replace, matchCase, *encoding.encoding);
+        KeptLines sink;
+        if (inBytes) {
+            const textops::Utf16Candidates candidates(find, matchCase, encoding.utf16Order);
+            EXPECT_TRUE(candidates.usable());
+            r.count = textops::utf16LiteralPass(fd, encoding.utf16Order, encoding.bomBytesOnDisk(), candidates, matcher,
+                                                sink, nullptr, 0);
+            r.bytes = sink.out;
+        } else {
+            r.count = textops::replacePass(fd, matcher, encoding, sink, nullptr, 0);
+            r.bytes = u16(sink.out, encoding.utf16Order == textops::Utf16Order::Be ? Form::Be : Form::Le);
+        }
+    } catch (const textops::FileError& e) {
+        r.failure = e.failure();
+    }
+    ::close(fd);
+    return r;
+}
+
+// A UTF-16 file searched in its own bytes becomes exactly what its decoded
+// text replaced and encoded again becomes, whatever its lines and wherever
+// the reads of the file cut them; a malformed one is refused by both, and
+// left as it was.
+TEST(Utf16, ItsOwnBytesGiveWhatItsDecodedTextGives)
+{
+    const std::vector<std::string> pieces = {
+        "abc", "ABC", "aB", "b", "c", "a", "x", "X", " ", "中", "𝄞", "ſ", "s", "S", "σ", "Σ", "ς", "ı", "i", "I", "İ",
+        "ǅ", "Ǆ", "ǆ", "k", "K", "K", "\n", "\r\n", "\r", std::string("\0", 1)};
+    const struct {
+        std::string find, replace;
+    } edits[] = {
+        {"abc", "X"},    {"s", "$$"},      {"σ", "ς"},  {"𝄞", "y"},       {"i", "İ"},      {"ǅ", "x"},
+        {"k", "𝄞"},      {"x\r\n", "y\r\n"}, {"\r", "\n"}, {"\n", ""},       {"b\r\nc", "Z"}, {"a", "aa"},
+        {"ab", "b"},     {"中", "华"},       {"X\r", ""}, {"ſtop", "go"}, {"\r\n", "\n"}};
+    const Form forms[] = {Form::LeMark, Form::BeMark, Form::Le, Form::Be};
+    // Where reads of the file end: the pass in the file's bytes reads 1 MiB at a
+    // time, the decoding one half of that.
+    constexpr std::size_t kRead = std::size_t{1} << 19;
+    std::mt19937 rng(20261215);
+    auto below = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
+    std::vector<std::size_t> lengths; // of each piece in UTF-16
+    for (const std::string& piece : pieces)
+        lengths.push_back(u16(piece, Form::Le).size());
+    TempFolder folder;
+    for (int round = 0; round < 420; ++round) {
+        const Form form = forms[below(4)];
+        const bool mark = form == Form::LeMark || form == Form::BeMark;
+        const auto& e = edits[below(std::size(edits))];
+        const bool matchCase = below(2) == 0;
+        std::string text;
+        std::size_t size = mark ? 2 : 0; // of the file so far
+        auto add = [&](std::size_t k) {
+            text += pieces[k];
+            size += lengths[k];
+        };
+        auto padTo = [&](std::size_t at, char c) {
+            if (size < at) {
+                text += std::string((at - size) / 2, c);
+                size = at;
+            }
+        };
+        if (round < 400) {
+            for (std::size_t n = below(24); n > 0; --n)
+                add(below(pieces.size()));
+        } else {
+            // A few MiB: short lines or lines longer than a read between the
+            // edges of reads, and at each edge a line end, a pair of
+            // surrogates, a NUL or the search text cut by it.
+            for (std::size_t edge = kRead; edge <= 6 * kRead; edge += kRead) {
+                if (below(2) == 0)
+                    while (size + 64 < edge)
+                        add(below(pieces.size()));
+                // What stands last before the edge, or across it.
+                const std::string last[] = {"\r\n", "\r", "\n", "𝄞", std::string("\0", 1), e.find, e.find + "\r\n"};
+                const std::string& piece = last[below(std::size(last))];
+                const std::size_t length = u16(piece, Form::Le).size();
+                padTo(edge - std::min<std::size_t>(length, 2 + 2 * below(3)), "xab"[below(3)]);
+                text += piece;
+                size += length;
+            }
+            for (std::size_t n = below(6); n > 0; --n)
+                add(below(pieces.size()));
+        }
+        std::string bytes = u16(text, form);
+        // One file in six is malformed: half a unit at the end, or a
+        // surrogate out of its pair anywhere, at the edge of a read or last.
+        const bool malformed = below(6) == 0;
+        if (malformed) {
+            const std::size_t units = bytes.size() / 2;
+            const std::size_t choices[] = {units, below(units + 1), kRead / 2, kRead / 2 - 1, kRead, kRead - 1};
+            const std::size_t at = 2 * std::min(units, choices[below(std::size(choices))]);
+            const char lone = static_cast<char>(below(2) == 0 ? 0xD8 : 0xDC);
+            const bool be = form == Form::Be || form == Form::BeMark;
+            if (below(5) == 0)
+                bytes += 'x';
+            else
+                bytes.insert(at, be ? std::string{lone, '\0'} : std::string{'\0', lone});
+        }
+        const EncodingChoice choice = form == Form::Be || form == Form::BeMark ? EncodingChoice::Utf16Be
+                                                                                 : EncodingChoice::Utf16Le;
+        // Some files are read in short pieces, of any length.
+        const std::size_t most = below(3) > 0 ? kRead * 4 : round < 400 ? 1 + below(9) : 1 + below(100000);
+        SCOPED_TRACE("round " + std::to_string(round) + ", reads of " + std::to_string(most) + ": " + e.find + " -> " +
+                     e.replace + (matchCase ? ", case matters" : ", case ignored"));
+        writeBytes("f.txt", bytes);
+        ShortReads shortReads(most);
+        textops::ScopedFileSystem scoped(shortReads);
+        const PassResult decoded = runPass("f.txt", e.find, e.replace, matchCase, choice, false);
+        const PassResult inBytes = runPass("f.txt", e.find, e.replace, matchCase, choice, true);
+        ASSERT_EQ(decoded.failure.has_value(), malformed);
+        EXPECT_EQ(inBytes.failure, decoded.failure);
+        EXPECT_EQ(inBytes.count, decoded.count);
+        EXPECT_TRUE(inBytes.bytes == decoded.bytes);
+        fprintf(stderr, "R %d size=%zu count=%lld mal=%d fail=%d\n", round, bytes.size(), (long long)decoded.count, (int)malformed, (int)inBytes.failure.has_value());
+
+        const Outcome o = textops::replaceInFile("f.txt", e.find, e.replace, matchCase, options(choice));
+        if (malformed) {
+            EXPECT_EQ(o.failure, Failure::Utf16Malformed);
+        } else {
+            ASSERT_FALSE(o.failed()) << static_cast<int>(o.failure);
+            EXPECT_EQ(o.count, decoded.count);
+        }
+        EXPECT_TRUE(readBytes("f.txt") == (o.count > 0 ? decoded.bytes : bytes));
+        EXPECT_EQ(entriesOf("."), std::set<std::string>{"f.txt"});
+    }
+}
