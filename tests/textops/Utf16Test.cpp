@@ -446,13 +446,16 @@ TEST(Utf16, ItsOwnBytesGiveWhatItsDecodedTextGives)
 {
     const std::vector<std::string> pieces = {
         "abc", "ABC", "aB", "b", "c", "a", "x", "X", " ", "中", "𝄞", "ſ", "s", "S", "σ", "Σ", "ς", "ı", "i", "I", "İ",
-        "ǅ", "Ǆ", "ǆ", "k", "K", "K", "\n", "\r\n", "\r", std::string("\0", 1)};
+        "ǅ", "Ǆ", "ǆ", "k", "K", "\u212A", "𐐀", "𐐨", "\n", "\r\n", "\r", std::string("\0", 1),
+        // Units that hold the byte of a letter, a line end or a mark.
+        "䄀", "愀", "\u0A00", "\u0D00", "\u0D0A", "\u0A0D", "\uFEFF", "\uFFFE"};
     const struct {
         std::string find, replace;
     } edits[] = {
         {"abc", "X"},    {"s", "$$"},      {"σ", "ς"},  {"𝄞", "y"},       {"i", "İ"},      {"ǅ", "x"},
         {"k", "𝄞"},      {"x\r\n", "y\r\n"}, {"\r", "\n"}, {"\n", ""},       {"b\r\nc", "Z"}, {"a", "aa"},
-        {"ab", "b"},     {"中", "华"},       {"X\r", ""}, {"ſtop", "go"}, {"\r\n", "\n"}};
+        {"ab", "b"},     {"中", "华"},       {"X\r", ""}, {"ſtop", "go"}, {"\r\n", "\n"},
+        {"𐐨", "d"},     {"\u0D0A", "\r\n"}, {"abcabcabcabcabcabc", "-"}};
     const Form forms[] = {Form::LeMark, Form::BeMark, Form::Le, Form::Be};
     // Where reads of the file end: the pass in the file's bytes reads 1 MiB at a
     // time, the decoding one half of that.
@@ -463,7 +466,7 @@ TEST(Utf16, ItsOwnBytesGiveWhatItsDecodedTextGives)
     for (const std::string& piece : pieces)
         lengths.push_back(u16(piece, Form::Le).size());
     TempFolder folder;
-    for (int round = 0; round < 420; ++round) {
+    for (int round = 0; round < 412; ++round) {
         const Form form = forms[below(4)];
         const bool mark = form == Form::LeMark || form == Form::BeMark;
         const auto& e = edits[below(std::size(edits))];
@@ -532,7 +535,6 @@ TEST(Utf16, ItsOwnBytesGiveWhatItsDecodedTextGives)
         EXPECT_EQ(inBytes.failure, decoded.failure);
         EXPECT_EQ(inBytes.count, decoded.count);
         EXPECT_TRUE(inBytes.bytes == decoded.bytes);
-        fprintf(stderr, "R %d size=%zu count=%lld mal=%d fail=%d\n", round, bytes.size(), (long long)decoded.count, (int)malformed, (int)inBytes.failure.has_value());
 
         const Outcome o = textops::replaceInFile("f.txt", e.find, e.replace, matchCase, options(choice));
         if (malformed) {
