@@ -102,10 +102,13 @@ const char* lineEndAfter(const char* p, const char* end, bool be)
     return end;
 }
 
-// The start of the line that holds the unit at `p`: just after the last line
-// end in [from, p).
+// The start of the line that holds the unit at `p` (a unit of the block):
+// just after the last line end in [from, p).
 const char* lineStartBefore16(const char* from, const char* p, bool be)
 {
+    // An LF just after a CR is the second half of that line's line end.
+    if (p > from && unitAt(p, be) == kLf && unitAt(p - 2, be) == kCr)
+        p -= 2;
     while (p > from) {
         const unsigned u = unitAt(p - 2, be);
         if (u == kLf || u == kCr)

@@ -362,17 +362,18 @@ TEST(Utf16, NothingOutsideTheReplacedTextChangesInGeneratedFiles)
 
 } // namespace
 
-// Hears a pass as the rewrite does: the lines it is told are kept as views
-// until the end of their block, as long as a sink may keep them; a replaced
-// line is copied at once.
+// Hears a pass: the lines it is told are kept as views until the end of
+// their block, as long as a sink may keep them; a replaced line is copied at
+// once, and its number noted.
 class KeptLines : public textops::ReplaceSink {
 public:
-    bool wantsLineNumbers() const override { return false; }
+    bool wantsLineNumbers() const override { return true; }
     void unchanged(std::string_view lines, bool) override { held_.push_back(lines); }
     void changed(const textops::ChangedLine& line) override
     {
         copies_.push_back(std::string(line.replaced[0]) + std::string(line.replaced[1]));
         held_.push_back(copies_.back());
+        numbers.push_back(line.number);
     }
     void endOfBlock() override
     {
@@ -382,6 +383,7 @@ public:
         copies_.clear();
     }
     std::string out;
+    std::vector<std::uint64_t> numbers;
 
 private:
     std::vector<std::string_view> held_;
@@ -401,10 +403,12 @@ private:
     std::size_t most_;
 };
 
-// What one pass made of a file: its new bytes and count, or the failure it threw.
+// What one pass made of a file: its new bytes, count and the numbers of the
+// changed lines, or the failure it threw.
 struct PassResult {
     std::string bytes;
     std::int64_t count = 0;
+    std::vector<std::uint64_t> numbers;
     std::optional<Failure> failure;
 };
 
@@ -431,6 +435,7 @@ PassResult runPass(const std::string& path, const std::string& find, const std::
             r.count = textops::replacePass(fd, matcher, encoding, sink, nullptr, 0);
             r.bytes = u16(sink.out, encoding.utf16Order == textops::Utf16Order::Be ? Form::Be : Form::Le);
         }
+        r.numbers = sink.numbers;
     } catch (const textops::FileError& e) {
         r.failure = e.failure();
     }
@@ -535,6 +540,7 @@ TEST(Utf16, ItsOwnBytesGiveWhatItsDecodedTextGives)
         EXPECT_EQ(inBytes.failure, decoded.failure);
         EXPECT_EQ(inBytes.count, decoded.count);
         EXPECT_TRUE(inBytes.bytes == decoded.bytes);
+        EXPECT_EQ(inBytes.numbers, decoded.numbers);
 
         const Outcome o = textops::replaceInFile("f.txt", e.find, e.replace, matchCase, options(choice));
         if (malformed) {
