@@ -55,7 +55,7 @@ std::optional<SkipReason> checkFile(int folder, const std::string& name, bool fo
             // unreadable
         } else if (encoding == textops::EncodingChoice::Utf16Le || encoding == textops::EncodingChoice::Utf16Be) {
             // UTF-16 named: its NUL bytes are text.
-        } else if ((got >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF))) ||
+        } else if (textops::hasUtf16Mark(b, got, order) ||
                    textops::looksLikeUtf16(b, got, static_cast<std::uint64_t>(st.st_size), order)) {
             // UTF-16 is edited when the encoding is found from the bytes.
             if (encoding != textops::EncodingChoice::Auto)

@@ -23,6 +23,7 @@
 #include "textops/durable/UniqueFd.h"
 #include "textops/encoding/FileEncoding.h"
 #include "textops/encoding/LineEnds.h"
+#include "textops/encoding/Utf16.h"
 
 namespace textops {
 
@@ -75,7 +76,6 @@ void lastLineEndUtf16(int fd, off_t size, std::size_t bomBytes, Utf16Order order
     const off_t start = static_cast<off_t>(bomBytes);
     endsWithLineEnd = size <= start; // nothing to end
     const bool be = order == Utf16Order::Be;
-    auto unitAt = [be](const unsigned char* p) { return be ? (unsigned{p[0]} << 8 | p[1]) : (unsigned{p[1]} << 8 | p[0]); };
     unsigned char buf[4096];
     off_t end = size - (size - start) % 2;
     bool last = true;
@@ -85,12 +85,12 @@ void lastLineEndUtf16(int fd, off_t size, std::size_t bomBytes, Utf16Order order
         if (readAt(fd, reinterpret_cast<char*>(buf), want, from) < want)
             return; // the file got shorter meanwhile; what was found stands
         if (last) {
-            const unsigned u = unitAt(buf + want - 2);
+            const unsigned u = utf16Unit(buf + want - 2, be);
             endsWithLineEnd = u == '\n' || u == '\r';
             last = false;
         }
         for (std::size_t k = want; k >= 2; k -= 2) {
-            const unsigned u = unitAt(buf + k - 2);
+            const unsigned u = utf16Unit(buf + k - 2, be);
             if (u == '\r') {
                 lineEnd = "\r";
                 return;
@@ -101,9 +101,9 @@ void lastLineEndUtf16(int fd, off_t size, std::size_t bomBytes, Utf16Order order
                 const off_t at = from + static_cast<off_t>(k) - 4;
                 bool cr = false;
                 if (k >= 4)
-                    cr = unitAt(buf + k - 4) == '\r';
+                    cr = utf16Unit(buf + k - 4, be) == '\r';
                 else if (at >= start && readAt(fd, reinterpret_cast<char*>(before), 2, at) == 2)
-                    cr = unitAt(before) == '\r';
+                    cr = utf16Unit(before, be) == '\r';
                 lineEnd = cr ? "\r\n" : "\n";
                 return;
             }

@@ -15,10 +15,6 @@
 #include "textops/encoding/Utf16.h"
 #include "textops/encoding/Utf8.h"
 
-#if defined(__x86_64__)
-#include <emmintrin.h>
-#endif
-
 namespace textops {
 
 namespace {
@@ -27,18 +23,6 @@ constexpr std::size_t kBlockSize = std::size_t{1} << 20;
 constexpr unsigned kLf = 0x0A;
 constexpr unsigned kCr = 0x0D;
 
-inline unsigned unitAt(const char* p, bool be)
-{
-    const auto a = static_cast<unsigned char>(p[0]);
-    const auto b = static_cast<unsigned char>(p[1]);
-    return be ? (unsigned{a} << 8 | b) : (unsigned{b} << 8 | a);
-}
-
-[[noreturn]] void malformed()
-{
-    throw FileError(Failure::Utf16Malformed, "", 0);
-}
-
 // In UTF-16 text the NUL byte is the most common of all (the high byte of
 // every ASCII character): never the byte to look for.
 int utf16Commonness(unsigned char b)
@@ -46,58 +30,16 @@ int utf16Commonness(unsigned char b)
     return b == 0 ? 1000 : ByteSearch::commonness(b);
 }
 
-// Whether the 8 units at `p` hold a surrogate (D800 to DFFF).
-inline bool anySurrogate(const char* p, bool be)
-{
-#if defined(__x86_64__)
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    // The unit's high byte is the first of each pair big-endian, the second little-endian.
-    const __m128i mask = be ? _mm_set1_epi16(0x00F8) : _mm_set1_epi16(static_cast<short>(0xF800));
-    const __m128i want = be ? _mm_set1_epi16(0x00D8) : _mm_set1_epi16(static_cast<short>(0xD800));
-    return _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, mask), want)) != 0;
-#else
-    for (int k = 0; k < 16; k += 2)
-        if ((unitAt(p + k, be) & 0xF800) == 0xD800)
-            return true;
-    return false;
-#endif
-}
-
-// Refuses whole lines (an even number of bytes) that hold a surrogate out of
-// its pair. A pair never spans a line end, so each block is checked alone.
-void checkSurrogates(const char* p, std::size_t n, bool be)
-{
-    std::size_t i = 0;
-    while (i < n) {
-        if (i + 16 <= n && !anySurrogate(p + i, be)) {
-            i += 16;
-            continue;
-        }
-        // Unit by unit up to the next 16 bytes (or past them by a pair).
-        const std::size_t stop = std::min(n, i + 16);
-        while (i < stop) {
-            const unsigned u = unitAt(p + i, be);
-            if (u < 0xD800 || u > 0xDFFF) {
-                i += 2;
-            } else if (u <= 0xDBFF && i + 4 <= n && (unitAt(p + i + 2, be) & 0xFC00) == 0xDC00) {
-                i += 4;
-            } else {
-                malformed();
-            }
-        }
-    }
-}
-
 // Just past the line end of the line that holds the unit at `p`: after its
 // LF, CR LF or CR; `end` for a last line without one.
 const char* lineEndAfter(const char* p, const char* end, bool be)
 {
     for (; p + 2 <= end; p += 2) {
-        const unsigned u = unitAt(p, be);
+        const unsigned u = utf16Unit(p, be);
         if (u == kLf)
             return p + 2;
         if (u == kCr)
-            return p + 4 <= end && unitAt(p + 2, be) == kLf ? p + 4 : p + 2;
+            return p + 4 <= end && utf16Unit(p + 2, be) == kLf ? p + 4 : p + 2;
     }
     return end;
 }
@@ -107,10 +49,10 @@ const char* lineEndAfter(const char* p, const char* end, bool be)
 const char* lineStartBefore16(const char* from, const char* p, bool be)
 {
     // An LF just after a CR is the second half of that line's line end.
-    if (p > from && unitAt(p, be) == kLf && unitAt(p - 2, be) == kCr)
+    if (p > from && utf16Unit(p, be) == kLf && utf16Unit(p - 2, be) == kCr)
         p -= 2;
     while (p > from) {
-        const unsigned u = unitAt(p - 2, be);
+        const unsigned u = utf16Unit(p - 2, be);
         if (u == kLf || u == kCr)
             return p;
         p -= 2;
@@ -149,7 +91,7 @@ public:
         for (;;) {
             if (eof_) {
                 if (used_ % 2 != 0)
-                    malformed(); // an odd byte at the end
+                    throw FileError(Failure::Utf16Malformed, "", 0); // an odd byte at the end
                 consumed_ = used_;
                 return std::string_view(buf_.data(), used_);
             }
@@ -184,7 +126,7 @@ private:
         std::size_t i = whole;
         while (i >= searched_ + 2) {
             i -= 2;
-            const unsigned u = unitAt(buf_.data() + i, be_);
+            const unsigned u = utf16Unit(buf_.data() + i, be_);
             // A CR that ends the buffer may be the first half of a CR LF.
             if (u == kLf || (u == kCr && i + 2 < whole))
                 return i + 2;
@@ -285,7 +227,7 @@ std::int64_t utf16LiteralPass(int fd, Utf16Order order, std::size_t bomBytes, co
             block.remove_prefix(bom);
         }
         first = false;
-        checkSurrogates(block.data(), block.size(), be);
+        checkUtf16Pairs(block.data(), block.size(), order);
 
         const char* p = block.data(); // lines before it are told
         const char* const end = p + block.size();

@@ -1,4 +1,4 @@
-// FileOpening: reading at an offset, the UTF-16 mark at a file's start, and a path resolved.
+// FileOpening: reading at an offset, and a path resolved.
 #include "textops/durable/FileOpening.h"
 
 #include <cerrno>
@@ -24,18 +24,6 @@ std::size_t readAt(int fd, char* buf, std::size_t n, off_t offset)
         got += static_cast<std::size_t>(r);
     }
     return got;
-}
-
-bool startsWithUtf16Mark(int fd)
-{
-    unsigned char head[2];
-    ssize_t got;
-    do {
-        got = FileSystem::current().pread(fd, head, 2, 0);
-    } while (got < 0 && errno == EINTR);
-    if (got < 0)
-        throw FileError(Failure::Read, "read", errno);
-    return got == 2 && ((head[0] == 0xFF && head[1] == 0xFE) || (head[0] == 0xFE && head[1] == 0xFF));
 }
 
 bool resolvedPath(const std::string& path, std::string& resolved)

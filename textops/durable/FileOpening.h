@@ -1,4 +1,4 @@
-// FileOpening: reading at an offset, the UTF-16 mark at a file's start, and a path resolved.
+// FileOpening: reading at an offset, and a path resolved.
 #pragma once
 
 #include <sys/stat.h>
@@ -11,10 +11,6 @@ namespace textops {
 // Reads up to `n` bytes at `offset` without moving the file's offset; fewer
 // only at the end of the file. Throws FileError (Failure::Read).
 std::size_t readAt(int fd, char* buf, std::size_t n, off_t offset);
-
-// True when the file starts with a UTF-16 byte-order mark. Throws FileError
-// (Failure::Read) when it cannot be read.
-bool startsWithUtf16Mark(int fd);
 
 // The absolute path of `path` with every link and "." and ".." resolved
 // (realpath(3)); false, errno set, when it cannot be resolved.

@@ -40,9 +40,8 @@ DetectedEncoding detectEncoding(int fd)
     std::size_t got = readAt(fd, buf, kFirst, 0);
     bool atEnd = got < kFirst;
     const auto* head = reinterpret_cast<const unsigned char*>(buf);
-    if (got >= 2 && ((head[0] == 0xFF && head[1] == 0xFE) || (head[0] == 0xFE && head[1] == 0xFF))) {
+    if (hasUtf16Mark(head, got, result.utf16Order)) {
         result.utf16 = true;
-        result.utf16Order = head[0] == 0xFF ? Utf16Order::Le : Utf16Order::Be;
         result.bomLength = 2;
         return result;
     }

@@ -75,9 +75,8 @@ FileEncoding chooseEncoding(int fd, const FileOptions& options)
         // part of the first line, a mark of the other order is a character.
         chosen = encodingWithoutFile(options);
         unsigned char head[2];
-        const bool be = chosen.utf16Order == Utf16Order::Be;
-        if (readAt(fd, reinterpret_cast<char*>(head), 2, 0) == 2 && head[0] == (be ? 0xFE : 0xFF) &&
-            head[1] == (be ? 0xFF : 0xFE))
+        Utf16Order order;
+        if (hasUtf16Mark(head, readAt(fd, reinterpret_cast<char*>(head), 2, 0), order) && order == chosen.utf16Order)
             chosen.bomLength = 3;
     } else {
         // A UTF-16 file is refused when another encoding was chosen; a UTF-8 mark is kept.

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "textops/FileError.h"
+#include "textops/durable/FileOpening.h"
 #include "textops/durable/FileSystem.h"
 #include "textops/durable/TextWriter.h"
 #include "textops/durable/UniqueFd.h"
@@ -23,11 +24,6 @@ namespace textops {
 namespace {
 
 constexpr std::size_t kRawBlock = std::size_t{1} << 19;
-
-inline unsigned unitAt(const unsigned char* p, bool be)
-{
-    return be ? (unsigned{p[0]} << 8 | p[1]) : (unsigned{p[1]} << 8 | p[0]);
-}
 
 [[noreturn]] void malformed()
 {
@@ -62,7 +58,7 @@ std::size_t decodeUnits(const unsigned char* p, std::size_t n, bool be, char* ou
         if (i + 2 > n)
             break;
 #endif
-        const unsigned u = unitAt(p + i, be);
+        const unsigned u = utf16Unit(p + i, be);
         if (u < 0x80) {
             *o++ = static_cast<char>(u);
             i += 2;
@@ -80,7 +76,7 @@ std::size_t decodeUnits(const unsigned char* p, std::size_t n, bool be, char* ou
         } else {
             if (i + 4 > n)
                 break; // the partner is still to come
-            const unsigned t = unitAt(p + i + 2, be);
+            const unsigned t = utf16Unit(p + i + 2, be);
             if (t < 0xDC00 || t > 0xDFFF)
                 malformed();
             const unsigned c = 0x10000 + ((u - 0xD800) << 10) + (t - 0xDC00);
@@ -301,6 +297,66 @@ void Utf16Sink::writeParts(const std::string_view* parts, std::size_t count)
     out_.write(buf_.data(), buf_.size());
 }
 
+bool hasUtf16Mark(const unsigned char* head, std::size_t n, Utf16Order& order)
+{
+    if (n < 2 || !((head[0] == 0xFF && head[1] == 0xFE) || (head[0] == 0xFE && head[1] == 0xFF)))
+        return false;
+    order = head[0] == 0xFF ? Utf16Order::Le : Utf16Order::Be;
+    return true;
+}
+
+bool startsWithUtf16Mark(int fd)
+{
+    unsigned char head[2];
+    Utf16Order order;
+    return hasUtf16Mark(head, readAt(fd, reinterpret_cast<char*>(head), 2, 0), order);
+}
+
+namespace {
+
+// Whether the 8 units at `p` hold a surrogate (D800 to DFFF).
+inline bool anySurrogate(const char* p, bool be)
+{
+#if defined(__x86_64__)
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // The unit's high byte is the first of each pair big-endian, the second little-endian.
+    const __m128i mask = be ? _mm_set1_epi16(0x00F8) : _mm_set1_epi16(static_cast<short>(0xF800));
+    const __m128i want = be ? _mm_set1_epi16(0x00D8) : _mm_set1_epi16(static_cast<short>(0xD800));
+    return _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, mask), want)) != 0;
+#else
+    for (int k = 0; k < 16; k += 2)
+        if ((utf16Unit(p + k, be) & 0xF800) == 0xD800)
+            return true;
+    return false;
+#endif
+}
+
+} // namespace
+
+void checkUtf16Pairs(const char* p, std::size_t n, Utf16Order order)
+{
+    const bool be = order == Utf16Order::Be;
+    std::size_t i = 0;
+    while (i < n) {
+        if (i + 16 <= n && !anySurrogate(p + i, be)) {
+            i += 16;
+            continue;
+        }
+        // Unit by unit up to the next 16 bytes (or past them by a pair).
+        const std::size_t stop = std::min(n, i + 16);
+        while (i < stop) {
+            const unsigned u = utf16Unit(p + i, be);
+            if (u < 0xD800 || u > 0xDFFF) {
+                i += 2;
+            } else if (u <= 0xDBFF && i + 4 <= n && (utf16Unit(p + i + 2, be) & 0xFC00) == 0xDC00) {
+                i += 4;
+            } else {
+                malformed();
+            }
+        }
+    }
+}
+
 bool looksLikeUtf16(const unsigned char* head, std::size_t n, std::uint64_t fileSize, Utf16Order& order)
 {
     if (fileSize % 2 != 0 || fileSize < 4)
@@ -326,13 +382,13 @@ bool looksLikeUtf16(const unsigned char* head, std::size_t n, std::uint64_t file
     order = le ? Utf16Order::Le : Utf16Order::Be;
     // Every surrogate paired; a lead that the window cuts off from its trail is no fault.
     for (std::size_t i = 0; i < n; i += 2) {
-        const unsigned u = unitAt(head + i, order == Utf16Order::Be);
+        const unsigned u = utf16Unit(head + i, order == Utf16Order::Be);
         if (u >= 0xDC00 && u <= 0xDFFF)
             return false;
         if (u >= 0xD800 && u <= 0xDBFF) {
             if (i + 4 > n)
                 break;
-            const unsigned t = unitAt(head + i + 2, order == Utf16Order::Be);
+            const unsigned t = utf16Unit(head + i + 2, order == Utf16Order::Be);
             if (t < 0xDC00 || t > 0xDFFF)
                 return false;
             i += 2;

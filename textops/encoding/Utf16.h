@@ -13,6 +13,26 @@
 
 namespace textops {
 
+// The 16-bit unit at `p`, in big-endian order or little-endian.
+inline unsigned utf16Unit(const void* p, bool bigEndian)
+{
+    const auto* b = static_cast<const unsigned char*>(p);
+    return bigEndian ? (unsigned{b[0]} << 8 | b[1]) : (unsigned{b[1]} << 8 | b[0]);
+}
+
+// Whether the `n` bytes at `head` start with a UTF-16 byte-order mark; sets
+// `order` to its byte order when they do.
+bool hasUtf16Mark(const unsigned char* head, std::size_t n, Utf16Order& order);
+
+// True when the file open at `fd` starts with a UTF-16 byte-order mark.
+// Throws FileError (Failure::Read) when it cannot be read.
+bool startsWithUtf16Mark(int fd);
+
+// Refuses `n` bytes of whole units (n even) that hold a surrogate out of its
+// pair, a pair cut by their end included: throws FileError
+// (Failure::Utf16Malformed). Looks at 8 units at a time.
+void checkUtf16Pairs(const char* p, std::size_t n, Utf16Order order);
+
 // A UTF-16 text as UTF-8, and back. Well-formed UTF-16 (every surrogate in
 // a pair, an even length) and the UTF-8 made of it map one to one, so a
 // file read through one and written through the other gets back every unit
