@@ -2,7 +2,6 @@
 #include "textops/Utf16Pass.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <set>
 #include <stdexcept>
@@ -11,7 +10,7 @@
 
 #include "textops/FileError.h"
 #include "textops/ReplacePass.h"
-#include "textops/durable/FileSystem.h"
+#include "textops/durable/FileOpening.h"
 #include "textops/encoding/Utf16.h"
 #include "textops/encoding/Utf8.h"
 
@@ -97,17 +96,12 @@ public:
             }
             if (buf_.size() < used_ + kBlockSize)
                 buf_.resize(used_ + kBlockSize);
-            ssize_t got;
-            do {
-                got = FileSystem::current().read(fd_, buf_.data() + used_, kBlockSize);
-            } while (got < 0 && errno == EINTR);
-            if (got < 0)
-                throw FileError(Failure::Read, "read", errno);
+            const std::size_t got = readSome(fd_, buf_.data() + used_, kBlockSize);
             if (got == 0) {
                 eof_ = true;
                 continue;
             }
-            used_ += static_cast<std::size_t>(got);
+            used_ += got;
             const std::size_t cut = lastCut();
             if (cut > 0) {
                 consumed_ = cut;

@@ -1,4 +1,4 @@
-// FileOpening: reading at an offset, and a path resolved.
+// FileOpening: reading at an offset or on from where the file stands, and a path resolved.
 #include "textops/durable/FileOpening.h"
 
 #include <cerrno>
@@ -24,6 +24,17 @@ std::size_t readAt(int fd, char* buf, std::size_t n, off_t offset)
         got += static_cast<std::size_t>(r);
     }
     return got;
+}
+
+std::size_t readSome(int fd, char* buf, std::size_t n)
+{
+    ssize_t got;
+    do {
+        got = FileSystem::current().read(fd, buf, n);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0)
+        throw FileError(Failure::Read, "read", errno);
+    return static_cast<std::size_t>(got);
 }
 
 bool resolvedPath(const std::string& path, std::string& resolved)

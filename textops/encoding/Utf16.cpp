@@ -191,22 +191,17 @@ std::size_t Utf16Reader::read(char* buf, std::size_t n)
         if (eof_)
             return 0;
         raw_.resize(kRawBlock + 4);
-        ssize_t got;
-        do {
-            got = positional_ ? FileSystem::current().pread(fd_, raw_.data() + carry_, kRawBlock,
-                                                            static_cast<off_t>(bytesRead_))
-                              : FileSystem::current().read(fd_, raw_.data() + carry_, kRawBlock);
-        } while (got < 0 && errno == EINTR);
-        if (got < 0)
-            throw FileError(Failure::Read, "read", errno);
+        const std::size_t got = positional_
+                                    ? readAt(fd_, raw_.data() + carry_, kRawBlock, static_cast<off_t>(bytesRead_))
+                                    : readSome(fd_, raw_.data() + carry_, kRawBlock);
         if (got == 0) {
             eof_ = true;
             if (carry_ > 0)
                 malformed(); // an odd length, or a lead surrogate that ends the file
             return 0;
         }
-        bytesRead_ += static_cast<std::uint64_t>(got);
-        const std::size_t have = carry_ + static_cast<std::size_t>(got);
+        bytesRead_ += got;
+        const std::size_t have = carry_ + got;
         out_.resize(have / 2 * 3 + 16);
         std::size_t written = 0;
         const std::size_t used = decodeUnits(reinterpret_cast<const unsigned char*>(raw_.data()), have,

@@ -2,12 +2,10 @@
 #include "textops/search/RawLineReader.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <new>
 
-#include "textops/FileError.h"
-#include "textops/durable/FileSystem.h"
+#include "textops/durable/FileOpening.h"
 
 namespace textops {
 
@@ -80,16 +78,8 @@ std::string_view RawLineReader::next()
             return {buf_.data, used_};
         }
         reserve(buf_, used_ + blockSize_);
-        ssize_t got;
-        if (source_ != nullptr) {
-            got = static_cast<ssize_t>(source_->read(buf_.data + used_, blockSize_));
-        } else {
-            do {
-                got = FileSystem::current().read(fd_, buf_.data + used_, blockSize_);
-            } while (got < 0 && errno == EINTR);
-        }
-        if (got < 0)
-            throw FileError(Failure::Read, "read", errno);
+        const std::size_t got = source_ != nullptr ? source_->read(buf_.data + used_, blockSize_)
+                                                   : readSome(fd_, buf_.data + used_, blockSize_);
         if (got == 0) {
             eof_ = true;
             continue;
@@ -97,7 +87,7 @@ std::string_view RawLineReader::next()
         // Only the bytes not looked at yet can hold a line end (and a CR that
         // was the last byte last time, whose partner may just have come).
         const std::size_t from = used_ > 0 ? used_ - 1 : 0;
-        used_ += static_cast<std::size_t>(got);
+        used_ += got;
         total_ += static_cast<std::uint64_t>(got);
         lastByte_ = buf_.data[used_ - 1];
         const std::size_t found = wholeLinesEnd(buf_.data + from, used_ - from);
