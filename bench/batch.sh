@@ -30,6 +30,7 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/small-tree.sh"
 root=$(cd "$here/.." && pwd)
 build=$(cd "${1:-${TARN_BUILD:-$root/build}}" && pwd)
 runs=${RUNS:-3}
@@ -52,19 +53,7 @@ trap 'rm -rf "$work"' EXIT
 # The trees, made once and kept beside the corpora.
 small=$corpus_dir/tree-small
 large=$corpus_dir/tree-large
-if [[ ! -d $small ]]; then
-    "$gen" 40M "$work/small.txt" >/dev/null
-    mkdir -p "$small.tmp"
-    for ((d = 0; d < 100; d++)); do
-        dir=$small.tmp/d$(printf %02d $d)
-        mkdir -p "$dir"
-        # 400 KB of whole lines cut into files of at most 4,000 bytes.
-        dd if="$work/small.txt" bs=4096 skip=$((d * 100)) count=100 status=none | sed '1d;$d' | split -C 4000 -a 3 -d - "$dir/f"
-    done
-    find "$small.tmp" -type f -name 'f*' -exec sh -c 'for f; do mv "$f" "$f.txt"; done' sh {} +
-    mv "$small.tmp" "$small"
-    rm -f "$work/small.txt"
-fi
+small_tree "$gen" "$small" "$work"
 if [[ ! -d $large ]]; then
     "$gen" 2M "$work/large.txt" >/dev/null
     mkdir -p "$large.tmp"

@@ -15,6 +15,7 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/small-tree.sh"
 root=$(cd "$here/.." && pwd)
 build=$(cd "${1:-${TARN_BUILD:-$root/build}}" && pwd)
 runs=${RUNS:-5}
@@ -36,16 +37,7 @@ small=$corpus_dir/tree-small
 if [[ ! -d $small ]]; then
     work=$(mktemp -d "$corpus_dir/window.XXXXXX")
     trap 'rm -rf "$work"' EXIT
-    "$gen" 40M "$work/small.txt" >/dev/null
-    mkdir -p "$small.tmp"
-    for ((d = 0; d < 100; d++)); do
-        dir=$small.tmp/d$(printf %02d $d)
-        mkdir -p "$dir"
-        # 400 KB of whole lines cut into files of at most 4,000 bytes.
-        dd if="$work/small.txt" bs=4096 skip=$((d * 100)) count=100 status=none | sed '1d;$d' | split -C 4000 -a 3 -d - "$dir/f"
-    done
-    find "$small.tmp" -type f -name 'f*' -exec sh -c 'for f; do mv "$f" "$f.txt"; done' sh {} +
-    mv "$small.tmp" "$small"
+    small_tree "$gen" "$small" "$work"
 fi
 
 # report TREE RUNS
