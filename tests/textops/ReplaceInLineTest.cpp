@@ -1,7 +1,9 @@
 // Replacing every occurrence within one line: the line and the count of the
 // plain loop (search the whole line again after every splice), at a cost that
 // does not grow with the square of the line.
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -31,6 +33,26 @@ struct LineCase {
     std::int64_t count;
 };
 
+// Replaces in each case's line with an editor of encoding `enc` (the tool's
+// own when none): the count and the line as the case says, and no message.
+template <std::size_t N>
+void expectReplaced(const LineCase (&cases)[N], const textops::Encoding* enc = nullptr)
+{
+    for (const LineCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingSink sink;
+        std::optional<CTextFileEditor> editor;
+        if (enc != nullptr)
+            editor.emplace(sink, *enc);
+        else
+            editor.emplace(sink);
+        std::string line = c.line;
+        EXPECT_EQ(editor->ReplaceInLine(line, c.find, c.replace, c.matchCase), c.count);
+        EXPECT_EQ(line, c.expected);
+        EXPECT_TRUE(sink.messages.empty());
+    }
+}
+
 TEST(ReplaceInLine, Gbk)
 {
     const LineCase cases[] = {
@@ -57,15 +79,7 @@ TEST(ReplaceInLine, Gbk)
         {"empty line", "", "a", "b", 0, "", 0},
         {"growing replacement that ends", "aaa", "a", "bb", 1, "bbbbbb", 3},
     };
-    for (const LineCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        RecordingSink sink;
-        CTextFileEditor editor(sink);
-        std::string line = c.line;
-        EXPECT_EQ(editor.ReplaceInLine(line, c.find, c.replace, c.matchCase), c.count);
-        EXPECT_EQ(line, c.expected);
-        EXPECT_TRUE(sink.messages.empty());
-    }
+    expectReplaced(cases);
 }
 
 TEST(ReplaceInLine, SingleByteHasNoTrailBytes)
@@ -75,14 +89,7 @@ TEST(ReplaceInLine, SingleByteHasNoTrailBytes)
         {"accented letters, case ignored", "\xE0\xC0", "\xE0", "-", 0, "--", 2},
         {"what GBK rejects is text", "\x81\x30", "0", "1", 0, "\x81\x31", 1},
     };
-    for (const LineCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        RecordingSink sink;
-        CTextFileEditor editor(sink, CodePage::singleByte());
-        std::string line = c.line;
-        EXPECT_EQ(editor.ReplaceInLine(line, c.find, c.replace, c.matchCase), c.count);
-        EXPECT_EQ(line, c.expected);
-    }
+    expectReplaced(cases, &CodePage::singleByte());
 }
 
 TEST(ReplaceInLine, PairThatIsNoCharacterThrowsWhenCaseIsIgnored)
@@ -137,15 +144,7 @@ TEST(ReplaceInLine, OnePassWhereTheReplacementHoldsTheSearchText)
         {"a match that ends inside a character", "\xA3\xC1x\xA3\xC1", "\xA3", "\xA3\xA3", 1,
          "\xA3\xA3\xC1x\xA3\xA3\xC1", 2},
     };
-    for (const LineCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        RecordingSink sink;
-        CTextFileEditor editor(sink);
-        std::string line = c.line;
-        EXPECT_EQ(editor.ReplaceInLine(line, c.find, c.replace, c.matchCase), c.count);
-        EXPECT_EQ(line, c.expected);
-        EXPECT_TRUE(sink.messages.empty());
-    }
+    expectReplaced(cases);
 }
 
 TEST(ReplaceInLine, OnePassOverFourByteCharacters)
@@ -159,14 +158,7 @@ TEST(ReplaceInLine, OnePassOverFourByteCharacters)
         {"case ignored beside a four-byte character", "\x84\x31\xA4\x39" "abc\n", "ABC", "abcd", 0,
          "\x84\x31\xA4\x39" "abcd\n", 1},
     };
-    for (const LineCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        RecordingSink sink;
-        CTextFileEditor editor(sink, CodePage::gb18030());
-        std::string line = c.line;
-        EXPECT_EQ(editor.ReplaceInLine(line, c.find, c.replace, c.matchCase), c.count);
-        EXPECT_EQ(line, c.expected);
-    }
+    expectReplaced(cases, &CodePage::gb18030());
 }
 
 // In UTF-8 a lead byte whose sequence was cut short stands alone; a splice
@@ -180,13 +172,10 @@ TEST(ReplaceInLine, SpliceCompletesAUtf8SequenceBeforeIt)
         {"a match dropped between a lead byte and the rest of its sequence", "\xE4x\xB8\xADx", "x", "", 1,
          "\xE4\xB8\xAD", 2},
     };
+    expectReplaced(cases, &textops::Utf8::encoding());
+    // The plain loop agrees.
     for (const LineCase& c : cases) {
         SCOPED_TRACE(c.name);
-        RecordingSink sink;
-        CTextFileEditor editor(sink, textops::Utf8::encoding());
-        std::string line = c.line;
-        EXPECT_EQ(editor.ReplaceInLine(line, c.find, c.replace, c.matchCase), c.count);
-        EXPECT_EQ(line, c.expected);
         const ReferenceOutcome want =
             referenceReplace(c.line, c.find, c.replace, c.matchCase != 0, textops::Utf8::encoding(), 1 << 20, 1 << 20);
         EXPECT_EQ(want.line, c.expected);
