@@ -8,6 +8,7 @@
 
 #include <QFile>
 
+#include "batch/QuotedName.h"
 #include "textops/Messages.h"
 #include "textops/encoding/CodePage.h"
 #include "textops/encoding/Iconv.h"
@@ -56,7 +57,7 @@ QString displayText(std::string_view bytes, const textops::Encoding& enc)
 
 QString displayPath(const std::string& path)
 {
-    return QFile::decodeName(QByteArray::fromStdString(path));
+    return QFile::decodeName(QByteArray::fromStdString(batch::quotedName(path)));
 }
 
 QString encodingLabel(const textops::Encoding* enc, std::optional<textops::Utf16Order> utf16)

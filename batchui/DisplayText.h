@@ -19,7 +19,9 @@ namespace batchui {
 // it show as U+FFFD, one for each byte.
 QString displayText(std::string_view bytes, const textops::Encoding& enc);
 
-// A path as the file system gives it (its own encoding) as text to show.
+// A path as the file system gives it (its own encoding) as text to show; a
+// name with a control character, a quote or a backslash is quoted
+// (batch/QuotedName.h), so that no name shows as something else.
 QString displayPath(const std::string& path);
 
 // The encoding's name as the window shows it: "GBK" (code page 936, widened

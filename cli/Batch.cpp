@@ -4,10 +4,13 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+
+#include <unistd.h>
 #include <string>
 #include <utility>
 
 #include "batch/Batch.h"
+#include "batch/QuotedName.h"
 #include "cli/SummaryLine.h"
 #include "cli/UnifiedDiff.h"
 #include "cli/WaitNotice.h"
@@ -19,11 +22,17 @@ namespace {
 
 // tarn-cli's listener of the many-file engine: writes each file's lines as
 // they are delivered (one at a time, in path order), then the summary line.
+//
+// A dry run whose stdout is not a terminal is read by a program (patch, git
+// apply): stdout then carries the diff alone, and the lines that tell each
+// file's outcome and the summary go to stderr, where nothing a file name
+// holds can be taken for a line of the diff.
 class Printer final : public batch::Listener {
 public:
     Printer(const CommandLine& cl, const TerminalText& terminal)
         : cl_(cl), terminal_(terminal), replace_(cl.action == CommandLine::Action::Replace),
-          diff_(terminal, diffForReading(cl.color), colorWanted(cl.color))
+          diff_(terminal, diffForReading(cl.color), colorWanted(cl.color)),
+          told_(cl.dryRun && ::isatty(STDOUT_FILENO) != 1 ? stderr : stdout)
     {
     }
 
@@ -31,21 +40,19 @@ public:
     {
         if (cl_.dryRun)
             diff_.write(path, changes, [this](std::string_view text) { write(stdout, text); });
+        const std::string name = batch::quotedName(path);
         Piece piece;
         const textops::Report report = textops::report(replace_ ? textops::Operation::Replace : textops::Operation::Append,
                                                        outcome, textops::FrontEnd::ManyFiles);
         const std::string& closing = report.closing;
         if (!report.notice.empty())
-            piece.err += "tarn-cli: " + path + ": " + terminal_.toTerminal(report.notice) + "\n";
+            piece.err += "tarn-cli: " + name + ": " + terminal_.toTerminal(report.notice) + "\n";
         if (outcome.failed()) {
             // The two errors that end an operation at once are worded in ASCII.
             const std::string message = report.atOnce ? report.failure : terminal_.toTerminal(report.failure);
-            piece.err += "tarn-cli: " + path + ": " + message + "\n";
-        } else if (outcome.done()) {
-            piece.out += path + ": " + terminal_.toTerminal(closing) + "\n";
-        } else {
-            if (cl_.verbose)
-                piece.out += path + ": " + terminal_.toTerminal(closing) + "\n";
+            piece.err += "tarn-cli: " + name + ": " + message + "\n";
+        } else if (outcome.done() || cl_.verbose) {
+            piece.told += name + ": " + terminal_.toTerminal(closing) + "\n";
         }
         write(piece);
     }
@@ -55,48 +62,55 @@ public:
         if (!cl_.verbose)
             return;
         Piece piece;
-        piece.out = path + ": skipped (" + batch::skipReasonName(reason) +
-                    (error != 0 ? std::string(": ") + std::strerror(error) : std::string()) + ")\n";
+        piece.told = batch::quotedName(path) + ": skipped (" + batch::skipReasonName(reason) +
+                     (error != 0 ? std::string(": ") + std::strerror(error) : std::string()) + ")\n";
         write(piece);
     }
 
     void fileFailed(const std::string& path, int error, const std::string& what) override
     {
         Piece piece;
-        piece.err = "tarn-cli: " + path + ": " + (error != 0 ? std::string(std::strerror(error)) : what) + "\n";
+        piece.err = "tarn-cli: " + batch::quotedName(path) + ": " +
+                    (error != 0 ? std::string(std::strerror(error)) : what) + "\n";
         write(piece);
     }
 
     void notice(const std::string& path, const std::string& message) override
     {
         Piece piece;
-        piece.err = "tarn-cli: " + path + ": " + message + "\n";
+        piece.err = "tarn-cli: " + batch::quotedName(path) + ": " + message + "\n";
         write(piece);
     }
 
-    void waitingForFile(const std::string& path) override { WaitNotice::tell(terminal_, "tarn-cli: " + path + ": "); }
+    void waitingForFile(const std::string& path) override
+    {
+        WaitNotice::tell(terminal_, "tarn-cli: " + batch::quotedName(path) + ": ");
+    }
 
     void finished(const batch::Summary& summary) override
     {
-        const std::string line = summaryLine(summary, replace_, cl_.dryRun) + "\n";
-        if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() || std::fflush(stdout) != 0 || !stdoutOk_) {
-            const int error = stdoutOk_ ? errno : stdoutError_;
+        write(told_, summaryLine(summary, replace_, cl_.dryRun) + "\n");
+        if (!stdoutOk_) {
             const std::string msg = std::string("tarn-cli: cannot write the outcome to standard output: ") +
-                                    std::strerror(error) + "\n";
+                                    std::strerror(stdoutError_) + "\n";
             std::fwrite(msg.data(), 1, msg.size(), stderr); // the last place to tell it; the status still says what happened
         }
     }
 
+    // Whether everything meant for stdout was written there.
+    bool stdoutWritten() const { return stdoutOk_; }
+
 private:
-    // What one event brings out: text for stdout, then for stderr.
+    // What one event brings out: the lines that tell what became of a file,
+    // then errors (on stderr).
     struct Piece {
-        std::string out;
+        std::string told;
         std::string err;
     };
 
     void write(const Piece& piece)
     {
-        write(stdout, piece.out);
+        write(told_, piece.told);
         write(stderr, piece.err);
     }
 
@@ -117,6 +131,7 @@ private:
     const TerminalText& terminal_;
     const bool replace_;
     const UnifiedDiff diff_;
+    std::FILE* const told_; // where each file's outcome and the summary go
     bool stdoutOk_ = true;
     int stdoutError_ = 0;
 };
@@ -147,7 +162,11 @@ int runBatch(const CommandLine& cl, const TerminalText& terminal, std::shared_pt
     settings.jobs = cl.jobs;
 
     Printer printer(cl, terminal);
-    return batch::run(settings, printer).exitStatus();
+    const int status = batch::run(settings, printer).exitStatus();
+    // A dry run's diff is its product: one that could not be written whole is a failure.
+    if (cl.dryRun && !printer.stdoutWritten())
+        return 2;
+    return status;
 }
 
 } // namespace cli

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdlib>
 
+#include "batch/QuotedName.h"
 #include "cli/UsageError.h"
 
 namespace cli {
@@ -118,7 +119,7 @@ textops::EncodingChoice parseEncoding(const std::string& name)
         return textops::EncodingChoice::Utf16Le;
     if (lower == "utf-16be" || lower == "utf16be")
         return textops::EncodingChoice::Utf16Be;
-    throw UsageError("unknown encoding '" + name + "' (auto, gbk, gb18030, utf-8, utf-16le or utf-16be)");
+    throw UsageError("unknown encoding '" + batch::quotedName(name) + "' (auto, gbk, gb18030, utf-8, utf-16le or utf-16be)");
 }
 
 CommandLine::Color parseColor(const std::string& when)
@@ -129,7 +130,7 @@ CommandLine::Color parseColor(const std::string& when)
         return CommandLine::Color::Always;
     if (when == "never")
         return CommandLine::Color::Never;
-    throw UsageError("unknown --color '" + when + "' (auto, always or never)");
+    throw UsageError("unknown --color '" + batch::quotedName(when) + "' (auto, always or never)");
 }
 
 unsigned parseJobs(const std::string& n)
@@ -137,7 +138,7 @@ unsigned parseJobs(const std::string& n)
     char* end = nullptr;
     const unsigned long v = n.empty() ? 0 : std::strtoul(n.c_str(), &end, 10);
     if (n.empty() || *end != '\0' || v < 1 || v > 1024 || n[0] == '-')
-        throw UsageError("--jobs takes a number from 1 to 1024, not '" + n + "'");
+        throw UsageError("--jobs takes a number from 1 to 1024, not '" + batch::quotedName(n) + "'");
     return static_cast<unsigned>(v);
 }
 
@@ -218,7 +219,7 @@ CommandLine CommandLine::parse(const std::vector<std::string>& args)
     else if (command == "append")
         cl.action = Action::Append;
     else
-        throw UsageError("unknown command '" + command + "'");
+        throw UsageError("unknown command '" + batch::quotedName(command) + "'");
 
     // Options that only the many-file form knows, for the message when -r is missing.
     std::string manyFileOption;
@@ -227,7 +228,7 @@ CommandLine CommandLine::parse(const std::vector<std::string>& args)
     std::vector<std::string> operands;
     bool optionsEnded = false;
     auto unknownOption = [&](const std::string& what) {
-        return UsageError("unknown option '" + what + "' for " + command +
+        return UsageError("unknown option '" + batch::quotedName(what) + "' for " + command +
                           " (put -- before a text or path that starts with '-')");
     };
     for (std::size_t i = 1; i < args.size(); ++i) {
@@ -284,7 +285,7 @@ CommandLine CommandLine::parse(const std::vector<std::string>& args)
                 // The backup goes beside the file: a suffix that names another
                 // folder, or none, would put it elsewhere or over the file.
                 if (cl.backupSuffix->empty() || cl.backupSuffix->find('/') != std::string::npos)
-                    throw UsageError("--backup takes a suffix without '/', not '" + *cl.backupSuffix + "'");
+                    throw UsageError("--backup takes a suffix without '/', not '" + batch::quotedName(*cl.backupSuffix) + "'");
             } else if (opt == "--recursive") {
                 cl.recursive = true;
             } else if (opt == "--hidden") {

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "batch/QuotedName.h"
+
 namespace cli {
 
 namespace {
@@ -40,7 +42,7 @@ std::string summaryLine(const batch::Summary& summary, bool replace, bool dryRun
     if (summary.failedFiles() > 0) {
         s += "; " + std::to_string(summary.failedFiles()) + " failed:";
         for (std::size_t k = 0; k < named.size(); ++k)
-            s += (k == 0 ? " " : ", ") + named[k];
+            s += (k == 0 ? " " : ", ") + batch::quotedName(named[k]);
         if (summary.failedFiles() > static_cast<std::int64_t>(named.size()))
             s += " and " + std::to_string(summary.failedFiles() - static_cast<std::int64_t>(named.size())) + " more";
     }

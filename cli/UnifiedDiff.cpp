@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "batch/QuotedName.h"
+
 namespace cli {
 
 namespace {
@@ -14,38 +16,6 @@ const char kGreen[] = "\033[32m";
 const char kReset[] = "\033[0m";
 
 } // namespace
-
-std::string diffName(const std::string& path)
-{
-    bool quote = false;
-    for (unsigned char c : path)
-        quote = quote || c < 0x20 || c == 0x7F || c == '"' || c == '\\';
-    if (!quote)
-        return path;
-    std::string out = "\"";
-    for (unsigned char c : path) {
-        switch (c) {
-        case '\a': out += "\\a"; break;
-        case '\b': out += "\\b"; break;
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\v': out += "\\v"; break;
-        case '\f': out += "\\f"; break;
-        case '\r': out += "\\r"; break;
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        default:
-            if (c < 0x20 || c == 0x7F) {
-                char octal[5];
-                std::snprintf(octal, sizeof octal, "\\%03o", c);
-                out += octal;
-            } else {
-                out += static_cast<char>(c);
-            }
-        }
-    }
-    return out + "\"";
-}
 
 std::string diffTime(const struct timespec& time)
 {
@@ -97,7 +67,7 @@ void UnifiedDiff::write(const std::string& path, const textops::FileDiff& diff,
 {
     if (diff.hunks.empty() || diff.encoding == nullptr)
         return;
-    const std::string name = diffName(path) + "\t" + diffTime(diff.modified) + "\n";
+    const std::string name = batch::quotedName(path) + "\t" + diffTime(diff.modified) + "\n";
     std::string header = "--- " + name + "+++ " + name;
     if (color_)
         header = kBold + header.substr(0, header.size() - 1) + kReset + "\n";

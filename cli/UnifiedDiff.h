@@ -40,10 +40,6 @@ private:
     bool color_;
 };
 
-// The name as a diff header gives it: quoted, as git quotes, when it holds a
-// control character, a double quote or a backslash; else as it stands.
-std::string diffName(const std::string& path);
-
 // A time as GNU diff writes it in a header: "2026-12-14 22:26:59.123456789 +0000"
 // in the local time zone.
 std::string diffTime(const struct timespec& time);

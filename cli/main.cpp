@@ -14,7 +14,10 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "batch/ChangeRecorder.h"
+#include "batch/QuotedName.h"
 #include "cli/Batch.h"
 #include "cli/CommandLine.h"
 #include "cli/ConversionError.h"
@@ -61,32 +64,32 @@ void tellMessage(const cli::TerminalText& terminal, const std::string& codePageT
         writeAll(stderr, terminal.toTerminal(codePageText) + "\n");
 }
 
-// Prints the outcome text on stdout. A stdout that cannot be written does not
-// change what happened to the file, so the exit status stays that of the file;
-// the failure is told on stderr.
-void printOutcome(const cli::TerminalText& terminal, const std::string& codePageText)
+// Prints the outcome text on `stream`. A stdout that cannot be written does
+// not change what happened to the file, so the exit status stays that of the
+// file; the failure is told on stderr.
+void printOutcome(const cli::TerminalText& terminal, const std::string& codePageText, std::FILE* stream)
 {
-    if (!writeAll(stdout, terminal.toTerminal(codePageText) + "\n"))
+    if (!writeAll(stream, terminal.toTerminal(codePageText) + "\n") && stream == stdout)
         reportError(std::string("cannot write the outcome to standard output: ") + std::strerror(errno));
 }
 
 // Tells an outcome as the engine words it for one file (textops/Report.h):
-// its messages on stderr, then the closing text on stdout.
+// its messages on stderr, then the closing text on `closingTo`.
 int finish(const cli::TerminalText& terminal, const textops::Outcome& outcome, textops::Operation operation,
-           const std::string& file)
+           const std::string& file, std::FILE* closingTo)
 {
     const textops::Report report = textops::report(operation, outcome, textops::FrontEnd::OneFile);
     tellMessage(terminal, report.notice);
     if (report.atOnce)
         writeAll(stderr, report.failure + "\n"); // the framework's own words, in ASCII
     else if (report.namesFile)
-        reportError(file + ": " + terminal.toTerminal(report.failure));
+        reportError(batch::quotedName(file) + ": " + terminal.toTerminal(report.failure));
     else
         tellMessage(terminal, report.failure);
     if (!report.hint.empty())
         reportError(report.hint);
     if (report.closingShown)
-        printOutcome(terminal, report.closing);
+        printOutcome(terminal, report.closing, closingTo);
     if (outcome.failed())
         return kFailure;
     return outcome.done() ? kDone : kNothing;
@@ -130,26 +133,30 @@ int run(const cli::CommandLine& cl, const cli::TerminalText& terminal)
     // cannot be converted leaves the file untouched.
     options.textForm = terminal.passesBytes() ? textops::TextForm::AsBytes : textops::TextForm::Utf8;
     cli::WaitNotice waitNotice(terminal);
-    cli::ProgressLine progress(stderr, cli::ProgressLine::stderrIsTerminal(), cl.file, &waitNotice);
+    cli::ProgressLine progress(stderr, cli::ProgressLine::stderrIsTerminal(), batch::quotedName(cl.file), &waitNotice);
     options.progress = &progress;
     options.backupSuffix = cl.backupSuffix.value_or("");
     // A dry run shows its diff before the closing text; a file that fails
-    // shows none.
+    // shows none. When stdout is not a terminal a program reads the diff
+    // there: the closing text then goes to stderr, and a diff that cannot be
+    // written whole fails the run, since the diff is what a dry run makes.
     batch::ChangeRecorder recorder;
     if (cl.dryRun)
         options.preview = &recorder;
+    std::FILE* const closingTo = cl.dryRun && ::isatty(STDOUT_FILENO) != 1 ? stderr : stdout;
     auto closeWith = [&](const textops::Outcome& outcome, textops::Operation operation) {
         progress.finish();
+        bool written = true;
         if (cl.dryRun && !outcome.failed()) {
             const cli::UnifiedDiff diff(terminal, cli::diffForReading(cl.color), cli::colorWanted(cl.color));
-            bool written = true;
             diff.write(cl.file, recorder.changes(), [&](std::string_view text) {
                 written = written && writeAll(stdout, std::string(text));
             });
             if (!written)
                 reportError(std::string("cannot write the outcome to standard output: ") + std::strerror(errno));
         }
-        return finish(terminal, outcome, operation, cl.file);
+        const int status = finish(terminal, outcome, operation, cl.file, closingTo);
+        return written ? status : kFailure;
     };
     if (cl.action == cli::CommandLine::Action::Replace) {
         if (regex)

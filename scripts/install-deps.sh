@@ -9,7 +9,7 @@ PACKAGES=(
   qt6-base-dev qt6-webengine-dev qt6-translations-l10n libcurl4-openssl-dev libgit2-dev libpcre2-dev git
   fonts-arphic-uming xvfb xauth
   qt6-translations-l10n
-  dpkg-dev file lintian desktop-file-utils appstream man-db
+  patch dpkg-dev file lintian desktop-file-utils appstream man-db
 )
 
 missing=()

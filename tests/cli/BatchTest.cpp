@@ -385,14 +385,17 @@ TEST_F(BatchTest, DryRunChangesNothingAndCountsAsTheRealRun)
     const RunResult dry = run({"replace", "-r", "-n", "--include=*.txt", "hello", "bye", "tree"});
     EXPECT_EQ(snapshot(), before);
     EXPECT_EQ(dry.status, 0);
-    // Not to a terminal: the file's own bytes, for a patch program.
+    // Not to a terminal: the file's own bytes, for a patch program, and
+    // nothing else; each file's outcome and the summary go to stderr.
     EXPECT_NE(withoutTimes(dry.out).find("--- tree/sub/gbk.txt\n+++ tree/sub/gbk.txt\n@@ -1,3 +1,3 @@\n x\r\n"
                                          "-hello \xD6\xD0\r\n-hello\r\n+bye \xD6\xD0\r\n+bye\r\n"
-                                         "tree/sub/gbk.txt: 2 处被替换.\n"),
+                                         "--- "),
               std::string::npos)
         << dry.out;
+    EXPECT_EQ(dry.out.find("处被替换"), std::string::npos) << dry.out;
+    EXPECT_NE(dry.err.find("tree/sub/gbk.txt: 2 处被替换.\n"), std::string::npos) << dry.err;
     EXPECT_EQ(dry.out.find('\033'), std::string::npos);
-    const std::string dryLine = dry.out.substr(dry.out.rfind("\n", dry.out.size() - 2) + 1);
+    const std::string dryLine = dry.err.substr(dry.err.rfind("\n", dry.err.size() - 2) + 1);
     EXPECT_EQ(dryLine, "6 files would change, 7 replacements; 1 without a match; skipped: 2 hidden, 1 symbolic link\n");
 
     const RunResult colored = run({"replace", "-r", "-n", "--color=always", "hello", "bye", "tree/a.txt"});
@@ -410,11 +413,13 @@ TEST_F(BatchTest, OneFileDryRun)
     const auto before = snapshot();
     const RunResult r = run({"replace", "--dry-run", "--encoding=utf-8", "tree/b.md", "hello", "bye"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(withoutTimes(r.out), "--- tree/b.md\n+++ tree/b.md\n@@ -1 +1 @@\n-hello\n+bye\n1 处被替换.\n");
+    EXPECT_EQ(withoutTimes(r.out), "--- tree/b.md\n+++ tree/b.md\n@@ -1 +1 @@\n-hello\n+bye\n");
+    EXPECT_EQ(r.err, "1 处被替换.\n"); // stdout is no terminal: it holds the diff alone
     // The header's name ends with a tab and the file's time, as GNU diff writes it.
     EXPECT_EQ(r.out.substr(0, r.out.find('\n')).find("--- tree/b.md\t"), 0u) << r.out;
     const RunResult a = run({"append", "-n", "--encoding=utf-8", "tree/a.txt", "more"});
-    EXPECT_EQ(withoutTimes(a.out), "--- tree/a.txt\n+++ tree/a.txt\n@@ -1 +1,2 @@\n hello\r\n+more\r\n追加完成\n");
+    EXPECT_EQ(withoutTimes(a.out), "--- tree/a.txt\n+++ tree/a.txt\n@@ -1 +1,2 @@\n hello\r\n+more\r\n");
+    EXPECT_EQ(a.err, "追加完成\n");
     // A file that fails shows no diff, only its failure.
     writeFile(tree_ / "bad.txt", "hello \xD6\xD0\r\n");
     const RunResult bad = run({"replace", "-n", "--encoding=utf-8", "tree/bad.txt", "hello", "bye"});
@@ -424,9 +429,9 @@ TEST_F(BatchTest, OneFileDryRun)
     // A UTF-16 file's diff is of its text (its mark included, as in a UTF-8
     // file), in the terminal's character set.
     const RunResult u = run({"replace", "-n", "tree/u16.txt", "hello", "你好"});
-    EXPECT_EQ(withoutTimes(u.out), "--- tree/u16.txt\n+++ tree/u16.txt\n@@ -1 +1 @@\n-\uFEFFhello\r\n+\uFEFF你好\r\n1 处被替换.\n");
+    EXPECT_EQ(withoutTimes(u.out), "--- tree/u16.txt\n+++ tree/u16.txt\n@@ -1 +1 @@\n-\uFEFFhello\r\n+\uFEFF你好\r\n");
     const RunResult ua = run({"append", "-n", "tree/u16be.txt", "更多"});
-    EXPECT_EQ(withoutTimes(ua.out), "--- tree/u16be.txt\n+++ tree/u16be.txt\n@@ -1 +1,2 @@\n hello\n+更多\n追加完成\n");
+    EXPECT_EQ(withoutTimes(ua.out), "--- tree/u16be.txt\n+++ tree/u16be.txt\n@@ -1 +1,2 @@\n hello\n+更多\n");
     EXPECT_EQ(snapshot(), before);
 }
 
@@ -548,11 +553,11 @@ TEST_F(BatchTest, RegexBoundsAndDryRun)
     const auto before = snapshot();
     const RunResult dry = run(dryArgs);
     EXPECT_EQ(snapshot(), before);
-    EXPECT_NE(withoutTimes(dry.out).find("--- tree/sub/gbk.txt\n+++ tree/sub/gbk.txt\n@@ -1,4 +1,2 @@\n-BEGIN\r\n-\xD6\xD0\r\n-END\r\n-say bye\r\n+[\xD6\xD0]\r\n+say []\r\n"
-                           "tree/sub/gbk.txt: 2 处被替换.\n"),
+    EXPECT_NE(withoutTimes(dry.out).find("--- tree/sub/gbk.txt\n+++ tree/sub/gbk.txt\n@@ -1,4 +1,2 @@\n-BEGIN\r\n-\xD6\xD0\r\n-END\r\n-say bye\r\n+[\xD6\xD0]\r\n+say []\r\n"),
               std::string::npos)
         << dry.out;
-    EXPECT_NE(dry.out.find("\n6 files would change, 7 replacements; 1 without a match; skipped:"), std::string::npos) << dry.out;
+    EXPECT_NE(dry.err.find("tree/sub/gbk.txt: 2 处被替换.\n"), std::string::npos) << dry.err;
+    EXPECT_NE(dry.err.find("\n6 files would change, 7 replacements; 1 without a match; skipped:"), std::string::npos) << dry.err;
 
     std::vector<std::string> backupArgs = args;
     backupArgs.push_back("--backup");
@@ -580,13 +585,13 @@ TEST_F(BatchTest, GitIgnoreRules)
     ASSERT_EQ(std::system(nested.c_str()), 0);
 
     RunResult r = run({"replace", "-r", "-n", "--encoding=utf-8", "--exclude=*.txt", "--exclude=*.dat", "hello", "bye", "tree"});
-    EXPECT_EQ(withoutTimes(r.out), "--- tree/nested/n.md\n+++ tree/nested/n.md\n@@ -1 +1 @@\n-hello\n+bye\n"
-                     "tree/nested/n.md: 1 处被替换.\n"
+    EXPECT_EQ(withoutTimes(r.out), "--- tree/nested/n.md\n+++ tree/nested/n.md\n@@ -1 +1 @@\n-hello\n+bye\n");
+    EXPECT_EQ(r.err, "tree/nested/n.md: 1 处被替换.\n"
                      "1 file would change, 1 replacement; skipped: 2 .git, 2 hidden, 2 ignored, 1 special\n");
     r = run({"replace", "-r", "-n", "--no-ignore", "--include=*.md", "hello", "bye", "tree"});
-    EXPECT_NE(r.out.find("2 files would change"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("2 files would change"), std::string::npos) << r.err;
     r = run({"replace", "-r", "-n", "hello", "bye", "tree/sub/deep"});
-    EXPECT_NE(r.out.find("0 files would change, 0 replacements; 1 without a match\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("0 files would change, 0 replacements; 1 without a match\n"), std::string::npos) << r.err;
 }
 
 // Many files at once: the output is whole lines in path order, whatever the

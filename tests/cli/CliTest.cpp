@@ -129,7 +129,7 @@ const std::vector<Case>& cases()
         {"RegexUpperCase", kUtf8, {"replace", "-E", "f.txt", R"(error: (\w+))", R"(ERROR: \U$1)"}, "f.txt", "error: disk\r\n", 0, "1 处被替换.\n", "", "ERROR: DISK\r\n"},
         {"RegexMultiline", kUtf8, {"replace", "-EU", "f.txt", R"(a\Rb)", "X"}, "f.txt", "a\r\nb\r\nc\r\n", 0, "1 处被替换.\n", "", "X\r\nc\r\n"},
         {"RegexMultilineDryRun", kUtf8, {"replace", "-EUn", "f.txt", R"(a\Rb)", "X"}, "f.txt", "a\r\nb\r\nc\r\n", 0,
-         "--- f.txt\n+++ f.txt\n@@ -1,3 +1,2 @@\n-a\r\n-b\r\n+X\r\n c\r\n1 处被替换.\n", "", "a\r\nb\r\nc\r\n"},
+         "--- f.txt\n+++ f.txt\n@@ -1,3 +1,2 @@\n-a\r\n-b\r\n+X\r\n c\r\n", "1 处被替换.\n", "a\r\nb\r\nc\r\n"},
         {"RegexBadPatternShowsThePlace", kUtf8, {"replace", "-E", "f.txt", "中(b", "x"}, "f.txt", "abc\r\n", 2, "",
          "FIND is not a regular expression that can be used: missing closing parenthesis (at character 4)\n    中(b\n        ^\nnothing was changed\n", "abc\r\n"},
         {"RegexMissingGroupRefused", kUtf8, {"replace", "-E", "f.txt", "(a)", "x$2"}, "f.txt", "abc\r\n", 2, "",
@@ -226,6 +226,21 @@ TEST_F(CliTest, UnwritableStdoutKeepsTheFilesStatus)
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.err.find("cannot write the outcome to standard output"), std::string::npos) << r.err;
     EXPECT_EQ(readFile(work_ / "f.txt"), "ac\r\n");
+}
+
+// A dry run's diff is what it makes: a diff that cannot be written whole is a
+// failure, in both forms, and the file stays as it was.
+TEST_F(CliTest, DryRunWhoseDiffCannotBeWrittenFails)
+{
+    writeFile(work_ / "f.txt", "ab\r\n");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"replace", "-n", "f.txt", "b", "c"}, {"replace", "-r", "-n", "b", "c", "f.txt"}}) {
+        const RunResult r = run(kUtf8, args, "/dev/full");
+        EXPECT_EQ(r.status, 2) << args[1];
+        EXPECT_NE(r.err.find("cannot write the outcome to standard output: No space left on device"), std::string::npos)
+            << r.err;
+    }
+    EXPECT_EQ(readFile(work_ / "f.txt"), "ab\r\n");
 }
 
 // A file-size limit (ulimit -f) makes the write of the work file fail: the
