@@ -146,6 +146,11 @@ public:
                         stopped_ = true;
                         break;
                     }
+                    if (!seen_.firstTime(identityOfPath(file.path, settings_.selection.follow))) {
+                        const std::uint64_t n = delivery_.take();
+                        delivery_.finish(n, skipped(file.path, SkipReason::SameFile, 0));
+                        continue;
+                    }
                     queue_.push(Job{delivery_.take(), file.path, false, {}, {}, file.stamp});
                 }
             } else if (settings_.paths.empty()) {
@@ -217,7 +222,12 @@ private:
         OrderedDelivery::Piece piece;
         switch (e.kind) {
         case FileWalker::Entry::Kind::File:
-            queue_.push(Job{n, std::move(e.path), e.named, std::move(e.folder), std::move(e.name)});
+            // A file that another path led to already: one operation a file.
+            if (!seen_.firstTime(e.identity)) {
+                piece = skipped(e.path, SkipReason::SameFile, 0);
+                break;
+            }
+            queue_.push(Job{n, std::move(e.path), e.named, std::move(e.folder), std::move(e.name), {}});
             return;
         case FileWalker::Entry::Kind::Skipped:
             piece = skipped(e.path, e.reason, e.error);
@@ -395,6 +405,7 @@ private:
     OrderedDelivery delivery_;
     Summary summary_;
     JobQueue queue_;
+    SeenFiles seen_; // the walking thread's
     std::atomic<std::uint64_t> filesDone_{0};
     std::atomic<bool> stopped_{false};
     std::mutex listenerMutex_;

@@ -90,7 +90,7 @@ bool FileWalker::readFolder(Frame& frame, int parent, const std::string& name, b
             const std::string entry = e->d_name;
             if (entry == "." || entry == "..")
                 continue;
-            frame.items.push_back({entry, e->d_type});
+            frame.items.push_back({entry, e->d_type, e->d_ino});
         }
     }
     std::sort(frame.items.begin(), frame.items.end(), [](const Item& a, const Item& b) { return a.name < b.name; });
@@ -110,8 +110,10 @@ bool FileWalker::walk(const std::string& path, const std::string& shown, const V
         entry.error = errno;
         return visit(entry);
     }
-    if (!S_ISDIR(st.st_mode))
+    if (!S_ISDIR(st.st_mode)) {
+        entry.identity = identityOfPath(path);
         return visit(entry); // a file, or something checkFile() tells apart
+    }
     Frame root;
     root.shown = shown;
     if (!textops::resolvedPath(path, root.real)) {
@@ -225,6 +227,18 @@ bool FileWalker::walkFolder(Frame root, const Visit& visit)
             entry.kind = Entry::Kind::File;
             entry.folder = frame.fd;
             entry.name = item.name;
+            if (viaLink) {
+                entry.identity = identityThroughLink(folder, item.name, target);
+            } else if (type == DT_REG) {
+                // The folder's entry tells the inode: no call for it.
+                entry.identity.known = true;
+                entry.identity.dev = frame.dev;
+                entry.identity.ino = item.ino;
+                entry.identity.placeKnown = true;
+                entry.identity.folderDev = frame.dev;
+                entry.identity.folderIno = frame.ino;
+                entry.identity.name = item.name;
+            }
             going = visit(entry);
             continue;
         }

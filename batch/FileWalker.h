@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/SeenFiles.h"
 #include "batch/Settings.h"
 #include "batch/SkipReason.h"
 #include "textops/durable/UniqueFd.h"
@@ -62,6 +63,8 @@ public:
         // in it, by which it is to be opened; null for a path named.
         std::shared_ptr<const textops::UniqueFd> folder;
         std::string name;
+        // A file: which file it is, so that a file reached twice is edited once.
+        FileIdentity identity;
         SkipReason reason = SkipReason::Unreadable;
         int error = 0;      // errno, for Unreadable and Failed
         std::string message;
@@ -86,6 +89,7 @@ private:
     struct Item {
         std::string name;
         unsigned char type;
+        ino_t ino;
     };
     struct Frame {
         std::shared_ptr<const textops::UniqueFd> fd; // the folder, open

@@ -15,6 +15,7 @@ const char* skipReasonName(SkipReason reason)
     case SkipReason::Unreadable: return "unreadable";
     case SkipReason::Binary: return "binary";
     case SkipReason::Utf16: return "UTF-16";
+    case SkipReason::SameFile: return "already handled";
     }
     return "?";
 }

@@ -14,9 +14,10 @@ enum class SkipReason {
     Unreadable, // cannot be opened or read
     Binary,     // a NUL byte in the first block (unless binary files are taken as text)
     Utf16,      // UTF-16, when another encoding was named
+    SameFile,   // a file met before in this run, by another path or name (one operation a file)
 };
 
-inline constexpr int kSkipReasons = 10;
+inline constexpr int kSkipReasons = 11;
 
 // The reason's short name, as tarn-cli's summary shows it: "binary", "UTF-16"...
 const char* skipReasonName(SkipReason reason);

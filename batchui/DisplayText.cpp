@@ -104,6 +104,8 @@ QString skipReasonText(batch::SkipReason reason, int error)
         return QStringLiteral("二进制文件");
     case batch::SkipReason::Utf16:
         return QStringLiteral("UTF-16 文件");
+    case batch::SkipReason::SameFile:
+        return QStringLiteral("同一文件已经处理过");
     }
     return {};
 }

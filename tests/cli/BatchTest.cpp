@@ -141,13 +141,19 @@ const std::vector<Case>& cases()
          "tree/.hdir/e.txt: 1 处被替换.\ntree/.hidden.txt: 1 处被替换.\ntree/a.txt: 1 处被替换.\ntree/sub/c.txt: 1 处被替换.\n" +
          std::string(kU16Lines) + "tree/utf8.txt: 1 处被替换.\n7 files changed, 7 replacements; 1 without a match; skipped: 1 symbolic link\n",
          {{".hdir/e.txt", "bye\r\n"}, {".hidden.txt", "bye\r\n"}, {"a.txt", "bye\r\n"}, {"sub/c.txt", "say bye\r\n"}, {"utf8.txt", "bye \xE4\xB8\xAD\n"}, {"u16.txt", kU16Bye}, {"u16be.txt", kU16BeBye}}},
-        // One worker: with more, the link's worker may take the file first,
-        // and the other name would then report the one edit.
-        {"Links followed on request: the target is edited once, the link finds nothing more",
-         {"replace", "-r", "-L", "-j1", "--include=*.txt", "hello", "bye", "tree"}, 0,
+        {"Links followed on request: the target is edited once, the link is the same file",
+         {"replace", "-r", "-L", "--include=*.txt", "hello", "bye", "tree"}, 0,
          "tree/a.txt: 1 处被替换.\ntree/sub/c.txt: 1 处被替换.\n" + std::string(kU16Lines) + "tree/utf8.txt: 1 处被替换.\n"
-         "5 files changed, 5 replacements; 2 without a match; skipped: 2 hidden\n",
+         "5 files changed, 5 replacements; 1 without a match; skipped: 2 hidden, 1 already handled\n",
          {{"a.txt", "bye\r\n"}, {"sub/c.txt", "say bye\r\n"}, {"utf8.txt", "bye \xE4\xB8\xAD\n"}, {"u16.txt", kU16Bye}, {"u16be.txt", kU16BeBye}}},
+        // A file is one operation a run, however many paths lead to it: its
+        // backup holds what it was before the run.
+        {"The same file by three paths is edited once",
+         {"replace", "-r", "-v", "--backup", "hello", "hello!", "tree/sub", "tree/sub/c.txt", "./tree/sub/c.txt"}, 0,
+         "tree/sub/c.txt: 1 处被替换.\ntree/sub/deep/d.txt: 没有找到字符串\ntree/sub/c.txt: skipped (already handled)\n"
+         "./tree/sub/c.txt: skipped (already handled)\n"
+         "1 file changed, 1 replacement; 1 without a match; skipped: 2 already handled\n",
+         {{"sub/c.txt", "say hello!\r\n"}, {"sub/c.txt~", "say hello\r\n"}}},
         {"Binary files as text", {"replace", "-r", "-a", "--include=*.dat", "hello", "bye", "tree"}, 0,
          "tree/bin.dat: 1 处被替换.\n1 file changed, 1 replacement; skipped: 1 hidden\n",
          {{"bin.dat", std::string("hel\0lo bye", 10)}}},
@@ -234,6 +240,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, BatchCaseTest, ::testing::ValuesIn(cases()),
                                      name += *p;
                              return name;
                          });
+
+// Two names of one file (a hard link): one append, and one hunk in a dry run.
+TEST_F(BatchTest, HardLinkedNamesAreOneFile)
+{
+    ASSERT_EQ(::link((tree_ / "a.txt").c_str(), (tree_ / "a2.txt").c_str()), 0);
+    const RunResult dry = run({"append", "-r", "-n", "more", "tree/a.txt", "tree/a2.txt"});
+    EXPECT_EQ(dry.status, 0);
+    EXPECT_EQ(withoutTimes(dry.out), "--- tree/a.txt\n+++ tree/a.txt\n@@ -1 +1,3 @@\n hello\r\n+\r\n+more\r\n");
+    const RunResult r = run({"append", "-r", "more", "tree/a.txt", "tree/a2.txt"});
+    EXPECT_EQ(r.out, "tree/a.txt: 追加完成\n1 file appended to; skipped: 1 already handled\n");
+    EXPECT_EQ(readFile(tree_ / "a2.txt"), "hello\r\n\r\nmore\r\n");
+}
 
 // Out of file descriptors (a low `ulimit -n`, many workers): each file that
 // meets it, wherever (looking at the file, the engine's opens, loading a
