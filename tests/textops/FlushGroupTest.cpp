@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <string>
@@ -38,6 +39,9 @@ public:
     bool syncfsFails = false;             // every syncfs(2) fails with EIO
     bool syncfsTellsFileErrors = true;    // a failed file fails the syncfs of its file system too
     std::string poison;                   // a file written with this text cannot be flushed
+    // Runs once, at the first flush of a group's data: another program at
+    // work while the group waits and flushes.
+    std::function<void()> atFirstFlush;
 
     ssize_t write(int fd, const void* buf, size_t count) override
     {
@@ -58,10 +62,19 @@ public:
         }
         return FileSystem::close(fd);
     }
-    int fdatasync(int fd) override { return record("flush", isPoisoned(fd) ? -1 : FileSystem::fdatasync(fd)); }
-    int fsync(int fd) override { return record("flush", isPoisoned(fd) ? -1 : FileSystem::fsync(fd)); }
+    int fdatasync(int fd) override
+    {
+        firstFlush();
+        return record("flush", isPoisoned(fd) ? -1 : FileSystem::fdatasync(fd));
+    }
+    int fsync(int fd) override
+    {
+        firstFlush();
+        return record("flush", isPoisoned(fd) ? -1 : FileSystem::fsync(fd));
+    }
     int syncfs(int fd) override
     {
+        firstFlush();
         const bool fails = syncfsFails || (syncfsTellsFileErrors && anyPoisoned());
         return record("syncfs", fails ? -1 : FileSystem::syncfs(fd));
     }
@@ -95,6 +108,11 @@ public:
     }
 
 private:
+    void firstFlush()
+    {
+        if (atFirstFlush)
+            std::call_once(flushed_, atFirstFlush);
+    }
     void mark(int fd, std::string_view bytes)
     {
         if (!poison.empty() && bytes.find(poison) != std::string_view::npos) {
@@ -127,6 +145,7 @@ private:
     std::mutex mutex_;
     std::vector<std::string> events_;
     std::set<int> poisoned_;
+    std::once_flag flushed_;
 };
 
 struct Mode {
@@ -292,6 +311,42 @@ TEST_P(FlushGroupTest, AFileWhoseDataCannotBeFlushedIsNotRenamedAndFailsAlone)
     EXPECT_EQ(entriesOf("a"), (std::set<std::string>{"1.txt", "3.txt", "5.txt", "7.txt"}));
     EXPECT_EQ(entriesOf("b"), (std::set<std::string>{"0.txt", "2.txt", "4.txt", "6.txt"}));
     EXPECT_EQ(count(fs.events(), "rename"), files_.size() - 1);
+}
+
+// A file that fails at its group's commit (its data cannot be flushed;
+// another program writes it in place while the group waits) keeps the backup
+// it had, never a name of the file that stays in place; the others get theirs.
+TEST_P(FlushGroupTest, AFileThatFailsKeepsItsOlderBackup)
+{
+    for (const std::string& path : files_)
+        writeBytes(path + "~", "older " + path + "\r\n");
+    GroupFileSystem fs;
+    configure(fs);
+    fs.poison = "pin 5";
+    fs.atFirstFlush = [&] {
+        const int fd = ::open(files_[2].c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "theirs\r\n", 8), 8);
+        ::close(fd);
+    };
+    textops::ScopedFileSystem scoped(fs);
+    FlushGroup group(4);
+    const std::vector<Outcome> outcomes = replaceAll(group, fs, "~");
+    for (std::size_t k = 0; k < files_.size(); ++k) {
+        SCOPED_TRACE(files_[k]);
+        if (k == 5 || k == 2) {
+            ASSERT_TRUE(outcomes[k].failed());
+            EXPECT_EQ(outcomes[k].failure, k == 5 ? textops::Failure::WorkFile : textops::Failure::Changed);
+            EXPECT_EQ(readBytes(files_[k] + "~"), "older " + files_[k] + "\r\n");
+            EXPECT_NE(statOf(files_[k] + "~").st_ino, statOf(files_[k]).st_ino);
+        } else {
+            EXPECT_TRUE(outcomes[k].done());
+            EXPECT_EQ(readBytes(files_[k] + "~"), "needle " + std::to_string(k) + "\r\nrest\r\n");
+        }
+    }
+    // Nothing else left behind: no work file, no backup under a hidden name.
+    EXPECT_EQ(entriesOf("a"), (std::set<std::string>{"1.txt", "1.txt~", "3.txt", "3.txt~", "5.txt", "5.txt~", "7.txt", "7.txt~"}));
+    EXPECT_EQ(entriesOf("b"), (std::set<std::string>{"0.txt", "0.txt~", "2.txt", "2.txt~", "4.txt", "4.txt~", "6.txt", "6.txt~"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, FlushGroupTest, ::testing::ValuesIn(kModes),

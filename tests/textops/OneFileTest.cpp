@@ -159,8 +159,9 @@ TEST(OneFile, WorkFileSwappedMidwayGivesNothingAway)
     const Case cases[] = {
         {"while the work file is written", Call::Write, "", {"t.txt"}},
         {"when it is flushed", Call::Fsync, "", {"t.txt"}},
-        // The backup's rename is the last step before the new content's.
-        {"just before the rename", Call::Rename, "~", {"t.txt", "t.txt~"}},
+        // The backup's rename is the last step before the new content's: the
+        // rewrite fails after it, and the backup goes again (there was none).
+        {"just before the rename", Call::Rename, "~", {"t.txt"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -6,7 +6,9 @@
 
 #include <cerrno>
 #include <memory>
+#include <cstdio>
 #include <random>
+#include <utility>
 
 #include "textops/FileError.h"
 #include "textops/durable/FileSystem.h"
@@ -47,7 +49,45 @@ void makeDurable(int folder, FlushGroup* flushGroup)
 
 } // namespace
 
-void makeBackup(TargetFile& target, const std::string& suffix, FlushGroup* flushGroup, Progress* progress)
+KeptBackup::KeptBackup(int folder, std::string file, const struct stat& old, std::string backup,
+                       const struct stat& made, std::string previous)
+    : folder_(folder), file_(std::move(file)), backup_(std::move(backup)), made_(made),
+      previous_(std::move(previous)), onSignal_(folder, file_, old, backup_, previous_)
+{
+}
+
+KeptBackup::~KeptBackup()
+{
+    if (!settled_)
+        putBack();
+}
+
+void KeptBackup::done()
+{
+    settled_ = true;
+    onSignal_.release();
+    // The backup before has had its day. A failure leaves a hidden file that
+    // no run takes for text to edit; the file and its backup are right.
+    if (!previous_.empty())
+        FileSystem::current().unlinkat(folder_, previous_.c_str(), 0);
+}
+
+void KeptBackup::putBack()
+{
+    settled_ = true;
+    FileSystem& fs = FileSystem::current();
+    // Best effort, on a path that is failing already: what cannot be put
+    // back stays under its hidden name, where the user can find it.
+    if (!previous_.empty())
+        fs.renameat(folder_, previous_.c_str(), folder_, backup_.c_str());
+    else if (nameHolds(folder_, backup_, made_))
+        fs.unlinkat(folder_, backup_.c_str(), 0);
+    syncFolder(folder_);
+    onSignal_.release();
+}
+
+std::unique_ptr<KeptBackup> makeBackup(TargetFile& target, const std::string& suffix, FlushGroup* flushGroup,
+                                       Progress* progress)
 {
     FileSystem& fs = FileSystem::current();
     const int folder = target.folder();
@@ -72,16 +112,19 @@ void makeBackup(TargetFile& target, const std::string& suffix, FlushGroup* flush
     // program's change.)
     if (nameHolds(folder, backup, target.stat())) {
         makeDurable(folder, flushGroup);
-        return;
+        return nullptr;
     }
+    struct stat existing {};
+    if (fs.fstatat(folder, backup.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(existing.st_mode))
+        fail(Failure::Backup, "rename", EISDIR);
     // The old file itself under a hidden name, by its descriptor (so never
     // another file that took its name meanwhile), or else a copy of it.
     std::string tempName;
     std::unique_ptr<RemoveOnExit> removeLink;
     std::unique_ptr<HiddenCopy> copy;
+    std::random_device rd;
     {
         SignalsHeldBack held;
-        std::random_device rd;
         for (int attempt = 0; attempt < 100; ++attempt) {
             tempName = hiddenFileName(rd(), ".bak");
             if (linkOld(tempName)) {
@@ -97,17 +140,50 @@ void makeBackup(TargetFile& target, const std::string& suffix, FlushGroup* flush
         checkCancelled(progress); // the last moment: the backup does not have its name yet
         tempName = copy->name();
     }
-    if (fs.renameat(folder, tempName.c_str(), folder, backup.c_str()) != 0)
-        fail(Failure::Backup, "rename", errno);
-    if (removeLink)
-        removeLink->release();
-    else
-        copy->keep();
+    struct stat made {};
+    if (fs.fstatat(folder, tempName.c_str(), &made, AT_SYMLINK_NOFOLLOW) != 0)
+        fail(Failure::Backup, "fstatat", errno);
+
+    // The backup takes its name, and the one before keeps a hidden name until
+    // the file is replaced: swapped in one step where the file system can.
+    std::unique_ptr<KeptBackup> kept;
+    {
+        SignalsHeldBack held;
+        std::string previous;
+        if (fs.renameat2(folder, tempName.c_str(), folder, backup.c_str(), RENAME_EXCHANGE) == 0) {
+            previous = tempName;
+        } else if (errno == ENOENT) {
+            // No backup yet.
+            if (fs.renameat(folder, tempName.c_str(), folder, backup.c_str()) != 0)
+                fail(Failure::Backup, "rename", errno);
+        } else if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) {
+            // No swapping here: the backup before goes to a hidden name first.
+            const std::string aside = hiddenFileName(rd(), ".bak");
+            if (fs.renameat(folder, backup.c_str(), folder, aside.c_str()) == 0)
+                previous = aside;
+            else if (errno != ENOENT)
+                fail(Failure::Backup, "rename", errno);
+            if (fs.renameat(folder, tempName.c_str(), folder, backup.c_str()) != 0) {
+                const int error = errno;
+                if (!previous.empty())
+                    fs.renameat(folder, previous.c_str(), folder, backup.c_str()); // as it was, as far as it goes
+                fail(Failure::Backup, "rename", error);
+            }
+        } else {
+            fail(Failure::Backup, "rename", errno);
+        }
+        if (removeLink)
+            removeLink->release();
+        else
+            copy->keep();
+        kept = std::make_unique<KeptBackup>(folder, target.name(), target.stat(), backup, made, previous);
+    }
     makeDurable(folder, flushGroup);
     // The link changed the file's status-change time, which the check before
     // the rename would take for another program's change.
     if (removeLink && !target.acceptOwnLink())
         fail(Failure::Changed, "fstatat", 0);
+    return kept;
 }
 
 } // namespace textops

@@ -51,6 +51,10 @@ int FileSystem::renameat(int fromDir, const char* from, int toDir, const char* t
 {
     return ::renameat(fromDir, from, toDir, to);
 }
+int FileSystem::renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned int flags)
+{
+    return ::renameat2(fromDir, from, toDir, to, flags);
+}
 int FileSystem::unlinkat(int dirfd, const char* name, int flags) { return ::unlinkat(dirfd, name, flags); }
 int FileSystem::linkat(int fromDir, const char* from, int toDir, const char* to, int flags)
 {

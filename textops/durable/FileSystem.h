@@ -43,6 +43,9 @@ public:
     virtual int fchown(int fd, uid_t uid, gid_t gid);
     virtual int ftruncate(int fd, off_t length);
     virtual int renameat(int fromDir, const char* from, int toDir, const char* to);
+    // renameat2(2), for RENAME_EXCHANGE (two names swap their files in one
+    // step) and RENAME_NOREPLACE; EINVAL where the file system has neither.
+    virtual int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned int flags);
     virtual int unlinkat(int dirfd, const char* name, int flags);
     virtual int linkat(int fromDir, const char* from, int toDir, const char* to, int flags);
     virtual ssize_t readlinkat(int dirfd, const char* name, char* buf, size_t size);

@@ -30,8 +30,15 @@ enum : int {
 struct CleanupNode {
     std::atomic<int> state{kFree};
     bool cutBack = false; // a file being appended to, else a file to remove
+    // A backup to put back: `previous` renamed onto `path` (or, when it is
+    // empty, `path` removed), unless `file` holds another inode than `inode`.
+    bool restoresBackup = false;
     int dir = AT_FDCWD;
     char path[PATH_MAX];
+    char previous[NAME_MAX + 1];
+    char file[NAME_MAX + 1];
+    dev_t device = 0;
+    ino_t inode = 0;
     int fd = -1;
     off_t length = 0;
     pid_t thread = 0; // the thread that appends
@@ -147,6 +154,18 @@ void cleanUpRegistered()
     for (CleanupNode* n = head.load(); n != nullptr; n = n->next) {
         if (!takeForHandler(n, self, waited))
             continue;
+        if (n->restoresBackup) {
+            // The file was replaced already: its backup is the right one.
+            struct stat st {};
+            if (::fstatat(n->dir, n->file, &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_dev != n->device ||
+                st.st_ino != n->inode)
+                continue;
+            if (n->previous[0] != '\0')
+                ::renameat(n->dir, n->previous, n->dir, n->path);
+            else
+                ::unlinkat(n->dir, n->path, 0);
+            continue;
+        }
         if (!n->cutBack) {
             ::unlinkat(n->dir, n->path, 0);
             continue;
@@ -222,6 +241,7 @@ void InterruptCleanup::set(int dirfd, const std::string& name)
         return; // no file can have such a name: it could not have been made
     CleanupNode* n = takeNode();
     n->cutBack = false;
+    n->restoresBackup = false;
     n->dir = dirfd;
     std::memcpy(n->path, name.c_str(), name.size() + 1);
     n->state.store(kArmed);
@@ -241,6 +261,7 @@ void InterruptCleanup::clear()
 CutBackOnSignal::CutBackOnSignal(int fd, off_t length) : node_(takeNode())
 {
     node_->cutBack = true;
+    node_->restoresBackup = false;
     node_->fd = fd;
     node_->length = length;
     node_->thread = ::gettid();
@@ -275,6 +296,33 @@ void CutBackOnSignal::release()
     int expected = kArmed;
     if (!node_->state.compare_exchange_strong(expected, kFree) && expected == kTaken)
         waitForTheEnd();
+    node_ = nullptr;
+}
+
+RestoreBackupOnSignal::RestoreBackupOnSignal(int dirfd, const std::string& file, const struct stat& old,
+                                             const std::string& backup, const std::string& previous)
+{
+    if (file.size() > NAME_MAX || backup.size() > NAME_MAX || previous.size() > NAME_MAX)
+        return; // no such names: they could not have been made
+    CleanupNode* n = takeNode();
+    n->cutBack = false;
+    n->restoresBackup = true;
+    n->dir = dirfd;
+    std::memcpy(n->path, backup.c_str(), backup.size() + 1);
+    std::memcpy(n->previous, previous.c_str(), previous.size() + 1);
+    std::memcpy(n->file, file.c_str(), file.size() + 1);
+    n->device = old.st_dev;
+    n->inode = old.st_ino;
+    n->state.store(kArmed);
+    node_ = n;
+}
+
+void RestoreBackupOnSignal::release()
+{
+    if (node_ == nullptr)
+        return;
+    int expected = kArmed;
+    node_->state.compare_exchange_strong(expected, kFree);
     node_ = nullptr;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <string>
@@ -65,6 +66,28 @@ public:
     // from now on. When a signal has cut the file back already, it does not
     // return but waits for the end the signal is bringing, so that nothing
     // reports as appended what is no longer there.
+    void release();
+
+private:
+    struct CleanupNode* node_ = nullptr;
+};
+
+// Puts a file's backup back as it was when a signal ends the process before
+// the file was replaced: the backup that had the name before (kept as
+// `previous` in the same folder) renamed onto `backup` again, or, when there
+// was none (`previous` empty), `backup` removed. Nothing is done once `file`
+// holds another file than `old`: the new content took its name, and the
+// backup is the one it needs. The handler calls only fstatat(), renameat()
+// and unlinkat() in `dirfd`, which must stay open while this is registered.
+class RestoreBackupOnSignal {
+public:
+    RestoreBackupOnSignal(int dirfd, const std::string& file, const struct stat& old, const std::string& backup,
+                          const std::string& previous);
+    ~RestoreBackupOnSignal() { release(); }
+    RestoreBackupOnSignal(const RestoreBackupOnSignal&) = delete;
+    RestoreBackupOnSignal& operator=(const RestoreBackupOnSignal&) = delete;
+
+    // The file was replaced, or its backup put back: nothing to do any more.
     void release();
 
 private:

@@ -92,6 +92,7 @@ void SafeRewrite::discard()
 {
     flush_.reset(); // its thread uses the work file
     work_.discard();
+    backup_.reset(); // the backup as it was before
 }
 
 // The file is replaced by renaming, which only asks for a writable folder;
@@ -164,8 +165,10 @@ void SafeRewrite::commit()
     // The last moment a stop is heard: from here on the file is replaced.
     reportPhase(progress_, Progress::Phase::Replacing);
     if (!backupSuffix_.empty())
-        makeBackup(target_, backupSuffix_, nullptr, progress_);
+        backup_ = makeBackup(target_, backupSuffix_, nullptr, progress_);
     putInPlace(std::move(copy));
+    if (backup_)
+        backup_->done();
     syncFolder(target_.folder());
 }
 
@@ -180,7 +183,7 @@ void SafeRewrite::prepareForGroup()
     // The last moment a stop is heard: the group replaces the file.
     reportPhase(progress_, Progress::Phase::Replacing);
     if (!backupSuffix_.empty())
-        makeBackup(target_, backupSuffix_, flushGroup_, progress_);
+        backup_ = makeBackup(target_, backupSuffix_, flushGroup_, progress_);
     // The progress is the worker's, which goes on to other files.
     progress_ = nullptr;
 }
@@ -192,6 +195,8 @@ void SafeRewrite::commitAfterFlush()
     // A work file on another file system is copied beside the file now (rare:
     // the many-file form puts it there first), flushed on its own.
     putInPlace(nullptr);
+    if (backup_)
+        backup_->done();
 }
 
 } // namespace textops

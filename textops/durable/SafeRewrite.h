@@ -8,6 +8,7 @@
 #include "textops/FileOptions.h"
 #include "textops/Progress.h"
 #include "textops/durable/BackgroundFlush.h"
+#include "textops/durable/Backup.h"
 #include "textops/durable/ByteSink.h"
 #include "textops/durable/CrossDeviceCopy.h"
 #include "textops/durable/TargetFile.h"
@@ -33,7 +34,8 @@ namespace textops {
 // (textops/durable/CrossDeviceCopy.h).
 //
 // With FileOptions::backupSuffix, the old content stays beside the file as
-// its name plus the suffix (textops/durable/Backup.h).
+// its name plus the suffix (textops/durable/Backup.h); a rewrite that is not
+// committed leaves the backup that was there before.
 //
 // While the work file is written, what was written so far is flushed to the
 // disk in the background (BackgroundFlush), so that the flush before the
@@ -107,6 +109,8 @@ private:
     Progress* progress_ = nullptr;
     std::uint64_t flushedTo_ = 0; // written_ when a flush was last asked for
     std::unique_ptr<BackgroundFlush> flush_;
+    // The backup made for this rewrite; put back as it was unless the file is replaced.
+    std::unique_ptr<KeptBackup> backup_;
 };
 
 } // namespace textops
