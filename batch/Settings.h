@@ -60,6 +60,8 @@ struct Settings {
     bool matchCase = false;
     bool ifAbsent = false; // append only where no line equals the content
     textops::EncodingChoice encoding = textops::EncodingChoice::Auto;
+    // What a file of ASCII bytes only is taken as (textops/FileOptions.h).
+    textops::EncodingChoice asciiFiles = textops::EncodingChoice::Gb18030;
     // Reads and decides everything, changes nothing; each file's changes
     // are told as data (batch/Change.h).
     bool dryRun = false;

@@ -1,11 +1,14 @@
 #include "batchui/BatchRun.h"
 
+#include <langinfo.h>
+
 #include <algorithm>
 #include <utility>
 
 #include <QTimer>
 
 #include "batch/Batch.h"
+#include "textops/encoding/FileEncoding.h"
 #include "batch/Listener.h"
 #include "batchui/HunkChanges.h"
 
@@ -87,6 +90,9 @@ BatchRun::~BatchRun()
 
 void BatchRun::start(batch::Settings settings)
 {
+    // A file of ASCII bytes only takes the locale's character set, as in the
+    // dialog and tarn-cli.
+    settings.asciiFiles = textops::encodingForAsciiFiles(nl_langinfo(CODESET));
     abandon();
     stop_ = false;
     filesDone_ = 0;

@@ -15,6 +15,7 @@
 #include "cli/UnifiedDiff.h"
 #include "cli/WaitNotice.h"
 #include "textops/Report.h"
+#include "textops/encoding/FileEncoding.h"
 
 namespace cli {
 
@@ -156,6 +157,7 @@ int runBatch(const CommandLine& cl, const TerminalText& terminal, std::shared_pt
     settings.matchCase = cl.matchCase;
     settings.ifAbsent = cl.ifAbsent;
     settings.encoding = cl.encoding;
+    settings.asciiFiles = textops::encodingForAsciiFiles(terminal.charset());
     settings.dryRun = cl.dryRun;
     settings.backupSuffix = cl.backupSuffix;
     settings.selection = cl.selection;

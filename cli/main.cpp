@@ -28,6 +28,7 @@
 #include "cli/UsageError.h"
 #include "cli/WaitNotice.h"
 #include "textops/encoding/CodePage.h"
+#include "textops/encoding/FileEncoding.h"
 #include "textops/FileAppend.h"
 #include "textops/FileReplace.h"
 #include "textops/RegexReplace.h"
@@ -127,6 +128,9 @@ int run(const cli::CommandLine& cl, const cli::TerminalText& terminal)
 
     textops::FileOptions options;
     options.encoding = cl.encoding;
+    // A file of ASCII bytes only takes the terminal's character set (UTF-8
+    // on a usual system); in the C locale, the tool's own, as ever.
+    options.asciiFiles = textops::encodingForAsciiFiles(terminal.charset());
     // Texts go to the engine in UTF-8, which it converts into each file's
     // encoding; in the C locale they are bytes to be used as they stand. Every
     // text is converted before the file is looked at, so that a text that

@@ -32,6 +32,11 @@ enum class TextForm {
 
 struct FileOptions {
     EncodingChoice encoding = EncodingChoice::Auto;
+    // With Auto, what a file with no byte beyond ASCII (an empty or a missing
+    // one too) is read and written as: its bytes are the same in each, but a
+    // text put into it is not. The front ends give the locale's character set
+    // (encodingForAsciiFiles(), textops/encoding/FileEncoding.h).
+    EncodingChoice asciiFiles = EncodingChoice::Gb18030;
     TextForm textForm = TextForm::ToolEncoding;
     // Every file in this encoding, without looking, and the texts as they
     // stand (for tests of the rules of one encoding); overrides the above.

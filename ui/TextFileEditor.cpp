@@ -1,12 +1,21 @@
 #include "ui/TextFileEditor.h"
 
+#include <langinfo.h>
+
 #include "textops/FileAppend.h"
 #include "textops/FileReplace.h"
 #include "textops/durable/WorkFileNames.h"
 #include "textops/encoding/CodePage.h"
+#include "textops/encoding/FileEncoding.h"
 #include "textops/search/LineReplacer.h"
 
-CTextFileEditor::CTextFileEditor(MessageSink& sink) : m_sink(sink) {}
+CTextFileEditor::CTextFileEditor(MessageSink& sink) : m_sink(sink)
+{
+    // A file of ASCII bytes only takes the locale's character set (UTF-8 on
+    // a usual system), so that a Chinese text put into it is written as every
+    // other program there reads it.
+    m_options.asciiFiles = textops::encodingForAsciiFiles(nl_langinfo(CODESET));
+}
 
 CTextFileEditor::CTextFileEditor(MessageSink& sink, const textops::Encoding& enc) : m_sink(sink)
 {

@@ -185,7 +185,7 @@ const std::vector<Case>& cases()
          {{"a.txt", "bye\r\n"}, {"b.md", "bye\n"}, {"sub/c.txt", "say bye\r\n"}, {"utf8.txt", "bye \xE4\xB8\xAD\n"}, {"u16.txt", kU16Bye}, {"u16be.txt", kU16BeBye}}},
         {"Append to many files, only where absent", {"append", "-r", "--if-absent", "say hello", "tree/sub", "tree/a.txt"}, 0,
          "tree/sub/deep/d.txt: 追加完成\ntree/a.txt: 追加完成\n2 files appended to; 1 had the line already\n",
-         {{"sub/deep/d.txt", "no match\r\n\r\nsay hello\r\n"}, {"a.txt", "hello\r\n\r\nsay hello\r\n"}}},
+         {{"sub/deep/d.txt", "no match\r\nsay hello\r\n"}, {"a.txt", "hello\r\nsay hello\r\n"}}},
         {"Options after the texts and the paths", {"replace", "hello", "bye", "tree/sub", "-r", "--include=*.txt"}, 0,
          "tree/sub/c.txt: 1 处被替换.\n1 file changed, 1 replacement; 1 without a match\n", {{"sub/c.txt", "say bye\r\n"}}},
         {"A path after -- that looks like an option", {"replace", "-r", "hello", "bye", "tree/a.txt", "--", "--dry-run"}, 2,
@@ -247,10 +247,10 @@ TEST_F(BatchTest, HardLinkedNamesAreOneFile)
     ASSERT_EQ(::link((tree_ / "a.txt").c_str(), (tree_ / "a2.txt").c_str()), 0);
     const RunResult dry = run({"append", "-r", "-n", "more", "tree/a.txt", "tree/a2.txt"});
     EXPECT_EQ(dry.status, 0);
-    EXPECT_EQ(withoutTimes(dry.out), "--- tree/a.txt\n+++ tree/a.txt\n@@ -1 +1,3 @@\n hello\r\n+\r\n+more\r\n");
+    EXPECT_EQ(withoutTimes(dry.out), "--- tree/a.txt\n+++ tree/a.txt\n@@ -1 +1,2 @@\n hello\r\n+more\r\n");
     const RunResult r = run({"append", "-r", "more", "tree/a.txt", "tree/a2.txt"});
     EXPECT_EQ(r.out, "tree/a.txt: 追加完成\n1 file appended to; skipped: 1 already handled\n");
-    EXPECT_EQ(readFile(tree_ / "a2.txt"), "hello\r\n\r\nmore\r\n");
+    EXPECT_EQ(readFile(tree_ / "a2.txt"), "hello\r\nmore\r\n");
 }
 
 // Out of file descriptors (a low `ulimit -n`, many workers): each file that
@@ -277,7 +277,7 @@ TEST_F(BatchTest, OutOfFileDescriptorsIsToldAsSuch)
     };
     const Case cases[] = {
         {"replace", {"replace", "-r", "--no-ignore", "-j16", "hello", "bye"}, "bye\r\n"},
-        {"append", {"append", "-r", "--no-ignore", "-j16", "line"}, "hello\r\n\r\nline\r\n"},
+        {"append", {"append", "-r", "--no-ignore", "-j16", "line"}, "hello\r\nline\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -201,7 +201,7 @@ TEST_F(ProgressTest, ALongOperationThatRunsToItsEndIsReportedAsEver)
         EXPECT_TRUE(driver.done());
     });
     EXPECT_EQ(boxes, std::vector<Box>{ok(expected::kAppended)});
-    EXPECT_EQ(readFile(target), fileOfAs() + "\r\nnew\r\n");
+    EXPECT_EQ(readFile(target), fileOfAs() + "new\r\n"); // ASCII only: the locale's UTF-8
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 

@@ -70,7 +70,8 @@ DetectedEncoding detectEncoding(int fd)
         at = asciiPrefixLength(std::string_view(buf, got));
     }
     if (at == got) {
-        result.encoding = &CodePage::gb18030(); // ASCII only
+        result.encoding = &CodePage::gb18030();
+        result.asciiOnly = true;
         return result;
     }
 

@@ -15,8 +15,9 @@ namespace textops {
 //  - else UTF-16 when its start is unmistakably UTF-16 (looksLikeUtf16());
 //  - else, when the first stretch of the file that holds bytes beyond ASCII
 //    is well-formed UTF-8: UTF-8;
-//  - else code page 936 widened to GB18030 (a file of ASCII bytes only too:
-//    its bytes are the same in every one of these encodings).
+//  - else code page 936 widened to GB18030; a file of ASCII bytes only is
+//    told apart (`asciiOnly`): its bytes are the same in every one of these
+//    encodings, and the caller chooses.
 // Only the start of the file is looked at for UTF-8 (up to a few MiB past its
 // first byte beyond ASCII): the rest must bear the decision out as the file is
 // read (`fromPart`).
@@ -26,6 +27,7 @@ struct DetectedEncoding {
     bool utf16 = false;
     Utf16Order utf16Order = Utf16Order::Le;
     bool fromPart = false;
+    bool asciiOnly = false; // no byte beyond ASCII in the whole file (an empty file too)
 };
 
 // Reads with pread, so the file's offset stays where it is. Throws FileError

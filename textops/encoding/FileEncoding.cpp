@@ -50,6 +50,15 @@ void setUtf16(FileEncoding& chosen, Utf16Order order)
 
 } // namespace
 
+EncodingChoice encodingForAsciiFiles(std::string_view codeset)
+{
+    std::string name;
+    for (char c : codeset)
+        if (c != '-' && c != '_')
+            name.push_back(static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c));
+    return name == "UTF8" ? EncodingChoice::Utf8 : EncodingChoice::Gb18030;
+}
+
 FileEncoding encodingWithoutFile(const FileOptions& options)
 {
     FileEncoding chosen;
@@ -57,6 +66,8 @@ FileEncoding encodingWithoutFile(const FileOptions& options)
         chosen.encoding = options.fixedEncoding;
     else if (utf16Chosen(options.encoding))
         setUtf16(chosen, options.encoding == EncodingChoice::Utf16Be ? Utf16Order::Be : Utf16Order::Le);
+    else if (options.encoding == EncodingChoice::Auto && !utf16Chosen(options.asciiFiles))
+        chosen.encoding = &encodingFor(options.asciiFiles); // no byte beyond ASCII: none at all
     else
         chosen.encoding = &encodingFor(options.encoding);
     return chosen;
@@ -95,6 +106,10 @@ FileEncoding chooseEncoding(int fd, const FileOptions& options)
             throw FileError(Failure::Read, "fstat", errno);
         if (st.st_size % 2 != 0)
             throw FileError(Failure::Utf16Malformed, "", 0);
+        return chosen;
+    }
+    if (options.encoding == EncodingChoice::Auto && found.asciiOnly && !utf16Chosen(options.asciiFiles)) {
+        chosen.encoding = &encodingFor(options.asciiFiles);
         return chosen;
     }
     if (options.encoding == EncodingChoice::Auto) {

@@ -43,6 +43,12 @@ struct FileEncoding {
 // files are matched in UTF-8.
 const Encoding& encodingFor(EncodingChoice choice);
 
+// What a file of ASCII bytes only is taken as in a locale whose character set
+// is `codeset` (nl_langinfo(CODESET)): UTF-8 in a UTF-8 locale, else code
+// page 936 widened to GB18030 (in a GBK or GB18030 locale, and as the tool
+// has always taken it elsewhere).
+EncodingChoice encodingForAsciiFiles(std::string_view codeset);
+
 // How a file that cannot be read (a missing one) is written under `options`.
 FileEncoding encodingWithoutFile(const FileOptions& options);
 
