@@ -17,7 +17,8 @@ namespace {
 Outcome replaceRegexIn(std::unique_ptr<TargetFile> target, const RegexSearch& search, const FileOptions& options)
 {
     return replaceOneFile(std::move(target), options, [&](const FileEncoding& fileEncoding, std::uint64_t total) -> ReplaceRun {
-        if (search.multiline() && total > kWholeFileLimit)
+        // A UTF-16 file's text in UTF-8 is what counts: told as it is read.
+        if (search.multiline() && total > kWholeFileLimit && !fileEncoding.utf16)
             throw FileError(Failure::WholeFileTooLarge, "", 0);
         const RegexProgram& program = search.programFor(*fileEncoding.encoding);
         // Set up now, so that a replacement the file cannot hold refuses it

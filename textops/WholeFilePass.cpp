@@ -57,14 +57,16 @@ void appendReadForm(std::string& out, std::string_view raw, bool crLfIsLf)
 std::int64_t wholeFilePass(int fd, RegexReplacer& replacer, const FileEncoding& fileEncoding, ReplaceSink& sink,
                            Progress* progress, std::uint64_t total)
 {
-    if (total > kWholeFileLimit)
+    // The bound is on the text matched: a UTF-16 file's, in UTF-8, is
+    // counted as it is read.
+    if (total > kWholeFileLimit && !fileEncoding.utf16)
         throw FileError(Failure::WholeFileTooLarge, "", 0);
     const std::string content = readWhole(fd, fileEncoding, progress, total);
     const std::size_t bom = std::min(fileEncoding.bomLength, content.size());
     const std::string_view body = std::string_view(content).substr(bom);
     checkBlock(body, fileEncoding);
 
-    const auto& matches = replacer.run(body);
+    const auto& matches = replacer.run(body, true);
     // The user may have asked to stop while the file was matched.
     std::uint64_t none = 0;
     reportRead(progress, none, 0, total);

@@ -130,6 +130,13 @@ const std::vector<Case>& cases()
         {"RegexMultiline", kUtf8, {"replace", "-EU", "f.txt", R"(a\Rb)", "X"}, "f.txt", "a\r\nb\r\nc\r\n", 0, "1 处被替换.\n", "", "X\r\nc\r\n"},
         {"RegexMultilineDryRun", kUtf8, {"replace", "-EUn", "f.txt", R"(a\Rb)", "X"}, "f.txt", "a\r\nb\r\nc\r\n", 0,
          "--- f.txt\n+++ f.txt\n@@ -1,3 +1,2 @@\n-a\r\n-b\r\n+X\r\n c\r\n", "1 处被替换.\n", "a\r\nb\r\nc\r\n"},
+        // With -U a CR LF is one line end for $ when every line end is one: "\s+$"
+        // keeps the CRs (and takes the last line end, which \s matches too);
+        // "\h+$" trims blanks and keeps every line end, of any kind.
+        {"RegexMultilineCrLfIsOneLineEnd", kUtf8, {"replace", "-EU", "f.txt", R"(\s+$)", ""}, "f.txt", "a \r\nb \r\n", 0,
+         "2 处被替换.\n", "", "a\r\nb"},
+        {"RegexMultilineTrimKeepsMixedLineEnds", kUtf8, {"replace", "-EU", "f.txt", R"(\h+$)", ""}, "f.txt", "a \nb\t\r\nc \r", 0,
+         "3 处被替换.\n", "", "a\nb\r\nc\r"},
         {"RegexBadPatternShowsThePlace", kUtf8, {"replace", "-E", "f.txt", "中(b", "x"}, "f.txt", "abc\r\n", 2, "",
          "FIND is not a regular expression that can be used: missing closing parenthesis (at character 4)\n    中(b\n        ^\nnothing was changed\n", "abc\r\n"},
         {"RegexMissingGroupRefused", kUtf8, {"replace", "-E", "f.txt", "(a)", "x$2"}, "f.txt", "abc\r\n", 2, "",
@@ -282,6 +289,15 @@ TEST_F(CliTest, MultilineRefusesAFileOverItsBound)
     EXPECT_EQ(fs::file_size(work_ / "big.txt"), (std::uintmax_t{256} << 20) + 1);
     EXPECT_EQ(fs::last_write_time(work_ / "big.txt"), before);
     EXPECT_EQ(workListing(), std::set<std::string>{"big.txt"});
+
+    // The bound is on the text matched: a UTF-16 file of 300 MB holds 150
+    // MiB of text in UTF-8 (NUL units, sparse on disk), and is searched.
+    fs::remove(work_ / "big.txt");
+    writeFile(work_ / "u16.txt", std::string("\xFF\xFE" "b\0", 4));
+    fs::resize_file(work_ / "u16.txt", 300'000'000);
+    const RunResult u = run(kUtf8, {"replace", "-EU", "u16.txt", "zzz", "x"});
+    EXPECT_EQ(u.status, 1) << u.err;
+    EXPECT_EQ(u.out, "没有找到字符串\n");
 }
 
 // Another Tarn holds the file: tarn-cli says on stderr that it waits, and

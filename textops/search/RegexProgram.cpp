@@ -27,39 +27,61 @@ struct ContextFree {
 
 } // namespace
 
-RegexProgram::RegexProgram(std::string_view pattern, std::string_view replacement, bool matchCase)
-    : pattern_(pattern), matchCase_(matchCase)
+RegexProgram::Compiled RegexProgram::compile(std::string_view pattern, std::uint32_t options, std::uint32_t newline)
 {
     std::unique_ptr<pcre2_compile_context, ContextFree> context(pcre2_compile_context_create(nullptr));
     if (!context)
         throw std::bad_alloc();
-    // A line end is LF, CR LF or CR, as the tool cuts lines.
-    pcre2_set_newline(context.get(), PCRE2_NEWLINE_ANYCRLF);
-    std::uint32_t options = PCRE2_UTF | PCRE2_UCP | PCRE2_MATCH_INVALID_UTF | PCRE2_MULTILINE | PCRE2_NEVER_BACKSLASH_C;
-    if (!matchCase)
-        options |= PCRE2_CASELESS;
+    pcre2_set_newline(context.get(), newline);
+    Compiled c;
     int error = 0;
     PCRE2_SIZE offset = 0;
-    code_ = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), options, &error, &offset,
-                          context.get());
-    if (code_ == nullptr) {
+    c.code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), options, &error, &offset,
+                           context.get());
+    if (c.code == nullptr) {
         if (error == PCRE2_ERROR_NOMEMORY)
             throw std::bad_alloc();
         throw RegexError(RegexError::Text::Pattern, errorText(error), offset);
     }
     // Without the JIT (a pattern too large for it) the interpreter matches, within the same limits.
-    jit_ = pcre2_jit_compile(code_, PCRE2_JIT_COMPLETE) == 0;
-    if (jit_) {
-        anchored_ = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), options | PCRE2_ANCHORED,
-                                  &error, &offset, context.get());
-        if (anchored_ != nullptr && pcre2_jit_compile(anchored_, PCRE2_JIT_COMPLETE) != 0) {
-            pcre2_code_free(anchored_);
-            anchored_ = nullptr;
+    c.jit = pcre2_jit_compile(c.code, PCRE2_JIT_COMPLETE) == 0;
+    if (c.jit) {
+        c.anchored = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
+                                   options | PCRE2_ANCHORED, &error, &offset, context.get());
+        if (c.anchored != nullptr && pcre2_jit_compile(c.anchored, PCRE2_JIT_COMPLETE) != 0) {
+            pcre2_code_free(c.anchored);
+            c.anchored = nullptr;
         }
     }
-    pcre2_pattern_info(code_, PCRE2_INFO_CAPTURECOUNT, &groups_);
+    return c;
+}
 
-    const pcre2_code* code = code_;
+void RegexProgram::release(Compiled& c)
+{
+    pcre2_code_free(c.anchored);
+    pcre2_code_free(c.code);
+    c = Compiled{};
+}
+
+RegexProgram::RegexProgram(std::string_view pattern, std::string_view replacement, bool matchCase, bool crlfForm)
+    : pattern_(pattern), matchCase_(matchCase)
+{
+    std::uint32_t options = PCRE2_UTF | PCRE2_UCP | PCRE2_MATCH_INVALID_UTF | PCRE2_MULTILINE | PCRE2_NEVER_BACKSLASH_C;
+    if (!matchCase)
+        options |= PCRE2_CASELESS;
+    // A line end is LF, CR LF or CR, as the tool cuts lines.
+    any_ = compile(pattern, options, PCRE2_NEWLINE_ANYCRLF);
+    if (crlfForm) {
+        try {
+            crlf_ = compile(pattern, options, PCRE2_NEWLINE_CRLF);
+        } catch (...) {
+            release(any_);
+            throw;
+        }
+    }
+    pcre2_pattern_info(any_.code, PCRE2_INFO_CAPTURECOUNT, &groups_);
+
+    const pcre2_code* code = any_.code;
     try {
         replacement_ = ReplacementTemplate::parse(replacement, groups_, [code](const std::string& name) {
             std::vector<std::uint32_t> groups;
@@ -76,16 +98,16 @@ RegexProgram::RegexProgram(std::string_view pattern, std::string_view replacemen
             return groups;
         });
     } catch (...) {
-        pcre2_code_free(anchored_);
-        pcre2_code_free(code_);
+        release(crlf_);
+        release(any_);
         throw;
     }
 }
 
 RegexProgram::~RegexProgram()
 {
-    pcre2_code_free(anchored_);
-    pcre2_code_free(code_);
+    release(crlf_);
+    release(any_);
 }
 
 } // namespace textops

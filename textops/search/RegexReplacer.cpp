@@ -100,12 +100,14 @@ int RegexReplacer::search(std::string_view subject, std::size_t offset, std::uin
     // empty match (anchored, not empty at its start) takes the pattern
     // compiled anchored, else the interpreter.
     int rc = 0;
-    if (program_.jitCompiled() && options == 0)
-        rc = pcre2_jit_match(program_.code(), s, subject.size(), offset, 0, matchData_, context_);
-    else if (program_.anchoredCode() != nullptr && options == (PCRE2_NOTEMPTY_ATSTART | PCRE2_ANCHORED))
-        rc = pcre2_jit_match(program_.anchoredCode(), s, subject.size(), offset, PCRE2_NOTEMPTY_ATSTART, matchData_, context_);
+    const RegexProgram::LineEndForm form = form_;
+    if (program_.jitCompiled(form) && options == 0)
+        rc = pcre2_jit_match(program_.code(form), s, subject.size(), offset, 0, matchData_, context_);
+    else if (program_.anchoredCode(form) != nullptr && options == (PCRE2_NOTEMPTY_ATSTART | PCRE2_ANCHORED))
+        rc = pcre2_jit_match(program_.anchoredCode(form), s, subject.size(), offset, PCRE2_NOTEMPTY_ATSTART, matchData_,
+                             context_);
     else
-        rc = pcre2_match(program_.code(), s, subject.size(), offset, options, matchData_, context_);
+        rc = pcre2_match(program_.code(form), s, subject.size(), offset, options, matchData_, context_);
     checkTime();
     if (rc >= 0 || rc == PCRE2_ERROR_NOMATCH)
         return rc;
@@ -122,11 +124,32 @@ int RegexReplacer::search(std::string_view subject, std::size_t offset, std::uin
     }
 }
 
-const std::vector<RegexReplacer::Match>& RegexReplacer::run(std::string_view raw)
+namespace {
+
+// Whether every line end of `text` is a CR LF (and it has one).
+bool onlyCrLfLineEnds(std::string_view text)
+{
+    bool any = false;
+    for (std::size_t at = 0; (at = text.find_first_of("\r\n", at)) != std::string_view::npos; ++at) {
+        if (text[at] == '\n' || at + 1 == text.size() || text[at + 1] != '\n')
+            return false; // an LF alone, or a CR alone
+        any = true;
+        ++at; // past the LF
+    }
+    return any;
+}
+
+} // namespace
+
+const std::vector<RegexReplacer::Match>& RegexReplacer::run(std::string_view raw, bool wholeText)
 {
     matches_.clear();
     replacements_.clear();
     const std::string_view subject = subject_.set(raw);
+    // A text whose every line end is a CR LF is matched with CR LF as its one
+    // line end, so that $ never matches between the CR and the LF; a text
+    // with other line ends too takes any of them, as lines are cut.
+    form_ = wholeText && onlyCrLfLineEnds(subject) ? RegexProgram::LineEndForm::CrLf : RegexProgram::LineEndForm::Any;
     const std::size_t length = subject.size();
     std::size_t offset = 0;
     std::uint32_t options = 0;

@@ -66,7 +66,9 @@ public:
     // line end, or a whole file), in order; valid until the next run(). Throws
     // FileError: Failure::RegexLimit when a limit or the time bound is
     // reached, Failure::TextNotRepresentable as above.
-    const std::vector<Match>& run(std::string_view raw);
+    // `wholeText`: `raw` is a whole file's text, lines and their ends, whose
+    // line ends decide how ^, $ and '.' meet them (textops/search/RegexProgram.h).
+    const std::vector<Match>& run(std::string_view raw, bool wholeText = false);
 
     std::string_view replacementOf(const Match& m) const
     {
@@ -82,6 +84,7 @@ private:
     void appendEncoded(const std::string& utf8);
 
     const RegexProgram& program_;
+    RegexProgram::LineEndForm form_ = RegexProgram::LineEndForm::Any; // of the text being matched
     const Encoding& enc_;
     Utf8Subject subject_;
     pcre2_real_match_data_8* matchData_ = nullptr;

@@ -24,12 +24,13 @@ RegexSearch::RegexSearch(std::string_view pattern, std::string_view replacement,
     : pattern_(pattern), settings_(settings)
 {
     if (form == TextForm::Utf8 || (isAscii(pattern) && isAscii(replacement))) {
-        shared_ = std::make_shared<RegexProgram>(pattern, replacement, settings.matchCase);
+        shared_ = std::make_shared<RegexProgram>(pattern, replacement, settings.matchCase, settings.multiline);
         return;
     }
     if (form == TextForm::ToolEncoding) {
         const CodePage& tool = CodePage::gb18030();
-        shared_ = std::make_shared<RegexProgram>(tool.toUtf8(pattern), tool.toUtf8(replacement), settings.matchCase);
+        shared_ = std::make_shared<RegexProgram>(tool.toUtf8(pattern), tool.toUtf8(replacement), settings.matchCase,
+                                                 settings.multiline);
         return;
     }
     // Bytes as they stand: what they are in each encoding a file can be in.
@@ -43,7 +44,7 @@ RegexSearch::RegexSearch(std::string_view pattern, std::string_view replacement,
         } catch (const TextConversionError&) {
             continue;
         }
-        byEncoding_.emplace_back(enc, std::make_shared<RegexProgram>(p, r, settings.matchCase));
+        byEncoding_.emplace_back(enc, std::make_shared<RegexProgram>(p, r, settings.matchCase, settings.multiline));
     }
     if (byEncoding_.empty())
         throw RegexError(RegexError::Text::Pattern, "the texts are neither UTF-8 nor GB18030 text", 0);
