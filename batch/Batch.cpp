@@ -307,6 +307,10 @@ private:
             // no longer there, which is no unreadable file.
             if (*reason == SkipReason::Unreadable && error == ENOENT && job.stamp.known())
                 return told(job, textops::Outcome::failedWith(textops::Failure::Stale, "open", error));
+            // A path the user named is always taken: one that cannot be read
+            // is a failure of the run, not a file passed over.
+            if (*reason == SkipReason::Unreadable && job.named)
+                return failed(job.path, error, {});
             return skipped(job.path, *reason, error);
         }
 

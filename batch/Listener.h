@@ -37,8 +37,8 @@ public:
     // errno of an unreadable one, else 0).
     virtual void fileSkipped(const std::string& path, SkipReason reason, int error) = 0;
 
-    // The path could not be handled at all: a path named that is not there,
-    // a named folder that cannot be read (`error`: errno), or a file whose
+    // The path could not be handled at all: a path named that is not there
+    // or cannot be read, a folder that cannot be read (`error`: errno), or a file whose
     // handling threw (`error` 0, `what`: the exception's text, out of memory
     // say). It counts as failed; the other files go on.
     virtual void fileFailed(const std::string& path, int error, const std::string& what) = 0;

@@ -14,6 +14,7 @@ enum class Failure {
     OutOfMemory,
     NeverEnds,        // the replacing in one line would never end
     WorkFile,         // the work file cannot be created, written or flushed
+    TempFolder,       // a dry run's temporary file cannot be made or written in $TMPDIR (else /tmp)
     Read,             // reading the file failed
     Commit,           // the new content cannot be put in the file's place
     NotWritable,      // the file may not be written

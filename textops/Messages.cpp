@@ -30,6 +30,8 @@ std::string failureText(Failure failure, const Outcome& outcome)
         return kNeverEnds;
     case Failure::WorkFile:
         return kWorkFileFailed;
+    case Failure::TempFolder:
+        return kTempFolderFailed;
     case Failure::Read:
         return kReadFailed;
     case Failure::Commit:

@@ -17,17 +17,16 @@ std::string hintFor(Failure failure)
 
 // Whether the closing text follows a failure. The dialog has always shown it
 // after "Unable to open the file." and for a file that cannot be opened for
-// appending; a failure that it tells in a box of its own needs no second box
-// that would contradict it, and a stop the user asked for needs none at all.
-// A replacement refused because it would never end was found, not missing:
-// "没有找到字符串" after it would say the opposite, anywhere.
-bool closingAfterFailure(const Outcome& outcome, FrontEnd frontEnd, bool atOnce)
+// appending, and tarn-cli for one file does the same; a failure told on its
+// own needs no closing text that would contradict it ("没有找到字符串" after
+// a file whose text was found, or never searched), and a stop the user asked
+// for needs none at all. Many files are told by their failure alone.
+bool closingAfterFailure(const Outcome& outcome, FrontEnd frontEnd)
 {
     switch (frontEnd) {
     case FrontEnd::Dialog:
-        return outcome.failure == Failure::CannotOpen || outcome.failure == Failure::AppendOpen;
     case FrontEnd::OneFile:
-        return !atOnce && outcome.failure != Failure::NeverEnds;
+        return outcome.failure == Failure::CannotOpen || outcome.failure == Failure::AppendOpen;
     case FrontEnd::ManyFiles:
         break;
     }
@@ -52,7 +51,7 @@ Report report(Operation operation, const Outcome& outcome, FrontEnd frontEnd)
         r.failure = messages::failureText(outcome.failure, outcome);
     if (frontEnd == FrontEnd::OneFile)
         r.hint = hintFor(outcome.failure);
-    r.closingShown = closingAfterFailure(outcome, frontEnd, r.atOnce);
+    r.closingShown = closingAfterFailure(outcome, frontEnd);
     return r;
 }
 

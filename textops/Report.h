@@ -12,11 +12,9 @@ enum class Operation { Replace, Append };
 
 // Who tells it. They differ where they always have: the dialog tells a file
 // that cannot be opened for appending by its closing text alone and shows the
-// closing text after a failure only when the file could not be opened;
-// tarn-cli for one file prints the closing text after every failure but the
-// two that end an operation at once and a replacement that would never end,
-// with a hint where a command-line option helps; for many files it prints
-// none after a failure.
+// closing text after a failure only when the file could not be opened, and
+// so does tarn-cli for one file (with a hint where a command-line option
+// helps); for many files it prints none after a failure.
 enum class FrontEnd { Dialog, OneFile, ManyFiles };
 
 // What a front end shows of one outcome, in this order. The texts are

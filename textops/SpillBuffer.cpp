@@ -75,9 +75,9 @@ void SpillBuffer::spill()
     if (!file_.valid()) {
         file_.reset(unnamedFile(temporaryFolder()));
         if (!file_.valid())
-            fail(Failure::WorkFile, "open", errno);
+            fail(Failure::TempFolder, "open", errno);
     }
-    writeAll(file_.get(), memory_.data(), memory_.size(), Failure::WorkFile);
+    writeAll(file_.get(), memory_.data(), memory_.size(), Failure::TempFolder);
     spilled_ += memory_.size();
     memory_.clear();
 }
@@ -110,7 +110,7 @@ void SpillBuffer::read(const std::function<void(std::string_view)>& piece) const
             if (got < 0 && errno == EINTR)
                 continue;
             if (got <= 0)
-                fail(Failure::WorkFile, "pread", got < 0 ? errno : EIO);
+                fail(Failure::TempFolder, "pread", got < 0 ? errno : EIO);
             at += static_cast<std::uint64_t>(got);
             piece(std::string_view(buf.data(), static_cast<std::size_t>(got)));
         }

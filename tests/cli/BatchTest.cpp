@@ -317,7 +317,7 @@ TEST_F(BatchTest, OutOfFileDescriptorsIsToldAsSuch)
         const RunResult r = runCli(work_, root_, kUtf8, {"replace", "one.txt", "hello", "bye"}, nullptr, fewDescriptors(limit));
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.err, message + "\n");
-        EXPECT_EQ(r.out, "没有找到字符串\n");
+        EXPECT_EQ(r.out, ""); // the failure alone
         EXPECT_EQ(readFile(work_ / "one.txt"), "hello\r\n");
     }
 }
@@ -361,17 +361,20 @@ TEST_F(BatchTest, NothingFoundMakesNothing)
          "0 files changed, 0 replacements; 2 without a match\n", false},
         {"a whole tree", {"replace", "-r", "zzz", "y", "tree"}, 1,
          "0 files changed, 0 replacements; 9 without a match; " + std::string(kDefaultSkips) + "\n", false},
-        {"one file with a match, read-only folder", {"replace", "tree/ro/f.txt", "hello", "y"}, 2, notFound, true},
-        {"one file with a match, read-only file", {"replace", "tree/w/ro.txt", "hello", "y"}, 2, notFound, true},
+        // Found, and failed: the failure alone is told.
+        {"one file with a match, read-only folder", {"replace", "tree/ro/f.txt", "hello", "y"}, 2, "", true},
+        {"one file with a match, read-only file", {"replace", "tree/w/ro.txt", "hello", "y"}, 2, "", true},
         {"many files with a match", {"replace", "-r", "hello", "y", "tree/ro", "tree/w"}, 2,
          "0 files changed, 0 replacements; 2 failed: tree/ro/f.txt, tree/w/ro.txt\n", true},
     };
+    // The user must be able to run the program, wherever the build lies.
+    const std::string program = reachableCliCopy(root_).string();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto before = snapshot();
         struct stat cwdBefore {};
         ASSERT_EQ(::stat(work_.c_str(), &cwdBefore), 0);
-        const RunResult r = runCli(work_, root_, kUtf8, c.args, nullptr, asUser);
+        const RunResult r = runCli(work_, root_, kUtf8, c.args, nullptr, asUser, program.c_str());
         EXPECT_EQ(r.status, c.status) << r.err;
         EXPECT_EQ(r.out, c.out);
         EXPECT_EQ(!r.err.empty(), c.failureTold) << r.err;
@@ -384,6 +387,15 @@ TEST_F(BatchTest, NothingFoundMakesNothing)
         EXPECT_EQ(cwdAfter.st_mtim.tv_sec, cwdBefore.st_mtim.tv_sec);
     }
     ::chmod((tree_ / "ro").c_str(), 0755); // so that the tree can be removed
+
+    // A file named that cannot be read is no file passed over: the run fails, with why.
+    writeFile(tree_ / "w/noread.txt", "hello\r\n");
+    ASSERT_EQ(::chmod((tree_ / "w/noread.txt").c_str(), root ? 0600 : 0200), 0);
+    const RunResult r = runCli(work_, root_, kUtf8, {"replace", "-r", "hello", "y", "tree/w/noread.txt"}, nullptr,
+                               asUser, program.c_str());
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "0 files changed, 0 replacements; 1 failed: tree/w/noread.txt\n");
+    EXPECT_EQ(r.err, "tarn-cli: tree/w/noread.txt: Permission denied\n");
 }
 
 // With no path the current folder is walked, its entries named as they are.

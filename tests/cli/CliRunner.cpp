@@ -63,11 +63,11 @@ std::string utf8FromGbk(const std::string& gbk)
 }
 
 pid_t startCli(const fs::path& cwd, const fs::path& outDir, const char* locale, const std::vector<std::string>& args,
-               const char* stdoutPath, const std::function<void()>& inChild)
+               const char* stdoutPath, const std::function<void()>& inChild, const char* program)
 {
     const fs::path outFile = outDir / "stdout";
     const fs::path errFile = outDir / "stderr";
-    std::vector<std::string> argStore{TARN_CLI_PATH};
+    std::vector<std::string> argStore{program != nullptr ? program : TARN_CLI_PATH};
     argStore.insert(argStore.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& a : argStore)
@@ -122,8 +122,18 @@ RunResult finishCli(pid_t pid, const fs::path& outDir, bool readStdout)
 }
 
 RunResult runCli(const fs::path& cwd, const fs::path& outDir, const char* locale, const std::vector<std::string>& args,
-                 const char* stdoutPath, const std::function<void()>& inChild)
+                 const char* stdoutPath, const std::function<void()>& inChild, const char* program)
 {
-    return finishCli(startCli(cwd, outDir, locale, args, stdoutPath, inChild), outDir, stdoutPath == nullptr);
+    return finishCli(startCli(cwd, outDir, locale, args, stdoutPath, inChild, program), outDir,
+                     stdoutPath == nullptr);
+}
+
+fs::path reachableCliCopy(const fs::path& folder)
+{
+    const fs::path copy = folder / "tarn-cli";
+    fs::copy_file(TARN_CLI_PATH, copy, fs::copy_options::overwrite_existing);
+    fs::permissions(copy, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+    return copy;
 }
 

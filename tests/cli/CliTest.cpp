@@ -115,7 +115,7 @@ const std::vector<Case>& cases()
         {"ReplaceInUtf8FileKeepsItsLineEnds", kUtf8, {"replace", "f.txt", "啊", "中"}, "f.txt", "x啊y\r\nz\n", 0, "1 处被替换.\n", "", "x中y\r\nz\n"},
         {"FindOutsideGbkInGb18030Form", kUtf8, {"replace", "f.txt", "o😀", "0"}, "f.txt", "one\r\n", 1, "没有找到字符串\n", "", "one\r\n"},
         {"ReplaceOutsideGbkInGb18030Form", kUtf8, {"replace", "f.txt", "o", "😀"}, "f.txt", "one \xD6\xD0\r\n", 0, "1 处被替换.\n", "", "\x94\x39\xFC\x36ne \xD6\xD0\r\n"},
-        {"ReplaceOutsideGbkRefusedInGbk", kUtf8, {"replace", "--encoding=gbk", "f.txt", "o", "😀"}, "f.txt", "one\r\n", 2, "没有找到字符串\n", "输入的文字中有 GBK 不能表示的字符 U+1F600", "one\r\n"},
+        {"ReplaceOutsideGbkRefusedInGbk", kUtf8, {"replace", "--encoding=gbk", "f.txt", "o", "😀"}, "f.txt", "one\r\n", 2, "", "输入的文字中有 GBK 不能表示的字符 U+1F600", "one\r\n"},
         {"UnknownEncoding", kUtf8, {"replace", "--encoding=latin1", "f.txt", "o", "0"}, "f.txt", "one\r\n", 2, "", "unknown encoding 'latin1'", "one\r\n"},
         {"FindNotUtf8", kUtf8, {"replace", "f.txt", "o\xFF", "0"}, "f.txt", "o\xFF\r\n", 2, "", "FIND is not valid UTF-8 text", "o\xFF\r\n"},
         // errors that end the operation at once
@@ -142,7 +142,7 @@ const std::vector<Case>& cases()
         {"RegexMissingGroupRefused", kUtf8, {"replace", "-E", "f.txt", "(a)", "x$2"}, "f.txt", "abc\r\n", 2, "",
          "REPLACE cannot be used with this pattern: $2 refers to group 2, but the pattern has 1 group (at character 2)\n    x$2\n     ^\n", "abc\r\n"},
         {"RegexLimitNamesTheFile", kUtf8, {"replace", "-E", "f.txt", "(a+)+$", "x"}, "f.txt", std::string(3000, 'a') + "b\r\n", 2,
-         "没有找到字符串\n", "tarn-cli: f.txt: " + utf8FromGbk(textops::messages::kRegexLimit) + "\n", std::string(3000, 'a') + "b\r\n"},
+         "", "tarn-cli: f.txt: " + utf8FromGbk(textops::messages::kRegexLimit) + "\n", std::string(3000, 'a') + "b\r\n"},
         {"MultilineWithoutRegex", kC, {"replace", "-U", "f.txt", "a", "b"}, "f.txt", "abc\r\n", 2, "", "-U (--multiline) is for regular expressions: add -E", "abc\r\n"},
         {"AppendHasNoRegex", kC, {"append", "-E", "f.txt", "a"}, "f.txt", "abc\r\n", 2, "", "unknown option '--regex' for append", "abc\r\n"},
         // append
@@ -168,7 +168,7 @@ const std::vector<Case>& cases()
         // options anywhere before "--"; after it, operands even when they look like options
         {"ReplaceOptionAfterOperands", kUtf8, {"replace", "f.txt", "hello", "Bye", "--match-case"}, "f.txt", "Hello HELLO\r\n", 1, "没有找到字符串\n", "", "Hello HELLO\r\n"},
         {"ReplaceOptionBetweenOperands", kUtf8, {"replace", "f.txt", "--match-case", "hello", "Bye"}, "f.txt", "Hello HELLO\r\n", 1, "没有找到字符串\n", "", "Hello HELLO\r\n"},
-        {"ReplaceOptionWithValueAfterOperands", kUtf8, {"replace", "f.txt", "o", "😀", "--encoding", "gbk"}, "f.txt", "one\r\n", 2, "没有找到字符串\n", "输入的文字中有 GBK 不能表示的字符 U+1F600", "one\r\n"},
+        {"ReplaceOptionWithValueAfterOperands", kUtf8, {"replace", "f.txt", "o", "😀", "--encoding", "gbk"}, "f.txt", "one\r\n", 2, "", "输入的文字中有 GBK 不能表示的字符 U+1F600", "one\r\n"},
         {"AppendOptionsAfterOperands", kUtf8, {"append", "f.txt", "ABC", "--if-absent"}, "f.txt", "x\r\nabc\r\n", 1, "没有追加.\n", "", "x\r\nabc\r\n"},
         {"ReplaceOptionAfterDoubleDashIsAText", kUtf8, {"replace", "f.txt", "hello", "--", "--match-case"}, "f.txt", "Hello\r\n", 0, "1 处被替换.\n", "", "--match-case\r\n"},
         {"ReplaceOptionAfterDoubleDashIsAFile", kUtf8, {"replace", "--", "--dry-run", "a", "b"}, "--dry-run", "a\r\n", 0, "1 处被替换.\n", "", "b\r\n"},

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <random>
 #include <set>
@@ -23,6 +24,7 @@
 #include "textops/FileAppend.h"
 #include "textops/FileReplace.h"
 #include "textops/Messages.h"
+#include "textops/Report.h"
 #include "textops/SpillBuffer.h"
 #include "textops/durable/TargetFile.h"
 
@@ -308,6 +310,27 @@ TEST(Preview, SharesItsLock)
 
 // Beyond its bound the buffer goes to a temporary file without a name; the
 // bytes come back in order, also after a move; clear() empties it.
+// A dry run whose temporary copy cannot be made says where it was to go
+// ($TMPDIR), and tarn-cli tells that failure alone.
+TEST(Preview, TemporaryFolderThatRefusesIsNamed)
+{
+    TempFolder folder;
+    writeBytes("u16.txt", std::string("\xFF\xFEz\0\n\0", 6));
+    const char* previous = std::getenv("TMPDIR");
+    const std::string kept = previous != nullptr ? previous : "";
+    ::setenv("TMPDIR", "/nonexistent-tarn-folder", 1);
+    Recorder recorder;
+    const Outcome o = textops::replaceInFile("u16.txt", "z", "y", true, previewing(recorder, EncodingChoice::Auto));
+    if (previous != nullptr)
+        ::setenv("TMPDIR", kept.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
+    EXPECT_EQ(o.failure, textops::Failure::TempFolder);
+    EXPECT_NE(textops::messages::failureText(o.failure, o).find("$TMPDIR"), std::string::npos);
+    const textops::Report r = textops::report(textops::Operation::Replace, o, textops::FrontEnd::OneFile);
+    EXPECT_FALSE(r.closingShown);
+}
+
 TEST(Preview, SpillBufferKeepsItsBytesBeyondMemory)
 {
     textops::SpillBuffer buffer(16);

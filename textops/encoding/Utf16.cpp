@@ -228,10 +228,10 @@ int decodedCopy(int fd, Utf16Order order, std::uint64_t& size)
         std::string name = folder + "/tarn-XXXXXX";
         copy = UniqueFd(::mkostemp(name.data(), O_CLOEXEC));
         if (copy.valid() && ::unlink(name.c_str()) != 0)
-            throw FileError(Failure::WorkFile, "unlink", errno);
+            throw FileError(Failure::TempFolder, "unlink", errno);
     }
     if (!copy.valid())
-        throw FileError(Failure::WorkFile, "open", errno);
+        throw FileError(Failure::TempFolder, "open", errno);
     Utf16Reader reader(fd, order, Utf16Reader::From::Start);
     std::vector<char> buf(std::size_t{1} << 16);
     size = 0;
@@ -239,11 +239,11 @@ int decodedCopy(int fd, Utf16Order order, std::uint64_t& size)
         const std::size_t n = reader.read(buf.data(), buf.size());
         if (n == 0)
             break;
-        writeAll(copy.get(), buf.data(), n, Failure::WorkFile);
+        writeAll(copy.get(), buf.data(), n, Failure::TempFolder);
         size += n;
     }
     if (::lseek(copy.get(), 0, SEEK_SET) != 0)
-        throw FileError(Failure::WorkFile, "lseek", errno);
+        throw FileError(Failure::TempFolder, "lseek", errno);
     return copy.release();
 }
 
