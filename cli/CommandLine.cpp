@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdlib>
 
+#include "batch/GlobCheck.h"
 #include "batch/QuotedName.h"
 #include "cli/UsageError.h"
 
@@ -102,6 +103,16 @@ const char kUsage[] =
     "Exit status: 0 replaced or appended (in every file, for many: something was\n"
     "and nothing failed), 1 nothing found or not appended, 2 a failure (that file\n"
     "is then unchanged; for many files: any file failed).\n";
+
+// A file-name pattern that fnmatch(3) would take without a word and match
+// nothing with is refused before any file is looked at.
+const std::string& checkedGlob(const char* option, const std::string& glob)
+{
+    const std::string problem = batch::globProblem(glob);
+    if (!problem.empty())
+        throw UsageError(std::string(option) + " '" + batch::quotedName(glob) + "' is not a file-name pattern: " + problem);
+    return glob;
+}
 
 textops::EncodingChoice parseEncoding(const std::string& name)
 {
@@ -309,10 +320,10 @@ CommandLine CommandLine::parse(const std::vector<std::string>& args)
             } else if (auto v = value("--color")) {
                 cl.color = parseColor(*v);
             } else if (auto v = value("--include")) {
-                cl.selection.includes.push_back(*v);
+                cl.selection.includes.push_back(checkedGlob("--include", *v));
                 manyFile();
             } else if (auto v = value("--exclude")) {
-                cl.selection.excludes.push_back(*v);
+                cl.selection.excludes.push_back(checkedGlob("--exclude", *v));
                 manyFile();
             } else if (auto v = value("--jobs")) {
                 cl.jobs = parseJobs(*v);

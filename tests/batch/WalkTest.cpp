@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include "batch/Batch.h"
+#include "batch/GlobCheck.h"
 #include "tests/textops/FileBytes.h"
 #include "tests/textops/TempFolder.h"
 #include "textops/durable/FileSystem.h"
@@ -331,3 +332,26 @@ TEST(WalkTest, IgnoreRulesOfARepositoryOwnedByAnotherUser)
 }
 
 } // namespace
+
+// File-name patterns that fnmatch(3) would take and match nothing with are
+// told apart from the ones it reads as meant.
+TEST(GlobCheck, TellsWhatIsWrong)
+{
+    const struct {
+        const char* glob;
+        const char* problem;
+    } cases[] = {
+        {"*.py", ""},
+        {"[abc]*.txt", ""},
+        {"[]a]", ""},
+        {"[!]]x", ""},
+        {"[[:alpha:]]*", ""},
+        {"\\[x", ""},
+        {"[*.py", "'[' at character 1 has no closing ']'"},
+        {"a[.py", "'[' at character 2 has no closing ']'"},
+        {"[[:alpha]", "'[:' at character 2 has no closing ':]'"},
+        {"x\\", "it ends with a lone '\\'"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(batch::globProblem(c.glob), c.problem) << c.glob;
+}

@@ -201,6 +201,10 @@ const std::vector<Case>& cases()
          "tarn-cli: --include=*.txt is for the many-file form (-r)\n"},
         {"Usage: -r without its texts", {"replace", "-r", "a"}, 2, "", {},
          "tarn-cli: replace -r takes 2 texts and then paths, 1 operand given\n"},
+        {"Usage: a file-name pattern with an open bracket", {"replace", "-r", "--include=[*.py", "a", "b"}, 2, "", {},
+         "tarn-cli: --include '[*.py' is not a file-name pattern: '[' at character 1 has no closing ']'\n"},
+        {"Usage: a file-name pattern left out that ends in a backslash", {"replace", "-r", "--exclude", "x\\", "a", "b"}, 2, "", {},
+         "tarn-cli: --exclude '\"x\\\\\"' is not a file-name pattern: it ends with a lone '\\'\n"},
         {"Usage: a backup suffix that names a folder", {"replace", "-r", "--backup=/x", "a", "b"}, 2, "", {},
          "tarn-cli: --backup takes a suffix without '/', not '/x'\n"},
     };
