@@ -22,31 +22,46 @@ int columns(char32_t c)
 std::string patternErrorText(const textops::RegexError& error, std::string_view shown, std::string_view utf8)
 {
     const bool pattern = error.text() == textops::RegexError::Text::Pattern;
-    // The place of the error as a character number, and as a column.
+    // The place of the error as a character number, and the text shown with a
+    // caret under that place: a tab stays a tab in both lines, so that the
+    // terminal puts them at the same column; another control character (a
+    // line end, an escape) is shown as \xNN, never raw.
     std::size_t characters = 0;
-    std::size_t width = 0;
+    std::string caret;
+    auto under = [&](char32_t c, std::size_t len) {
+        if (c == '\t')
+            caret += '\t';
+        else if (c < 0x20 || c == 0x7F)
+            caret.append(4, ' ');
+        else
+            caret.append(len == 0 ? 1 : static_cast<std::size_t>(columns(c)), ' ');
+    };
     std::string_view prefix = utf8.substr(0, std::min(error.offset(), utf8.size()));
     while (!prefix.empty()) {
         std::size_t len = textops::wellFormedUtf8Length(prefix);
         char32_t c = static_cast<unsigned char>(prefix.front());
-        if (len == 0)
-            len = 1;
-        else
+        if (len > 0)
             c = textops::decodeUtf8(prefix, len);
         ++characters;
-        width += static_cast<std::size_t>(columns(c));
-        prefix.remove_prefix(len);
+        under(c, len);
+        prefix.remove_prefix(len == 0 ? 1 : len);
+    }
+    std::string echo;
+    for (unsigned char c : shown) {
+        if ((c < 0x20 && c != '\t') || c == 0x7F) {
+            static const char hex[] = "0123456789ABCDEF";
+            echo += "\\x";
+            echo += hex[c >> 4];
+            echo += hex[c & 15];
+        } else {
+            echo += static_cast<char>(c);
+        }
     }
     std::string text = std::string(pattern ? "FIND is not a regular expression that can be used"
                                            : "REPLACE cannot be used with this pattern") +
                        ": " + error.what() + " (at character " + std::to_string(characters + 1) + ")\n";
-    // The text itself, and a caret under the place, unless a line end in it would put it elsewhere.
-    if (shown.find_first_of("\r\n") == std::string_view::npos) {
-        text += "    " + std::string(shown) + "\n";
-        text += "    " + std::string(width, ' ') + "^";
-    } else {
-        text.pop_back();
-    }
+    text += "    " + echo + "\n";
+    text += "    " + caret + "^";
     return text + "\nnothing was changed";
 }
 

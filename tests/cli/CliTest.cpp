@@ -139,6 +139,11 @@ const std::vector<Case>& cases()
          "3 处被替换.\n", "", "a\nb\r\nc\r"},
         {"RegexBadPatternShowsThePlace", kUtf8, {"replace", "-E", "f.txt", "中(b", "x"}, "f.txt", "abc\r\n", 2, "",
          "FIND is not a regular expression that can be used: missing closing parenthesis (at character 4)\n    中(b\n        ^\nnothing was changed\n", "abc\r\n"},
+        // A tab is shown as it is, with a tab under it; a line end as \x0A.
+        {"RegexCaretAfterATab", kUtf8, {"replace", "-E", "f.txt", "x", "\t$9"}, "f.txt", "abc\r\n", 2, "",
+         "(at character 2)\n    \t$9\n    \t^\n", "abc\r\n"},
+        {"RegexCaretAfterALineEnd", kUtf8, {"replace", "-E", "f.txt", "a\n(b", "x"}, "f.txt", "abc\r\n", 2, "",
+         "(at character 5)\n    a\\x0A(b\n           ^\n", "abc\r\n"},
         {"RegexMissingGroupRefused", kUtf8, {"replace", "-E", "f.txt", "(a)", "x$2"}, "f.txt", "abc\r\n", 2, "",
          "REPLACE cannot be used with this pattern: $2 refers to group 2, but the pattern has 1 group (at character 2)\n    x$2\n     ^\n", "abc\r\n"},
         {"RegexLimitNamesTheFile", kUtf8, {"replace", "-E", "f.txt", "(a+)+$", "x"}, "f.txt", std::string(3000, 'a') + "b\r\n", 2,
