@@ -16,6 +16,7 @@
 #include "textops/encoding/CodePage.h"
 #include "textops/FileAppend.h"
 #include "textops/FileReplace.h"
+#include "textops/RegexReplace.h"
 #include "textops/MbText.h"
 #include "textops/encoding/Utf8.h"
 
@@ -196,6 +197,28 @@ TEST(FileEncoding, LaterPartThatContradictsTheStartChangesNothing)
     // happen to be GBK text as well).
     o = textops::replaceInFile("f.txt", "word", "x", true, utf8Texts(textops::EncodingChoice::Gb18030));
     EXPECT_TRUE(o.done());
+}
+
+// A short file that starts as UTF-8 and goes on in GBK is neither: every
+// search refuses it alike, with the message that says so (ignoring case, it
+// was "Encountered an improper argument.", and a regular expression edited
+// it as GBK). A GBK file whose first characters happen to be UTF-8 too stays GBK.
+TEST(FileEncoding, AFileOfUtf8ThenGbkIsRefusedByEverySearch)
+{
+    TempFolder folder;
+    const std::string mixed = "\xE4\xB8\xAD\nhello\n\xD6\xD0 hello\n"; // 中 in UTF-8, its last byte before the LF
+    const textops::RegexSearch regex("hello", "bye", textops::TextForm::Utf8, {});
+    writeBytes("f.txt", mixed);
+    for (const bool matchCase : {false, true}) {
+        EXPECT_EQ(textops::replaceInFile("f.txt", "hello", "bye", matchCase, utf8Texts()).failure,
+                  Failure::EncodingContradiction);
+    }
+    EXPECT_EQ(textops::replaceRegexInFile("f.txt", regex, utf8Texts()).failure, Failure::EncodingContradiction);
+    EXPECT_EQ(textops::appendLine("f.txt", "x", true, false, utf8Texts()).failure, Failure::EncodingContradiction);
+    EXPECT_EQ(readBytes("f.txt"), mixed);
+
+    writeBytes("g.txt", "\xC3\xA9 hello\n\xD6\xD0 hello\n"); // 茅 in GBK, é in UTF-8; then 中 in GBK
+    EXPECT_EQ(textops::replaceInFile("g.txt", "hello", "bye", false, utf8Texts()).count, 2);
 }
 
 TEST(FileEncoding, ChosenEncodingRefusesFilesNotValidInIt)

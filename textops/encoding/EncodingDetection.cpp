@@ -91,6 +91,15 @@ DetectedEncoding detectEncoding(int fd)
             const bool utf8 = valid == have || (!atEnd && cut);
             result.encoding = utf8 ? static_cast<const Encoding*>(&Utf8::encoding()) : &CodePage::gb18030();
             result.fromPart = utf8 && !atEnd;
+            // Text that starts as UTF-8 and goes on in bytes that are neither
+            // UTF-8 nor GBK (a file put together from both) has no encoding
+            // to be edited in: refused alike whatever the search.
+            if (!utf8 && valid > 0) {
+                std::string_view whole = window;
+                if (!atEnd)
+                    whole = whole.substr(0, whole.rfind('\n') + 1); // whole lines: no pair cut in two
+                result.mixed = hasInvalidCharacter(whole, CodePage::gb18030());
+            }
             return result;
         }
         const std::size_t want = std::min(kStep, kWindow - have);

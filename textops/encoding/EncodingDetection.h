@@ -28,6 +28,9 @@ struct DetectedEncoding {
     Utf16Order utf16Order = Utf16Order::Le;
     bool fromPart = false;
     bool asciiOnly = false; // no byte beyond ASCII in the whole file (an empty file too)
+    // The first stretch beyond ASCII starts as UTF-8 and goes on in bytes that
+    // are not, nor GBK: a file put together from both, in no one encoding.
+    bool mixed = false;
 };
 
 // Reads with pread, so the file's offset stays where it is. Throws FileError

@@ -108,6 +108,8 @@ FileEncoding chooseEncoding(int fd, const FileOptions& options)
             throw FileError(Failure::Utf16Malformed, "", 0);
         return chosen;
     }
+    if (options.encoding == EncodingChoice::Auto && found.mixed)
+        throw FileError(Failure::EncodingContradiction, "", 0);
     if (options.encoding == EncodingChoice::Auto && found.asciiOnly && !utf16Chosen(options.asciiFiles)) {
         chosen.encoding = &encodingFor(options.asciiFiles);
         return chosen;
