@@ -1,5 +1,7 @@
 #include "batchui/BatchWindow.h"
 
+#include <utility>
+
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -156,6 +158,23 @@ void BatchWindow::buildLayout()
     excludes_->setToolTip(QStringLiteral("不处理名称符合这些模式的文件和文件夹，以分号隔开"));
     excludeLabel->setBuddy(excludes_);
 
+    auto* encodingLabel = new QLabel(QStringLiteral("编码(&N)："), this);
+    encoding_ = new QComboBox(this);
+    // As tarn-cli's --encoding: 自动 finds each file's encoding from its bytes;
+    // a named one reads and writes every file in it (and refuses a file whose
+    // bytes are not valid in it), so that a UTF-16 file without a mark, or an
+    // ASCII file, is taken as the user knows it to be.
+    for (const auto& [name, choice] : {std::pair{QStringLiteral("自动"), textops::EncodingChoice::Auto},
+                                       std::pair{QStringLiteral("GBK"), textops::EncodingChoice::Gbk},
+                                       std::pair{QStringLiteral("GB18030"), textops::EncodingChoice::Gb18030},
+                                       std::pair{QStringLiteral("UTF-8"), textops::EncodingChoice::Utf8},
+                                       std::pair{QStringLiteral("UTF-16 LE"), textops::EncodingChoice::Utf16Le},
+                                       std::pair{QStringLiteral("UTF-16 BE"), textops::EncodingChoice::Utf16Be}})
+        encoding_->addItem(name, static_cast<int>(choice));
+    encoding_->setToolTip(QStringLiteral("自动：按每个文件的内容判断其编码。选定编码后，所有文件都按该编码读写，"
+                                         "内容不符合该编码的文件不会改动"));
+    encodingLabel->setBuddy(encoding_);
+
     hidden_ = new QCheckBox(QStringLiteral("包含隐藏文件(&H)"), this);
     gitIgnore_ = new QCheckBox(QStringLiteral("忽略 .gitignore 中的文件(&G)"), this);
     gitIgnore_->setChecked(true);
@@ -231,6 +250,9 @@ void BatchWindow::buildLayout()
     fields->setColumnStretch(3, 1);
 
     auto* options = new QHBoxLayout;
+    options->addWidget(encodingLabel);
+    options->addWidget(encoding_);
+    options->addSpacing(wide);
     options->addWidget(hidden_);
     options->addWidget(gitIgnore_);
     options->addWidget(backup_);
@@ -251,9 +273,9 @@ void BatchWindow::buildLayout()
     layout->addWidget(current_);
 
     // Tab goes in reading order: row by row, left to right.
-    QWidget* order[] = {folder_,   browse_,    find_,    matchCase_, replace_,       regex_,
-                        includes_, excludes_,  multiline_, hidden_, gitIgnore_,     backup_,
-                        preview_,  replaceButton_, stop_,  list_,   diff_};
+    QWidget* order[] = {folder_,   browse_,   find_,      matchCase_,     replace_, regex_,
+                        includes_, excludes_, multiline_, encoding_,      hidden_,  gitIgnore_,
+                        backup_,   preview_,  replaceButton_, stop_,     list_,    diff_};
     for (std::size_t k = 1; k < std::size(order); ++k)
         setTabOrder(order[k - 1], order[k]);
 
@@ -279,6 +301,7 @@ void BatchWindow::buildLayout()
     }
     for (QCheckBox* box : {matchCase_, regex_, multiline_, hidden_, gitIgnore_, backup_})
         connect(box, &QCheckBox::toggled, this, &BatchWindow::fieldsChanged);
+    connect(encoding_, &QComboBox::currentIndexChanged, this, &BatchWindow::fieldsChanged);
     connect(regex_, &QCheckBox::toggled, multiline_, &QWidget::setEnabled);
 }
 
@@ -340,6 +363,7 @@ bool BatchWindow::settingsFromFields(batch::Settings& settings)
     settings.replacement = replace_->currentText().toStdString();
     settings.textForm = textops::TextForm::Utf8;
     settings.matchCase = matchCase_->isChecked();
+    settings.encoding = static_cast<textops::EncodingChoice>(encoding_->currentData().toInt());
     settings.selection.hidden = hidden_->isChecked();
     settings.selection.noIgnore = !gitIgnore_->isChecked();
     if (backup_->isChecked())

@@ -62,6 +62,7 @@ public:
     QCheckBox* matchCaseBox() const { return matchCase_; }
     QCheckBox* regexBox() const { return regex_; }
     QCheckBox* multilineBox() const { return multiline_; }
+    QComboBox* encodingBox() const { return encoding_; }
     QCheckBox* hiddenBox() const { return hidden_; }
     QCheckBox* gitIgnoreBox() const { return gitIgnore_; }
     QCheckBox* backupBox() const { return backup_; }
@@ -122,6 +123,7 @@ private:
     QCheckBox* multiline_ = nullptr;
     QLineEdit* includes_ = nullptr;
     QLineEdit* excludes_ = nullptr;
+    QComboBox* encoding_ = nullptr;
     QCheckBox* hidden_ = nullptr;
     QCheckBox* gitIgnore_ = nullptr;
     QCheckBox* backup_ = nullptr;

@@ -265,6 +265,86 @@ TEST_F(BatchWindowTest, Utf16FilesAreListedShownAndReplaced)
     EXPECT_EQ(readBytes(folder_.path() + "/export.reg"), after);
 }
 
+// The encoding chosen reads and writes every file in it, as tarn-cli's
+// --encoding does: a UTF-16 file without a mark, which 自动 takes for binary,
+// is replaced as UTF-16; an ASCII file gets the replacement in the encoding
+// chosen; a file that is not valid in it is refused and left as it was.
+TEST_F(BatchWindowTest, EncodingChosenReadsAndWritesEveryFileInIt)
+{
+    // 名称=旧地址 CR LF in UTF-16 LE and BE, without a mark.
+    const std::string le("\x0D\x54\xF0\x79=\0\xE7\x65\x30\x57\x40\x57\r\0\n\0", 16);
+    const std::string leNew("\x0D\x54\xF0\x79=\0\xB0\x65\x30\x57\x40\x57\r\0\n\0", 16);
+    const std::string be("\x54\x0D\x79\xF0\0=\x65\xE7\x57\x30\x57\x40\0\r\0\n", 16);
+    const std::string beNew("\x54\x0D\x79\xF0\0=\x65\xB0\x57\x30\x57\x40\0\r\0\n", 16);
+    const struct {
+        const char* name;
+        QString encoding;
+        std::string before;
+        QString find, replacement;
+        std::string after; // empty: left alone
+        QString listed;    // the encoding listed, or the reason it was left alone
+    } cases[] = {
+        {"UTF-16 without a mark, found from the bytes", QStringLiteral(u"自动"), le, QStringLiteral(u"旧"),
+         QStringLiteral(u"新"), "", QStringLiteral(u"二进制文件")},
+        {"UTF-16 LE chosen", QStringLiteral("UTF-16 LE"), le, QStringLiteral(u"旧"), QStringLiteral(u"新"), leNew,
+         QStringLiteral("UTF-16 LE")},
+        {"UTF-16 BE chosen", QStringLiteral("UTF-16 BE"), be, QStringLiteral(u"旧"), QStringLiteral(u"新"), beNew,
+         QStringLiteral("UTF-16 BE")},
+        {"ASCII file, UTF-8 chosen", QStringLiteral("UTF-8"), "name=old\n", QStringLiteral("old"),
+         QStringLiteral(u"新"), "name=\xE6\x96\xB0\n", QStringLiteral("UTF-8")},
+        {"ASCII file, GBK chosen", QStringLiteral("GBK"), "name=old\n", QStringLiteral("old"), QStringLiteral(u"新"),
+         "name=\xD0\xC2\n", QStringLiteral("GBK")},
+        {"GBK file, UTF-8 chosen", QStringLiteral("UTF-8"), kGbkIni, QStringLiteral(u"旧地址"),
+         QStringLiteral(u"新地址"), "", QStringLiteral(u"不是")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes("f.txt", c.before);
+        auto w = window(folder_.path(), c.find, c.replacement);
+        const int index = w->encodingBox()->findText(c.encoding);
+        ASSERT_GE(index, 0);
+        w->encodingBox()->setCurrentIndex(index);
+        w->preview();
+        ASSERT_TRUE(waitIdle(*w));
+        FileListModel* m = w->model();
+        if (c.after.empty()) {
+            EXPECT_EQ(m->fileCount(), 0);
+            const FileListModel::Group group = m->groupSize(FileListModel::Group::Skipped) > 0
+                                                   ? FileListModel::Group::Skipped
+                                                   : FileListModel::Group::Failed;
+            const QStringList left = groupRows(*w, group);
+            ASSERT_EQ(left.size(), 1);
+            EXPECT_TRUE(left.front().startsWith(QStringLiteral("f.txt: ")) && left.front().contains(c.listed))
+                << left.front().toStdString();
+            EXPECT_EQ(readBytes("f.txt"), c.before);
+            continue;
+        }
+        ASSERT_EQ(m->fileCount(), 1);
+        EXPECT_EQ(m->index(0, FileListModel::EncodingColumn).data(), c.listed);
+        w->replace();
+        ASSERT_TRUE(waitIdle(*w));
+        EXPECT_EQ(readBytes("f.txt"), c.after);
+    }
+}
+
+// Changing the encoding after a preview asks for a new one; each window
+// starts with 自动.
+TEST_F(BatchWindowTest, EncodingChangedAfterThePreviewAsksForANewOne)
+{
+    writeBytes("f.txt", "old\n");
+    auto w = window(folder_.path(), QStringLiteral("old"), QStringLiteral("new"));
+    EXPECT_EQ(w->encodingBox()->currentText(), QStringLiteral(u"自动"));
+    w->preview();
+    ASSERT_TRUE(waitIdle(*w));
+    EXPECT_TRUE(w->replaceButton()->isEnabled());
+    w->encodingBox()->setCurrentIndex(w->encodingBox()->findText(QStringLiteral("UTF-8")));
+    EXPECT_FALSE(w->replaceButton()->isEnabled());
+    EXPECT_TRUE(w->statusLabel()->text().contains(QStringLiteral(u"请重新预览"))) << w->statusLabel()->text().toStdString();
+    w->close();
+    BatchWindow again;
+    EXPECT_EQ(again.encodingBox()->currentText(), QStringLiteral(u"自动"));
+}
+
 // A regular expression with a capture group over GBK and UTF-8 files: the
 // preview lists and shows what the replace then writes.
 TEST_F(BatchWindowTest, RegexWithACaptureGroupIsPreviewedAndReplaced)
@@ -527,11 +607,11 @@ TEST_F(BatchWindowTest, KeyboardAndDrops)
 {
     BatchWindow w;
     // Tab goes in reading order.
-    const QList<QWidget*> expected{w.folderEdit(),   w.browseButton(),  w.findBox(),       w.matchCaseBox(),
-                                   w.replaceBox(),   w.regexBox(),      w.includeEdit(),   w.excludeEdit(),
-                                   w.multilineBox(), w.hiddenBox(),     w.gitIgnoreBox(),  w.backupBox(),
-                                   w.previewButton(), w.replaceButton(), w.stopButton(),  w.fileList(),
-                                   w.diffView()};
+    const QList<QWidget*> expected{w.folderEdit(),    w.browseButton(),  w.findBox(),      w.matchCaseBox(),
+                                   w.replaceBox(),    w.regexBox(),      w.includeEdit(),  w.excludeEdit(),
+                                   w.multilineBox(),  w.encodingBox(),   w.hiddenBox(),    w.gitIgnoreBox(),
+                                   w.backupBox(),     w.previewButton(), w.replaceButton(), w.stopButton(),
+                                   w.fileList(),      w.diffView()};
     QWidget* at = expected.front();
     for (int k = 1; k < expected.size(); ++k) {
         do
