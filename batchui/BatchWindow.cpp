@@ -21,6 +21,7 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSplitter>
 #include <QTimer>
@@ -43,11 +44,13 @@ namespace {
 // A rewritten file keeps its old content beside it under its name plus this.
 constexpr char kBackupSuffix[] = ".bak";
 
-// "*.txt; *.ini" as globs, without the empty ones.
+// "*.txt; *.ini" as globs, without the empty ones. A list may be written
+// with a Chinese input method's full-width semicolon or comma as well.
 std::vector<std::string> patternsOf(const QString& text)
 {
+    static const QRegularExpression separators(QStringLiteral("[;；,，]"));
     std::vector<std::string> globs;
-    for (const QString& part : text.split(QLatin1Char(';'))) {
+    for (const QString& part : text.split(separators)) {
         const QString glob = part.trimmed();
         if (!glob.isEmpty())
             globs.push_back(QFile::encodeName(glob).toStdString());
@@ -150,12 +153,12 @@ void BatchWindow::buildLayout()
     auto* includeLabel = new QLabel(QStringLiteral("文件名(&I)："), this);
     includes_ = new QLineEdit(this);
     includes_->setPlaceholderText(QStringLiteral("全部文件，或如 *.txt;*.ini"));
-    includes_->setToolTip(QStringLiteral("只处理文件名符合这些模式的文件，以分号隔开"));
+    includes_->setToolTip(QStringLiteral("只处理文件名符合这些模式的文件（不区分大小写），以分号或逗号隔开"));
     includeLabel->setBuddy(includes_);
     auto* excludeLabel = new QLabel(QStringLiteral("排除(&X)："), this);
     excludes_ = new QLineEdit(this);
     excludes_->setPlaceholderText(QStringLiteral("如 *.log;build"));
-    excludes_->setToolTip(QStringLiteral("不处理名称符合这些模式的文件和文件夹，以分号隔开"));
+    excludes_->setToolTip(QStringLiteral("不处理名称符合这些模式的文件和文件夹（不区分大小写），以分号或逗号隔开"));
     excludeLabel->setBuddy(excludes_);
 
     auto* encodingLabel = new QLabel(QStringLiteral("编码(&N)："), this);
@@ -370,6 +373,9 @@ bool BatchWindow::settingsFromFields(batch::Settings& settings)
         settings.backupSuffix = kBackupSuffix;
     settings.selection.includes = patternsOf(includes_->text());
     settings.selection.excludes = patternsOf(excludes_->text());
+    // File names are matched as Windows users expect them to be: "*.ini"
+    // takes SETUP.INI too.
+    settings.selection.globsIgnoreCase = true;
     settings.jobs = jobs_;
     if (regex_->isChecked())
         return compileRegex(settings);
@@ -432,6 +438,7 @@ void BatchWindow::preview()
     previewComplete_ = false;
     stale_ = false;
     stopAsked_ = false;
+    unmatchedIncludes_.clear();
     phase_ = Phase::Previewing;
     run_->start(settings);
     progress_->setRange(0, 0);
@@ -494,6 +501,14 @@ void BatchWindow::runEnded(const batch::Summary& summary, const QString& error)
     phase_ = Phase::Idle;
     if (ended == Phase::Previewing) {
         previewComplete_ = !summary.stopped() && error.isEmpty();
+        // Every pattern of 文件名 matched nothing: most likely mistyped, and
+        // an empty list would not say why.
+        unmatchedIncludes_.clear();
+        if (previewComplete_ && !previewed_.selection.includes.empty() &&
+            summary.unmatchedIncludes().size() == previewed_.selection.includes.size()) {
+            for (const std::string& glob : summary.unmatchedIncludes())
+                unmatchedIncludes_ << QFile::decodeName(QByteArray::fromStdString(glob));
+        }
     } else if (ended == Phase::Replacing) {
         model_->finishReplace();
         report_->setStopped(summary.stopped());
@@ -607,6 +622,9 @@ void BatchWindow::updateProgress()
             text += QStringLiteral("。");
             if (stale_)
                 text += QStringLiteral("查找条件已改动，请重新预览后再替换。");
+            if (!unmatchedIncludes_.isEmpty())
+                text += QStringLiteral("\n注意：文件名“%1”没有匹配任何文件。")
+                            .arg(unmatchedIncludes_.join(QStringLiteral("”、“")));
         }
         for (const QString& notice : model_->notices())
             text += QStringLiteral("\n注意：") + notice;

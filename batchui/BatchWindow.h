@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include <QStringList>
 #include <QWidget>
 
 #include "batch/Settings.h"
@@ -148,6 +149,8 @@ private:
     bool previewComplete_ = false;
     bool stale_ = false; // a field changed since the preview
     bool stopAsked_ = false;
+    // The patterns of 文件名 when none of them matched a file in the preview.
+    QStringList unmatchedIncludes_;
     std::unique_ptr<ReplaceReport> report_;
     QString shownResult_; // what the diff view tells of the replace for the file it shows
     unsigned jobs_ = 0;

@@ -567,6 +567,49 @@ TEST_F(BatchWindowTest, StopHoldsInBothPhases)
               QStringLiteral(u"已改动 3 个文件，共替换 3 处。\n替换已停止：3 个勾选的文件没有处理，保持原样。"));
 }
 
+// File-name patterns as a Chinese input method types them (full-width
+// semicolons and commas, spaces), matched without regard to case; patterns
+// that match no file at all are named in the status.
+TEST_F(BatchWindowTest, FileNamePatternsSplitOnEverySeparatorAndIgnoreCase)
+{
+    for (const char* name : {"conf/SETUP.INI", "conf/app.Conf", "conf/notes.txt", "Logs/x.log"}) {
+        fs::create_directories(fs::path(name).parent_path());
+        writeBytes(name, "old\n");
+    }
+    const struct {
+        const char* name;
+        QString includes, excludes;
+        QStringList listed;
+        QString warning; // in the status, or empty for none
+    } cases[] = {
+        {"full-width semicolon", QStringLiteral(u"*.ini；*.conf"), QString(),
+         {QStringLiteral("conf/SETUP.INI"), QStringLiteral("conf/app.Conf")}, QString()},
+        {"commas of both widths and spaces", QStringLiteral(u" *.INI ，*.txt, *.log "), QStringLiteral(u"logs"),
+         {QStringLiteral("conf/SETUP.INI"), QStringLiteral("conf/notes.txt")}, QString()},
+        {"one pattern of several matches", QStringLiteral(u"*.inii;*.txt"), QString(), {QStringLiteral("conf/notes.txt")},
+         QString()},
+        {"no pattern matches", QStringLiteral(u"*.inii；*.cfg"), QString(), {},
+         QStringLiteral(u"注意：文件名“*.inii”、“*.cfg”没有匹配任何文件。")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto w = window(folder_.path(), QStringLiteral("old"), QStringLiteral("new"));
+        w->includeEdit()->setText(c.includes);
+        w->excludeEdit()->setText(c.excludes);
+        w->preview();
+        ASSERT_TRUE(waitIdle(*w));
+        QStringList listed;
+        for (int r = 0; r < w->model()->fileCount(); ++r)
+            listed << w->model()->fileAt(w->model()->index(r, 0))->shown;
+        EXPECT_EQ(listed, c.listed);
+        const QString status = w->statusLabel()->text();
+        if (c.warning.isEmpty())
+            EXPECT_FALSE(status.contains(QStringLiteral(u"没有匹配"))) << status.toStdString();
+        else
+            EXPECT_TRUE(status.endsWith(c.warning)) << status.toStdString();
+    }
+}
+
 TEST_F(BatchWindowTest, FieldsAreRememberedAcrossARestart)
 {
     fs::create_directory("empty");
