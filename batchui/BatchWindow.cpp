@@ -512,6 +512,13 @@ void BatchWindow::runEnded(const batch::Summary& summary, const QString& error)
     } else if (ended == Phase::Replacing) {
         model_->finishReplace();
         report_->setStopped(summary.stopped());
+        std::vector<ReplaceReport::NamedFile> untouched;
+        for (int row = 0; row < model_->fileCount(); ++row) {
+            const FileListModel::File* f = model_->fileAt(model_->index(row, 0));
+            if (f->result == FileListModel::Result::Stopped)
+                untouched.push_back({f->path, f->shown, f->resultText});
+        }
+        report_->setUntouchedFiles(std::move(untouched));
         havePreview_ = false; // the files are written: what was previewed is past
     }
     updateProgress();
@@ -533,7 +540,15 @@ void BatchWindow::showSummary()
     summary_->setAttribute(Qt::WA_DeleteOnClose);
     connect(summary_, &SummaryDialog::fileChosen, this, &BatchWindow::selectFile);
     connect(summary_, &QObject::destroyed, this, [this] { summary_ = nullptr; });
-    connect(summary_, &QDialog::finished, this, &BatchWindow::takeBackFocus);
+    connect(summary_, &QDialog::finished, this, [this] {
+        takeBackFocus();
+        if (closeAfterRun_) {
+            // The user asked to close during the replace: now it has been told.
+            summary_ = nullptr;
+            closeAfterRun_ = false;
+            close();
+        }
+    });
     summary_->open();
 }
 
@@ -640,9 +655,43 @@ void BatchWindow::updateProgress()
     current_->setText(current_->fontMetrics().elidedText(current, Qt::ElideMiddle, std::max(100, current_->width())));
 }
 
+bool BatchWindow::askStopToClose()
+{
+    QMessageBox box(QMessageBox::Question, windowTitle(),
+                    QStringLiteral("替换正在进行：已处理 %1 / %2 个文件。\n\n"
+                                   "停止替换并关闭窗口吗？已替换的文件保持替换后的内容，其余文件保持原样。")
+                        .arg(std::max(static_cast<int>(run_->filesDone()), report_ ? report_->told() : 0))
+                        .arg(progress_->maximum()),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("停止并关闭(&S)"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("继续替换(&K)"));
+    // Going on is what nothing but a deliberate choice changes.
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    const bool stopIt = box.exec() == QMessageBox::Yes;
+    takeBackFocus();
+    return stopIt;
+}
+
 void BatchWindow::closeEvent(QCloseEvent* event)
 {
-    // Files done stay done; the one in hand is left as it was.
+    // A replace is writing files: closing waits for the user's word, and then
+    // for the run to stop as 停止 stops it, so that the summary can tell
+    // which files were left as they were before the window goes.
+    if (phase_ == Phase::Replacing && !closeAfterRun_) {
+        if (!askStopToClose()) {
+            event->ignore();
+            return;
+        }
+        closeAfterRun_ = true;
+    }
+    if (closeAfterRun_ && (phase_ == Phase::Replacing || summary_ != nullptr)) {
+        stop();
+        event->ignore();
+        return;
+    }
+    // A preview writes nothing: it stops at once. Files done stay done; the
+    // one in hand is left as it was.
     run_->abandon();
     phase_ = Phase::Idle;
     saveRemembered();

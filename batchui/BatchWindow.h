@@ -76,6 +76,10 @@ public:
     SummaryDialog* summaryDialog() const { return summary_; }
     // Files are handled this many at once (0: the engine's default).
     void setJobs(unsigned jobs) { jobs_ = jobs; }
+    // The user asked to close the window during a replace and chose to stop
+    // it: the window closes once the replace has ended and its summary has
+    // been read.
+    bool closing() const { return closeAfterRun_; }
 
 public slots:
     void preview();
@@ -111,6 +115,9 @@ private:
     void updateButtons();
     void updateProgress();
     void showSummary();
+    // Asks, while a replace runs, whether to stop it and close the window;
+    // true to stop.
+    bool askStopToClose();
     void selectFile(const std::string& path);
     // The folder a drag brings, if any.
     QString droppedFolder(const QMimeData* mime) const;
@@ -149,6 +156,7 @@ private:
     bool previewComplete_ = false;
     bool stale_ = false; // a field changed since the preview
     bool stopAsked_ = false;
+    bool closeAfterRun_ = false;
     // The patterns of 文件名 when none of them matched a file in the preview.
     QStringList unmatchedIncludes_;
     std::unique_ptr<ReplaceReport> report_;

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -142,9 +143,10 @@ protected:
         return rows;
     }
 
-    // Runs `action`; a message box it opens is read and closed. Returns its
-    // text, or nothing when no box came.
-    static QString messageDuring(const std::function<void()>& action)
+    // Runs `action`; a message box it opens is read and closed, by the button
+    // of that text when one is named. Returns its text, or nothing when no
+    // box came.
+    static QString messageDuring(const std::function<void()>& action, const QString& button = {})
     {
         QString text;
         QTimer poll;
@@ -152,7 +154,14 @@ protected:
         QObject::connect(&poll, &QTimer::timeout, [&] {
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
                 text = box->text();
-                box->accept();
+                if (button.isEmpty()) {
+                    box->accept();
+                    return;
+                }
+                for (QAbstractButton* b : box->buttons()) {
+                    if (b->text() == button)
+                        b->click();
+                }
             }
         });
         poll.start();
@@ -565,6 +574,74 @@ TEST_F(BatchWindowTest, StopHoldsInBothPhases)
     ASSERT_NE(w->summaryDialog(), nullptr);
     EXPECT_EQ(w->summaryDialog()->findChild<QLabel*>()->text(),
               QStringLiteral(u"已改动 3 个文件，共替换 3 处。\n替换已停止：3 个勾选的文件没有处理，保持原样。"));
+}
+
+// Closing the window while a replace writes files asks first: to go on
+// leaves the replace running to its end; to stop stops it as 停止 does, and
+// the window closes once the summary, which names the files left as they
+// were, has been read. A preview closes at once.
+TEST_F(BatchWindowTest, ClosingDuringAReplaceAsksFirst)
+{
+    fs::create_directory("flat");
+    const std::string folder = folder_.path() + "/flat";
+    for (const bool stopIt : {false, true}) {
+        SCOPED_TRACE(stopIt ? "stop and close" : "go on");
+        for (int k = 0; k < 6; ++k)
+            writeBytes("flat/f" + std::to_string(k) + ".txt", "hello\n");
+        auto w = window(folder, QStringLiteral("hello"), QStringLiteral("bye"));
+        w->setJobs(1);
+        w->show();
+        w->preview();
+        ASSERT_TRUE(waitIdle(*w));
+        {
+            HeldLock lock("flat/f3.txt");
+            w->replace();
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return w->model()->fileAt(w->model()->index(2, 0))->result == FileListModel::Result::Replaced; },
+                30000));
+            const QString question = messageDuring([&] { w->close(); },
+                                                   stopIt ? QStringLiteral(u"停止并关闭(&S)") : QStringLiteral(u"继续替换(&K)"));
+            EXPECT_TRUE(question.startsWith(QStringLiteral(u"替换正在进行"))) << question.toStdString();
+            EXPECT_TRUE(w->isVisible());
+            EXPECT_EQ(w->closing(), stopIt);
+            if (stopIt)
+                ASSERT_TRUE(waitIdle(*w));
+            else
+                EXPECT_EQ(w->phase(), BatchWindow::Phase::Replacing);
+        }
+        ASSERT_TRUE(waitIdle(*w));
+        for (int k = 0; k < 6; ++k)
+            EXPECT_EQ(readBytes("flat/f" + std::to_string(k) + ".txt"), !stopIt || k < 3 ? "bye\n" : "hello\n") << k;
+        ASSERT_NE(w->summaryDialog(), nullptr);
+        EXPECT_TRUE(w->isVisible());
+        QTreeWidget* untouched = w->summaryDialog()->untouchedTable();
+        if (stopIt) {
+            EXPECT_TRUE(w->summaryDialog()->findChild<QLabel*>()->text().endsWith(
+                QStringLiteral(u"替换已停止：3 个勾选的文件没有处理，保持原样。")));
+            ASSERT_NE(untouched, nullptr);
+            QStringList rows;
+            for (int r = 0; r < untouched->topLevelItemCount(); ++r)
+                rows << untouched->topLevelItem(r)->text(0) + QStringLiteral(": ") + untouched->topLevelItem(r)->text(1);
+            EXPECT_EQ(rows, (QStringList{QStringLiteral(u"f3.txt: 已停止，未改动"), QStringLiteral(u"f4.txt: 已停止，未处理"),
+                                         QStringLiteral(u"f5.txt: 已停止，未处理")}));
+        } else {
+            EXPECT_EQ(untouched, nullptr);
+        }
+        // The summary read: the window closes if the user asked it to.
+        w->summaryDialog()->reject();
+        EXPECT_EQ(w->isVisible(), !stopIt);
+    }
+
+    // A preview writes nothing: closing stops it without a question.
+    HeldLock lock("flat/f3.txt");
+    auto w = window(folder, QStringLiteral("bye"), QStringLiteral("hello"));
+    w->setJobs(1);
+    w->show();
+    w->preview();
+    ASSERT_EQ(w->phase(), BatchWindow::Phase::Previewing);
+    EXPECT_TRUE(messageDuring([&] { w->close(); }).isEmpty());
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(w->phase(), BatchWindow::Phase::Idle);
 }
 
 // File-name patterns as a Chinese input method types them (full-width
