@@ -24,6 +24,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -352,6 +353,42 @@ TEST_F(BatchWindowTest, EncodingChangedAfterThePreviewAsksForANewOne)
     w->close();
     BatchWindow again;
     EXPECT_EQ(again.encodingBox()->currentText(), QStringLiteral(u"自动"));
+}
+
+// Changes too large to keep whole still show: the first lines of a long run
+// of changed lines, and a long line around its change, scrolled across to it.
+TEST_F(BatchWindowTest, DiffShowsLongRunsAndLongLines)
+{
+    std::string lines;
+    for (int k = 0; k < 10000; ++k)
+        lines += "旧地址 " + std::to_string(k) + " " + std::string(100, 'x') + "\n";
+    writeBytes("lines.txt", lines);
+    // A minified line of 960 KB with the text in its middle.
+    std::string half;
+    for (int k = 0; k < 60000; ++k)
+        half += "var a=1;";
+    writeBytes("min.js", half + "旧地址" + half + "\n");
+    auto w = window(folder_.path(), QStringLiteral(u"旧地址"), QStringLiteral(u"新的地址"));
+    w->show();
+    w->preview();
+    ASSERT_TRUE(waitIdle(*w));
+    ASSERT_EQ(w->model()->fileCount(), 2);
+
+    w->fileList()->setCurrentIndex(row(*w, QStringLiteral("lines.txt")));
+    QString diff = w->diffView()->toPlainText();
+    EXPECT_TRUE(diff.contains(QStringLiteral(u"\n   1 − 旧地址 0 xxx"))) << diff.left(300).toStdString();
+    EXPECT_TRUE(diff.contains(QStringLiteral(u"\n1000 − 旧地址 999 xxx"))) << diff.right(300).toStdString();
+    EXPECT_TRUE(diff.endsWith(QStringLiteral(u"……另有 9000 处改动没有列出。"))) << diff.right(300).toStdString();
+
+    w->fileList()->setCurrentIndex(row(*w, QStringLiteral("min.js")));
+    diff = w->diffView()->toPlainText();
+    EXPECT_TRUE(diff.contains(QStringLiteral(u"\n1 − …"))) << diff.left(300).toStdString();
+    EXPECT_TRUE(diff.contains(QStringLiteral(u"var a=1;旧地址var a=1;"))) << diff.toStdString().substr(0, 300);
+    EXPECT_TRUE(diff.contains(QStringLiteral(u"var a=1;新的地址var a=1;"))) << diff.toStdString().substr(0, 300);
+    EXPECT_TRUE(diff.contains(QStringLiteral(u"var a=1;…"))) << diff.toStdString().substr(0, 300);
+    EXPECT_FALSE(diff.contains(QStringLiteral(u"另有")));
+    EXPECT_LT(diff.size(), 2500);
+    EXPECT_GT(w->diffView()->horizontalScrollBar()->value(), 0);
 }
 
 // A regular expression with a capture group over GBK and UTF-8 files: the
