@@ -249,13 +249,14 @@ void BatchWindow::buildLayout()
     fields->addWidget(excludeLabel, 3, 2);
     fields->addWidget(excludes_, 3, 3);
     fields->addWidget(multiline_, 3, 4);
+    // A row of its own: beside the check boxes and buttons below, the row
+    // would not fit an 800-pixel screen.
+    fields->addWidget(encodingLabel, 4, 0);
+    fields->addWidget(encoding_, 4, 1, Qt::AlignLeft);
     fields->setColumnStretch(1, 1);
     fields->setColumnStretch(3, 1);
 
     auto* options = new QHBoxLayout;
-    options->addWidget(encodingLabel);
-    options->addWidget(encoding_);
-    options->addSpacing(wide);
     options->addWidget(hidden_);
     options->addWidget(gitIgnore_);
     options->addWidget(backup_);
