@@ -42,7 +42,7 @@ struct HunkBounds {
     // bytes from it on (each side's end moved with what the change inserts
     // or removes there), cut at whole characters.
     std::size_t wholeText = 4096;
-    std::size_t lead = 100;
+    std::size_t lead = 60;
     std::size_t tail = 800;
 };
 

@@ -27,6 +27,8 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -356,9 +358,15 @@ TEST_F(BatchWindowTest, EncodingChangedAfterThePreviewAsksForANewOne)
 }
 
 // Changes too large to keep whole still show: the first lines of a long run
-// of changed lines, and a long line around its change, scrolled across to it.
+// of changed lines, and a long line around its change; a change far along a
+// line is scrolled into sight.
 TEST_F(BatchWindowTest, DiffShowsLongRunsAndLongLines)
 {
+    // Whether `text` in the diff view is in sight.
+    auto inSight = [](batchui::DiffView* view, const QString& text) {
+        const QTextCursor found = view->document()->find(text);
+        return !found.isNull() && view->viewport()->rect().contains(view->cursorRect(found).center());
+    };
     std::string lines;
     for (int k = 0; k < 10000; ++k)
         lines += "旧地址 " + std::to_string(k) + " " + std::string(100, 'x') + "\n";
@@ -368,11 +376,13 @@ TEST_F(BatchWindowTest, DiffShowsLongRunsAndLongLines)
     for (int k = 0; k < 60000; ++k)
         half += "var a=1;";
     writeBytes("min.js", half + "旧地址" + half + "\n");
+    // A line short enough to show whole, with the text at its end.
+    writeBytes("wide.txt", std::string(3000, 'x') + "旧地址\n");
     auto w = window(folder_.path(), QStringLiteral(u"旧地址"), QStringLiteral(u"新的地址"));
     w->show();
     w->preview();
     ASSERT_TRUE(waitIdle(*w));
-    ASSERT_EQ(w->model()->fileCount(), 2);
+    ASSERT_EQ(w->model()->fileCount(), 3);
 
     w->fileList()->setCurrentIndex(row(*w, QStringLiteral("lines.txt")));
     QString diff = w->diffView()->toPlainText();
@@ -388,7 +398,11 @@ TEST_F(BatchWindowTest, DiffShowsLongRunsAndLongLines)
     EXPECT_TRUE(diff.contains(QStringLiteral(u"var a=1;…"))) << diff.toStdString().substr(0, 300);
     EXPECT_FALSE(diff.contains(QStringLiteral(u"另有")));
     EXPECT_LT(diff.size(), 2500);
+    EXPECT_TRUE(inSight(w->diffView(), QStringLiteral(u"旧地址")));
+
+    w->fileList()->setCurrentIndex(row(*w, QStringLiteral("wide.txt")));
     EXPECT_GT(w->diffView()->horizontalScrollBar()->value(), 0);
+    EXPECT_TRUE(inSight(w->diffView(), QStringLiteral(u"旧地址")));
 }
 
 // A regular expression with a capture group over GBK and UTF-8 files: the
