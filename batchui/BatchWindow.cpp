@@ -44,6 +44,10 @@ namespace {
 // A rewritten file keeps its old content beside it under its name plus this.
 constexpr char kBackupSuffix[] = ".bak";
 
+// What the question whether to stop a replace and close comes to when the
+// replace ends before it is answered.
+constexpr int kEndedWhileAsked = -2;
+
 // "*.txt; *.ini" as globs, without the empty ones. A list may be written
 // with a Chinese input method's full-width semicolon or comma as well.
 std::vector<std::string> patternsOf(const QString& text)
@@ -511,6 +515,8 @@ void BatchWindow::runEnded(const batch::Summary& summary, const QString& error)
                 unmatchedIncludes_ << QFile::decodeName(QByteArray::fromStdString(glob));
         }
     } else if (ended == Phase::Replacing) {
+        if (question_ != nullptr)
+            question_->done(kEndedWhileAsked);
         model_->finishReplace();
         report_->setStopped(summary.stopped());
         std::vector<ReplaceReport::NamedFile> untouched;
@@ -669,9 +675,13 @@ bool BatchWindow::askStopToClose()
     // Going on is what nothing but a deliberate choice changes.
     box.setDefaultButton(QMessageBox::No);
     box.setEscapeButton(QMessageBox::No);
-    const bool stopIt = box.exec() == QMessageBox::Yes;
+    question_ = &box;
+    const int answer = box.exec();
+    question_ = nullptr;
     takeBackFocus();
-    return stopIt;
+    // A replace that ended while the question was open has nothing left to
+    // stop: the window closes as asked, once its summary has been read.
+    return answer == QMessageBox::Yes || answer == kEndedWhileAsked;
 }
 
 void BatchWindow::closeEvent(QCloseEvent* event)

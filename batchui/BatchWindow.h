@@ -16,6 +16,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QMessageBox;
 class QMimeData;
 class QProgressBar;
 class QPushButton;
@@ -157,6 +158,7 @@ private:
     bool stale_ = false; // a field changed since the preview
     bool stopAsked_ = false;
     bool closeAfterRun_ = false;
+    QMessageBox* question_ = nullptr; // while it asks whether to stop and close
     // The patterns of 文件名 when none of them matched a file in the preview.
     QStringList unmatchedIncludes_;
     std::unique_ptr<ReplaceReport> report_;

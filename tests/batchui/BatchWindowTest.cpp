@@ -630,13 +630,23 @@ TEST_F(BatchWindowTest, StopHoldsInBothPhases)
 // Closing the window while a replace writes files asks first: to go on
 // leaves the replace running to its end; to stop stops it as 停止 does, and
 // the window closes once the summary, which names the files left as they
-// were, has been read. A preview closes at once.
+// were, has been read; a replace that ends before the answer closes the
+// question, and the window closes after its summary. A preview closes at once.
 TEST_F(BatchWindowTest, ClosingDuringAReplaceAsksFirst)
 {
     fs::create_directory("flat");
     const std::string folder = folder_.path() + "/flat";
-    for (const bool stopIt : {false, true}) {
-        SCOPED_TRACE(stopIt ? "stop and close" : "go on");
+    const struct {
+        const char* name;
+        QString answer; // none: the replace ends first
+        bool stopped, closes;
+    } cases[] = {
+        {"go on", QStringLiteral(u"继续替换(&K)"), false, false},
+        {"stop and close", QStringLiteral(u"停止并关闭(&S)"), true, true},
+        {"the replace ends first", QString(), false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         for (int k = 0; k < 6; ++k)
             writeBytes("flat/f" + std::to_string(k) + ".txt", "hello\n");
         auto w = window(folder, QStringLiteral("hello"), QStringLiteral("bye"));
@@ -644,29 +654,29 @@ TEST_F(BatchWindowTest, ClosingDuringAReplaceAsksFirst)
         w->show();
         w->preview();
         ASSERT_TRUE(waitIdle(*w));
-        {
-            HeldLock lock("flat/f3.txt");
-            w->replace();
-            ASSERT_TRUE(QTest::qWaitFor(
-                [&] { return w->model()->fileAt(w->model()->index(2, 0))->result == FileListModel::Result::Replaced; },
-                30000));
-            const QString question = messageDuring([&] { w->close(); },
-                                                   stopIt ? QStringLiteral(u"停止并关闭(&S)") : QStringLiteral(u"继续替换(&K)"));
-            EXPECT_TRUE(question.startsWith(QStringLiteral(u"替换正在进行"))) << question.toStdString();
-            EXPECT_TRUE(w->isVisible());
-            EXPECT_EQ(w->closing(), stopIt);
-            if (stopIt)
-                ASSERT_TRUE(waitIdle(*w));
-            else
-                EXPECT_EQ(w->phase(), BatchWindow::Phase::Replacing);
+        auto lock = std::make_unique<HeldLock>("flat/f3.txt");
+        w->replace();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return w->model()->fileAt(w->model()->index(2, 0))->result == FileListModel::Result::Replaced; }, 30000));
+        if (c.answer.isEmpty())
+            QTimer::singleShot(100, [&] { lock.reset(); });
+        const QString question = messageDuring([&] { w->close(); }, c.answer.isEmpty() ? QStringLiteral("-") : c.answer);
+        EXPECT_TRUE(question.startsWith(QStringLiteral(u"替换正在进行"))) << question.toStdString();
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(w->closing(), c.closes);
+        if (c.stopped) {
+            ASSERT_TRUE(waitIdle(*w));
+        } else if (!c.answer.isEmpty()) {
+            EXPECT_EQ(w->phase(), BatchWindow::Phase::Replacing);
         }
+        lock.reset();
         ASSERT_TRUE(waitIdle(*w));
         for (int k = 0; k < 6; ++k)
-            EXPECT_EQ(readBytes("flat/f" + std::to_string(k) + ".txt"), !stopIt || k < 3 ? "bye\n" : "hello\n") << k;
+            EXPECT_EQ(readBytes("flat/f" + std::to_string(k) + ".txt"), !c.stopped || k < 3 ? "bye\n" : "hello\n") << k;
         ASSERT_NE(w->summaryDialog(), nullptr);
         EXPECT_TRUE(w->isVisible());
         QTreeWidget* untouched = w->summaryDialog()->untouchedTable();
-        if (stopIt) {
+        if (c.stopped) {
             EXPECT_TRUE(w->summaryDialog()->findChild<QLabel*>()->text().endsWith(
                 QStringLiteral(u"替换已停止：3 个勾选的文件没有处理，保持原样。")));
             ASSERT_NE(untouched, nullptr);
@@ -680,7 +690,7 @@ TEST_F(BatchWindowTest, ClosingDuringAReplaceAsksFirst)
         }
         // The summary read: the window closes if the user asked it to.
         w->summaryDialog()->reject();
-        EXPECT_EQ(w->isVisible(), !stopIt);
+        EXPECT_EQ(w->isVisible(), !c.closes);
     }
 
     // A preview writes nothing: closing stops it without a question.
