@@ -14,13 +14,20 @@ CTarnApp theApp;
 
 namespace {
 
+// The window for many files opened from the dialog's menu, while it is open.
+QPointer<batchui::BatchWindow>& batchWindow()
+{
+    static QPointer<batchui::BatchWindow> window;
+    return window;
+}
+
 // The window for many files, opened from the dialog's menu: one at a time,
 // brought to the front when it is open already. It belongs to the dialog's
 // window, so that the modal dialog does not block it, and it closes with the
-// dialog (stopping what it runs, which leaves the file in hand as it was).
+// dialog (stopping a preview, which leaves the file in hand as it was).
 void openBatchWindow(CTarnDlg& dlg)
 {
-    static QPointer<batchui::BatchWindow> window;
+    QPointer<batchui::BatchWindow>& window = batchWindow();
     if (!window) {
         window = new batchui::BatchWindow(dlg.GetSafeWidget());
         window->setAttribute(Qt::WA_DeleteOnClose);
@@ -28,6 +35,22 @@ void openBatchWindow(CTarnDlg& dlg)
     window->show();
     window->raise();
     window->activateWindow();
+}
+
+// Whether the dialog may close now. While the window for many files writes
+// files, closing it asks its user first: to go on keeps both open; to stop
+// lets the replace stop and its summary be read, and the dialog ends once
+// the window has closed.
+bool dialogMayClose(CTarnDlg& dlg)
+{
+    batchui::BatchWindow* window = batchWindow();
+    if (window == nullptr || window->phase() != batchui::BatchWindow::Phase::Replacing)
+        return true;
+    if (window->close())
+        return true;
+    if (window->closing())
+        QObject::connect(window, &QObject::destroyed, [&dlg] { dlg.EndDialog(IDOK); });
+    return false;
 }
 
 } // namespace
@@ -59,6 +82,7 @@ bool CTarnApp::InitInstance()
     CTarnDlg dlg;
     dlg.SetStartFile(cmdInfo.m_strFileName);
     dlg.SetBatchReplaceOpener([&dlg] { openBatchWindow(dlg); });
+    dlg.SetCloseGuard([&dlg] { return dialogMayClose(dlg); });
     m_pMainWnd = &dlg;
     dlg.DoModal();
     m_pMainWnd = nullptr;

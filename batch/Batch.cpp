@@ -169,6 +169,8 @@ public:
 
         if (stopped_)
             summary_.stop();
+        else if (settings_.files.empty())
+            summary_.setUnmatchedIncludes(walker.unmatchedIncludes());
         tell([&] { listener_.finished(summary_); });
         if (failure_)
             std::rethrow_exception(failure_);

@@ -43,17 +43,38 @@ bool isSpecial(unsigned char type)
 
 } // namespace
 
-bool FileWalker::excluded(const std::string& name, const std::string& below, bool isFolder) const
+bool FileWalker::excluded(const std::string& name, const std::string& below, bool isFolder)
 {
+    const int caseFlag = selection_.globsIgnoreCase ? FNM_CASEFOLD : 0;
     auto matches = [&](const std::string& glob) {
         const bool byPath = glob.find('/') != std::string::npos;
-        return ::fnmatch(glob.c_str(), byPath ? below.c_str() : name.c_str(), byPath ? FNM_PATHNAME : 0) == 0;
+        return ::fnmatch(glob.c_str(), byPath ? below.c_str() : name.c_str(), (byPath ? FNM_PATHNAME : 0) | caseFlag) == 0;
     };
+    // A file's name is held against every include glob not yet matched, so
+    // that one that matches nothing can be told; an excluded file counts too,
+    // as the glob did match it.
+    bool included = selection_.includes.empty();
+    if (!isFolder) {
+        for (std::size_t k = 0; k < selection_.includes.size(); ++k) {
+            if ((included && includeMatched_[k]) || !matches(selection_.includes[k]))
+                continue;
+            included = true;
+            includeMatched_[k] = true;
+        }
+    }
     if (std::any_of(selection_.excludes.begin(), selection_.excludes.end(), matches))
         return true;
-    if (!isFolder && !selection_.includes.empty())
-        return std::none_of(selection_.includes.begin(), selection_.includes.end(), matches);
-    return false;
+    return !isFolder && !included;
+}
+
+std::vector<std::string> FileWalker::unmatchedIncludes() const
+{
+    std::vector<std::string> unmatched;
+    for (std::size_t k = 0; k < selection_.includes.size(); ++k) {
+        if (!includeMatched_[k])
+            unmatched.push_back(selection_.includes[k]);
+    }
+    return unmatched;
 }
 
 bool FileWalker::readFolder(Frame& frame, int parent, const std::string& name, bool followLink, int& error)

@@ -40,6 +40,7 @@ class GitIgnore;
 //  - names that start with '.' are left alone unless `hidden`;
 //  - `excludes` globs leave out files and folders, `includes` globs keep
 //    only the files that match one, neither counted (the user's own choice);
+//    with `globsIgnoreCase` letter case does not count;
 //  - in a git work tree, what its ignore rules ignore is left alone unless
 //    `noIgnore` (below a named folder that git ignores itself, nothing more is);
 //  - symbolic links are not followed unless `follow` (then a link back to a
@@ -73,7 +74,8 @@ public:
     // Names that end in `backupSuffix` (when set) are backups. `git` is null
     // when ignore rules are not applied.
     FileWalker(const Selection& selection, std::optional<std::string> backupSuffix, GitIgnore* git)
-        : selection_(selection), backupSuffix_(std::move(backupSuffix)), git_(git)
+        : selection_(selection), backupSuffix_(std::move(backupSuffix)), git_(git),
+          includeMatched_(selection.includes.size(), false)
     {
     }
 
@@ -84,6 +86,11 @@ public:
     // (empty for the current folder when no path was named: its entries are
     // then shown by their names alone). False when `visit` ended the walk.
     bool walk(const std::string& path, const std::string& shown, const Visit& visit);
+
+    // The `includes` globs that no file's name has matched in the walks so
+    // far, in the order given (a glob that leaves out every file is most
+    // likely mistyped).
+    std::vector<std::string> unmatchedIncludes() const;
 
 private:
     struct Item {
@@ -106,12 +113,13 @@ private:
     // Opens `name` in the folder open at `parent` as a folder (through a
     // link only with `followLink`) and reads its entries into `frame`.
     bool readFolder(Frame& frame, int parent, const std::string& name, bool followLink, int& error);
-    bool excluded(const std::string& name, const std::string& below, bool isFolder) const;
+    bool excluded(const std::string& name, const std::string& below, bool isFolder);
     bool walkFolder(Frame root, const Visit& visit);
 
     const Selection& selection_;
     const std::optional<std::string> backupSuffix_;
     GitIgnore* git_;
+    std::vector<bool> includeMatched_; // for each of the `includes` globs
     std::vector<char> entries_; // a buffer for a folder's entries, as the kernel hands them out
 };
 

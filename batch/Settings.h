@@ -16,6 +16,7 @@ namespace batch {
 struct Selection {
     std::vector<std::string> includes; // fnmatch(3) globs: only files that match one
     std::vector<std::string> excludes; // fnmatch(3) globs: neither files nor folders that match one
+    bool globsIgnoreCase = false; // the globs match names without regard to letter case (FNM_CASEFOLD)
     bool hidden = false;       // take names that start with '.'
     bool noIgnore = false;     // do not apply the ignore rules of git work trees
     bool follow = false;       // follow symbolic links

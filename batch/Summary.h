@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "batch/SkipReason.h"
@@ -25,6 +26,7 @@ public:
     void skipped(SkipReason reason) { ++skipped_[static_cast<std::size_t>(reason)]; }
     void failed(const std::string& path);
     void stop() { stopped_ = true; }
+    void setUnmatchedIncludes(std::vector<std::string> globs) { unmatchedIncludes_ = std::move(globs); }
 
     // Files replaced in or appended to (or that would be, in a dry run), and
     // the replacements made (for an append, one a file).
@@ -38,6 +40,9 @@ public:
     const std::vector<std::string>& failedPaths() const { return failedPaths_; }
     // The caller stopped the run before every file was handled.
     bool stopped() const { return stopped_; }
+    // The include globs (Selection::includes) that no file found in a folder
+    // matched, in the order given; told only for a walk that went to its end.
+    const std::vector<std::string>& unmatchedIncludes() const { return unmatchedIncludes_; }
 
     // 0 something was done and nothing failed, 1 nothing was done, 2 a failure.
     int exitStatus() const;
@@ -50,6 +55,7 @@ private:
     std::int64_t failedFiles_ = 0;
     std::vector<std::string> failedPaths_;
     bool stopped_ = false;
+    std::vector<std::string> unmatchedIncludes_;
 };
 
 } // namespace batch

@@ -33,8 +33,11 @@ public:
         e.kind = RunEvent::Kind::Done;
         e.path = path;
         e.outcome = outcome;
-        if (!changes.hunks.empty()) {
-            HunkChanges read = readHunkChanges(changes.hunks, kChangesKept, kChangeBytesKept);
+        if (!changes.hunks.empty() && changes.encoding != nullptr) {
+            HunkBounds bounds;
+            bounds.changes = kChangesKept;
+            bounds.bytes = kChangeBytesKept;
+            HunkChanges read = readHunkChanges(changes.hunks, *changes.encoding, bounds);
             e.changesEncoding = changes.encoding;
             e.changes = std::move(read.changes);
             e.changesLeftOut = read.leftOut;

@@ -1,5 +1,7 @@
 #include "batchui/BatchWindow.h"
 
+#include <utility>
+
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -19,6 +21,7 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSplitter>
 #include <QTimer>
@@ -41,11 +44,17 @@ namespace {
 // A rewritten file keeps its old content beside it under its name plus this.
 constexpr char kBackupSuffix[] = ".bak";
 
-// "*.txt; *.ini" as globs, without the empty ones.
+// What the question whether to stop a replace and close comes to when the
+// replace ends before it is answered.
+constexpr int kEndedWhileAsked = -2;
+
+// "*.txt; *.ini" as globs, without the empty ones. A list may be written
+// with a Chinese input method's full-width semicolon or comma as well.
 std::vector<std::string> patternsOf(const QString& text)
 {
+    static const QRegularExpression separators(QStringLiteral("[;；,，]"));
     std::vector<std::string> globs;
-    for (const QString& part : text.split(QLatin1Char(';'))) {
+    for (const QString& part : text.split(separators)) {
         const QString glob = part.trimmed();
         if (!glob.isEmpty())
             globs.push_back(QFile::encodeName(glob).toStdString());
@@ -148,13 +157,30 @@ void BatchWindow::buildLayout()
     auto* includeLabel = new QLabel(QStringLiteral("文件名(&I)："), this);
     includes_ = new QLineEdit(this);
     includes_->setPlaceholderText(QStringLiteral("全部文件，或如 *.txt;*.ini"));
-    includes_->setToolTip(QStringLiteral("只处理文件名符合这些模式的文件，以分号隔开"));
+    includes_->setToolTip(QStringLiteral("只处理文件名符合这些模式的文件（不区分大小写），以分号或逗号隔开"));
     includeLabel->setBuddy(includes_);
     auto* excludeLabel = new QLabel(QStringLiteral("排除(&X)："), this);
     excludes_ = new QLineEdit(this);
     excludes_->setPlaceholderText(QStringLiteral("如 *.log;build"));
-    excludes_->setToolTip(QStringLiteral("不处理名称符合这些模式的文件和文件夹，以分号隔开"));
+    excludes_->setToolTip(QStringLiteral("不处理名称符合这些模式的文件和文件夹（不区分大小写），以分号或逗号隔开"));
     excludeLabel->setBuddy(excludes_);
+
+    auto* encodingLabel = new QLabel(QStringLiteral("编码(&N)："), this);
+    encoding_ = new QComboBox(this);
+    // As tarn-cli's --encoding: 自动 finds each file's encoding from its bytes;
+    // a named one reads and writes every file in it (and refuses a file whose
+    // bytes are not valid in it), so that a UTF-16 file without a mark, or an
+    // ASCII file, is taken as the user knows it to be.
+    for (const auto& [name, choice] : {std::pair{QStringLiteral("自动"), textops::EncodingChoice::Auto},
+                                       std::pair{QStringLiteral("GBK"), textops::EncodingChoice::Gbk},
+                                       std::pair{QStringLiteral("GB18030"), textops::EncodingChoice::Gb18030},
+                                       std::pair{QStringLiteral("UTF-8"), textops::EncodingChoice::Utf8},
+                                       std::pair{QStringLiteral("UTF-16 LE"), textops::EncodingChoice::Utf16Le},
+                                       std::pair{QStringLiteral("UTF-16 BE"), textops::EncodingChoice::Utf16Be}})
+        encoding_->addItem(name, static_cast<int>(choice));
+    encoding_->setToolTip(QStringLiteral("自动：按每个文件的内容判断其编码。选定编码后，所有文件都按该编码读写，"
+                                         "内容不符合该编码的文件不会改动"));
+    encodingLabel->setBuddy(encoding_);
 
     hidden_ = new QCheckBox(QStringLiteral("包含隐藏文件(&H)"), this);
     gitIgnore_ = new QCheckBox(QStringLiteral("忽略 .gitignore 中的文件(&G)"), this);
@@ -227,6 +253,10 @@ void BatchWindow::buildLayout()
     fields->addWidget(excludeLabel, 3, 2);
     fields->addWidget(excludes_, 3, 3);
     fields->addWidget(multiline_, 3, 4);
+    // A row of its own: beside the check boxes and buttons below, the row
+    // would not fit an 800-pixel screen.
+    fields->addWidget(encodingLabel, 4, 0);
+    fields->addWidget(encoding_, 4, 1, Qt::AlignLeft);
     fields->setColumnStretch(1, 1);
     fields->setColumnStretch(3, 1);
 
@@ -251,9 +281,9 @@ void BatchWindow::buildLayout()
     layout->addWidget(current_);
 
     // Tab goes in reading order: row by row, left to right.
-    QWidget* order[] = {folder_,   browse_,    find_,    matchCase_, replace_,       regex_,
-                        includes_, excludes_,  multiline_, hidden_, gitIgnore_,     backup_,
-                        preview_,  replaceButton_, stop_,  list_,   diff_};
+    QWidget* order[] = {folder_,   browse_,   find_,      matchCase_,     replace_, regex_,
+                        includes_, excludes_, multiline_, encoding_,      hidden_,  gitIgnore_,
+                        backup_,   preview_,  replaceButton_, stop_,     list_,    diff_};
     for (std::size_t k = 1; k < std::size(order); ++k)
         setTabOrder(order[k - 1], order[k]);
 
@@ -279,6 +309,7 @@ void BatchWindow::buildLayout()
     }
     for (QCheckBox* box : {matchCase_, regex_, multiline_, hidden_, gitIgnore_, backup_})
         connect(box, &QCheckBox::toggled, this, &BatchWindow::fieldsChanged);
+    connect(encoding_, &QComboBox::currentIndexChanged, this, &BatchWindow::fieldsChanged);
     connect(regex_, &QCheckBox::toggled, multiline_, &QWidget::setEnabled);
 }
 
@@ -340,12 +371,16 @@ bool BatchWindow::settingsFromFields(batch::Settings& settings)
     settings.replacement = replace_->currentText().toStdString();
     settings.textForm = textops::TextForm::Utf8;
     settings.matchCase = matchCase_->isChecked();
+    settings.encoding = static_cast<textops::EncodingChoice>(encoding_->currentData().toInt());
     settings.selection.hidden = hidden_->isChecked();
     settings.selection.noIgnore = !gitIgnore_->isChecked();
     if (backup_->isChecked())
         settings.backupSuffix = kBackupSuffix;
     settings.selection.includes = patternsOf(includes_->text());
     settings.selection.excludes = patternsOf(excludes_->text());
+    // File names are matched as Windows users expect them to be: "*.ini"
+    // takes SETUP.INI too.
+    settings.selection.globsIgnoreCase = true;
     settings.jobs = jobs_;
     if (regex_->isChecked())
         return compileRegex(settings);
@@ -408,6 +443,7 @@ void BatchWindow::preview()
     previewComplete_ = false;
     stale_ = false;
     stopAsked_ = false;
+    unmatchedIncludes_.clear();
     phase_ = Phase::Previewing;
     run_->start(settings);
     progress_->setRange(0, 0);
@@ -470,9 +506,26 @@ void BatchWindow::runEnded(const batch::Summary& summary, const QString& error)
     phase_ = Phase::Idle;
     if (ended == Phase::Previewing) {
         previewComplete_ = !summary.stopped() && error.isEmpty();
+        // Every pattern of 文件名 matched nothing: most likely mistyped, and
+        // an empty list would not say why.
+        unmatchedIncludes_.clear();
+        if (previewComplete_ && !previewed_.selection.includes.empty() &&
+            summary.unmatchedIncludes().size() == previewed_.selection.includes.size()) {
+            for (const std::string& glob : summary.unmatchedIncludes())
+                unmatchedIncludes_ << QFile::decodeName(QByteArray::fromStdString(glob));
+        }
     } else if (ended == Phase::Replacing) {
+        if (question_ != nullptr)
+            question_->done(kEndedWhileAsked);
         model_->finishReplace();
         report_->setStopped(summary.stopped());
+        std::vector<ReplaceReport::NamedFile> untouched;
+        for (int row = 0; row < model_->fileCount(); ++row) {
+            const FileListModel::File* f = model_->fileAt(model_->index(row, 0));
+            if (f->result == FileListModel::Result::Stopped)
+                untouched.push_back({f->path, f->shown, f->resultText});
+        }
+        report_->setUntouchedFiles(std::move(untouched));
         havePreview_ = false; // the files are written: what was previewed is past
     }
     updateProgress();
@@ -494,7 +547,15 @@ void BatchWindow::showSummary()
     summary_->setAttribute(Qt::WA_DeleteOnClose);
     connect(summary_, &SummaryDialog::fileChosen, this, &BatchWindow::selectFile);
     connect(summary_, &QObject::destroyed, this, [this] { summary_ = nullptr; });
-    connect(summary_, &QDialog::finished, this, &BatchWindow::takeBackFocus);
+    connect(summary_, &QDialog::finished, this, [this] {
+        takeBackFocus();
+        if (closeAfterRun_) {
+            // The user asked to close during the replace: now it has been told.
+            summary_ = nullptr;
+            closeAfterRun_ = false;
+            close();
+        }
+    });
     summary_->open();
 }
 
@@ -583,6 +644,9 @@ void BatchWindow::updateProgress()
             text += QStringLiteral("。");
             if (stale_)
                 text += QStringLiteral("查找条件已改动，请重新预览后再替换。");
+            if (!unmatchedIncludes_.isEmpty())
+                text += QStringLiteral("\n注意：文件名“%1”没有匹配任何文件。")
+                            .arg(unmatchedIncludes_.join(QStringLiteral("”、“")));
         }
         for (const QString& notice : model_->notices())
             text += QStringLiteral("\n注意：") + notice;
@@ -598,9 +662,47 @@ void BatchWindow::updateProgress()
     current_->setText(current_->fontMetrics().elidedText(current, Qt::ElideMiddle, std::max(100, current_->width())));
 }
 
+bool BatchWindow::askStopToClose()
+{
+    QMessageBox box(QMessageBox::Question, windowTitle(),
+                    QStringLiteral("替换正在进行：已处理 %1 / %2 个文件。\n\n"
+                                   "停止替换并关闭窗口吗？已替换的文件保持替换后的内容，其余文件保持原样。")
+                        .arg(std::max(static_cast<int>(run_->filesDone()), report_ ? report_->told() : 0))
+                        .arg(progress_->maximum()),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("停止并关闭(&S)"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("继续替换(&K)"));
+    // Going on is what nothing but a deliberate choice changes.
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    question_ = &box;
+    const int answer = box.exec();
+    question_ = nullptr;
+    takeBackFocus();
+    // A replace that ended while the question was open has nothing left to
+    // stop: the window closes as asked, once its summary has been read.
+    return answer == QMessageBox::Yes || answer == kEndedWhileAsked;
+}
+
 void BatchWindow::closeEvent(QCloseEvent* event)
 {
-    // Files done stay done; the one in hand is left as it was.
+    // A replace is writing files: closing waits for the user's word, and then
+    // for the run to stop as 停止 stops it, so that the summary can tell
+    // which files were left as they were before the window goes.
+    if (phase_ == Phase::Replacing && !closeAfterRun_) {
+        if (!askStopToClose()) {
+            event->ignore();
+            return;
+        }
+        closeAfterRun_ = true;
+    }
+    if (closeAfterRun_ && (phase_ == Phase::Replacing || summary_ != nullptr)) {
+        stop();
+        event->ignore();
+        return;
+    }
+    // A preview writes nothing: it stops at once. Files done stay done; the
+    // one in hand is left as it was.
     run_->abandon();
     phase_ = Phase::Idle;
     saveRemembered();

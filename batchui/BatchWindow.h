@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include <QStringList>
 #include <QWidget>
 
 #include "batch/Settings.h"
@@ -15,6 +16,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QMessageBox;
 class QMimeData;
 class QProgressBar;
 class QPushButton;
@@ -62,6 +64,7 @@ public:
     QCheckBox* matchCaseBox() const { return matchCase_; }
     QCheckBox* regexBox() const { return regex_; }
     QCheckBox* multilineBox() const { return multiline_; }
+    QComboBox* encodingBox() const { return encoding_; }
     QCheckBox* hiddenBox() const { return hidden_; }
     QCheckBox* gitIgnoreBox() const { return gitIgnore_; }
     QCheckBox* backupBox() const { return backup_; }
@@ -74,6 +77,10 @@ public:
     SummaryDialog* summaryDialog() const { return summary_; }
     // Files are handled this many at once (0: the engine's default).
     void setJobs(unsigned jobs) { jobs_ = jobs; }
+    // The user asked to close the window during a replace and chose to stop
+    // it: the window closes once the replace has ended and its summary has
+    // been read.
+    bool closing() const { return closeAfterRun_; }
 
 public slots:
     void preview();
@@ -109,6 +116,9 @@ private:
     void updateButtons();
     void updateProgress();
     void showSummary();
+    // Asks, while a replace runs, whether to stop it and close the window;
+    // true to stop.
+    bool askStopToClose();
     void selectFile(const std::string& path);
     // The folder a drag brings, if any.
     QString droppedFolder(const QMimeData* mime) const;
@@ -122,6 +132,7 @@ private:
     QCheckBox* multiline_ = nullptr;
     QLineEdit* includes_ = nullptr;
     QLineEdit* excludes_ = nullptr;
+    QComboBox* encoding_ = nullptr;
     QCheckBox* hidden_ = nullptr;
     QCheckBox* gitIgnore_ = nullptr;
     QCheckBox* backup_ = nullptr;
@@ -146,6 +157,10 @@ private:
     bool previewComplete_ = false;
     bool stale_ = false; // a field changed since the preview
     bool stopAsked_ = false;
+    bool closeAfterRun_ = false;
+    QMessageBox* question_ = nullptr; // while it asks whether to stop and close
+    // The patterns of 文件名 when none of them matched a file in the preview.
+    QStringList unmatchedIncludes_;
     std::unique_ptr<ReplaceReport> report_;
     QString shownResult_; // what the diff view tells of the replace for the file it shows
     unsigned jobs_ = 0;

@@ -18,6 +18,8 @@ const QColor kOldMark(0xF5, 0xA0, 0xA0);
 const QColor kNewLine(0xE6, 0xF6, 0xE6);
 const QColor kNewMark(0x90, 0xD8, 0x90);
 const QColor kGutter(0x70, 0x70, 0x70);
+// Stands for text of a long line that is not shown.
+const QString kEllipsis = QStringLiteral("…");
 
 // A line's text without the line end it was read with.
 QString withoutLineEnd(QString text)
@@ -33,9 +35,13 @@ QString withoutLineEnd(QString text)
 }
 
 // One side of a change: its lines, each in a block of the side's colour, with
-// the gutter ("12 −") in front and `marks` on a darker ground.
+// the gutter ("12 −") in front and `marks` on a darker ground; an ellipsis
+// where text was cut off before (`cutStart`) or after it (`cutEnd`).
+// `firstMark` takes the document position of the first marked text, if it
+// has none yet.
 void insertSide(QTextCursor& cursor, const QString& gutter, const QString& blank, const QString& text,
-                const QList<CharDiff::Span>& marks, const QColor& line, const QColor& mark, bool& firstBlock)
+                const QList<CharDiff::Span>& marks, const QColor& line, const QColor& mark, bool cutStart,
+                bool cutEnd, bool& firstBlock, int& firstMark)
 {
     QTextBlockFormat block;
     block.setBackground(line);
@@ -57,6 +63,8 @@ void insertSide(QTextCursor& cursor, const QString& gutter, const QString& blank
             cursor.insertBlock(block);
         }
         cursor.insertText(firstLine ? gutter : blank, gutterFormat);
+        if (firstLine && cutStart)
+            cursor.insertText(kEllipsis, gutterFormat);
         firstLine = false;
         // The line's text in runs, marked where a span covers it.
         const qsizetype end = pos + l.size();
@@ -66,6 +74,8 @@ void insertSide(QTextCursor& cursor, const QString& gutter, const QString& blank
                 ++spanIndex;
             if (spanIndex < marks.size() && marks[spanIndex].start <= at) {
                 const qsizetype stop = std::min(end, marks[spanIndex].start + marks[spanIndex].length);
+                if (firstMark < 0)
+                    firstMark = cursor.position();
                 cursor.insertText(text.mid(at, stop - at), marked);
                 at = stop;
             } else {
@@ -76,6 +86,8 @@ void insertSide(QTextCursor& cursor, const QString& gutter, const QString& blank
         }
         pos = end + 1; // past the '\n'
     }
+    if (cutEnd)
+        cursor.insertText(kEllipsis, gutterFormat);
 }
 
 } // namespace
@@ -127,6 +139,7 @@ void DiffView::showFile(const FileListModel::File& file)
     for (const Change& c : file.changes)
         width = std::max(width, static_cast<int>(QString::number(c.line).size()));
     const QString blank(width + 3, QLatin1Char(' '));
+    int firstMark = -1;
     for (const Change& c : file.changes) {
         const QString before = withoutLineEnd(displayText(c.before, *file.changesEncoding));
         const QString after = withoutLineEnd(displayText(c.after, *file.changesEncoding));
@@ -134,15 +147,32 @@ void DiffView::showFile(const FileListModel::File& file)
         cursor.insertBlock(QTextBlockFormat());
         bool first = false;
         const QString number = QString::number(c.line).rightJustified(width);
-        insertSide(cursor, number + QStringLiteral(" − "), blank, before, diff.removed, kOldLine, kOldMark, first);
+        insertSide(cursor, number + QStringLiteral(" − "), blank, before, diff.removed, kOldLine, kOldMark, c.cutStart,
+                   c.beforeCutEnd, first, firstMark);
         insertSide(cursor, QString(width, QLatin1Char(' ')) + QStringLiteral(" + "), blank, after, diff.added, kNewLine,
-                   kNewMark, first);
+                   kNewMark, c.cutStart, c.afterCutEnd, first, firstMark);
     }
     if (file.changesLeftOut > 0) {
         cursor.insertBlock(QTextBlockFormat());
         cursor.insertText(QStringLiteral("……另有 %1 处改动没有列出。").arg(file.changesLeftOut), QTextCharFormat());
     }
     moveCursor(QTextCursor::Start);
+    scrollToMark(firstMark);
+}
+
+void DiffView::scrollToMark(int position)
+{
+    if (position < 0)
+        return;
+    // A change far along a long line: the view is scrolled across to it,
+    // with some of the text before it in sight.
+    QTextCursor at(document());
+    at.setPosition(position);
+    QScrollBar* across = horizontalScrollBar();
+    const int x = cursorRect(at).left() + across->value();
+    const int width = viewport()->width();
+    if (x > width * 3 / 4)
+        across->setValue(x - width / 4);
 }
 
 } // namespace batchui

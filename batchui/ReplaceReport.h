@@ -19,7 +19,8 @@ class FileListModel;
 // the files a stop left untouched.
 class ReplaceReport {
 public:
-    struct FailedFile {
+    // A file named in the summary, with what became of it.
+    struct NamedFile {
         std::string path;
         QString shown;
         QString reason;
@@ -31,16 +32,20 @@ public:
     // `model` shows the paths and words the reasons as its list does.
     void add(const std::vector<RunEvent>& events, const FileListModel& model);
     void setStopped(bool stopped) { stopped_ = stopped; }
+    // The checked files the replace left as they were, by name, once it is
+    // over (FileListModel::finishReplace()).
+    void setUntouchedFiles(std::vector<NamedFile> files) { untouchedFiles_ = std::move(files); }
 
     std::int64_t changedFiles() const { return changedFiles_; }
     std::int64_t replacements() const { return replacements_; }
     std::int64_t unchangedFiles() const { return unchanged_; }
     // Reasons in the order first met, each with its count.
     const std::vector<std::pair<QString, int>>& skipped() const { return skipped_; }
-    const std::vector<FailedFile>& failures() const { return failures_; }
+    const std::vector<NamedFile>& failures() const { return failures_; }
     bool stopped() const { return stopped_; }
     // Checked files the replace did not come to, or stopped in the middle of.
     int untouched() const { return asked_ - told_ + cancelled_; }
+    const std::vector<NamedFile>& untouchedFiles() const { return untouchedFiles_; }
     int unchecked() const { return unchecked_; }
     // Files the replace has told of so far.
     int told() const { return told_; }
@@ -59,7 +64,8 @@ private:
     std::int64_t replacements_ = 0;
     std::int64_t unchanged_ = 0;
     std::vector<std::pair<QString, int>> skipped_;
-    std::vector<FailedFile> failures_;
+    std::vector<NamedFile> failures_;
+    std::vector<NamedFile> untouchedFiles_;
     bool stopped_ = false;
 };
 

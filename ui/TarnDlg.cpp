@@ -183,6 +183,20 @@ void CTarnDlg::OnSysCommand(unsigned nID, std::intptr_t lParam)
     }
 }
 
+void CTarnDlg::OnOK()
+{
+    if (m_mayClose && !m_mayClose())
+        return;
+    CDialog::OnOK();
+}
+
+void CTarnDlg::OnCancel()
+{
+    if (m_mayClose && !m_mayClose())
+        return;
+    CDialog::OnCancel();
+}
+
 void CTarnDlg::OnFindReplace()
 {
     const bool matchCase = m_chkReplaceMatchCase.GetCheck() == BST_CHECKED;

@@ -38,6 +38,11 @@ public:
     // menu offers it, beside the About box, once this is set.
     void SetBatchReplaceOpener(std::function<void()> open) { m_openBatchReplace = std::move(open); }
 
+    // Asked before the dialog closes (退出, Escape, the close button); false
+    // keeps it open. The application's window for many files, which closes
+    // with the dialog, asks its user there while it writes files.
+    void SetCloseGuard(std::function<bool()> mayClose) { m_mayClose = std::move(mayClose); }
+
     // Whether the update check has yet to come to its end.
     bool UpdateCheckRunning() const { return m_updateCheck.IsRunning(); }
 
@@ -47,6 +52,8 @@ protected:
     const MessageMap* GetMessageMap() const override;
 
     void OnSysCommand(unsigned nID, std::intptr_t lParam);
+    void OnOK() override;
+    void OnCancel() override;
     void OnFindReplace();
     void OnBrowseReplaceFile();
     void OnBrowseAppendFile();
@@ -76,6 +83,7 @@ private:
 
     std::string m_strStartFile;
     std::function<void()> m_openBatchReplace;
+    std::function<bool()> m_mayClose;
     CWorkerThread m_updateCheck;
     std::optional<std::string> m_strPublished;
 };

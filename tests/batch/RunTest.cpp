@@ -189,6 +189,42 @@ TEST_F(BatchRunTest, EventsComeInPathOrderWithTheirReasonsAndTheSummaryCountsThe
     EXPECT_EQ(readBytes("tree/.hidden.txt"), "hello\r\n");
 }
 
+// Globs with and without regard to letter case, and the include globs that
+// matched no file's name told in the summary (an excluded file counts as
+// matched: the glob was not mistyped).
+TEST_F(BatchRunTest, GlobsMatchWithOrWithoutCaseAndUnmatchedIncludesAreTold)
+{
+    for (const char* name : {"g/A.INI", "g/b.Conf", "g/c.txt", "g/SUB/d.ini"}) {
+        fs::create_directories(fs::path(name).parent_path());
+        writeBytes(name, "hello\n");
+    }
+    const struct {
+        const char* name;
+        std::vector<std::string> includes, excludes;
+        bool ignoreCase;
+        std::vector<std::string> done, unmatched;
+    } cases[] = {
+        {"case counts", {"*.ini", "*.conf"}, {}, false, {"g/SUB/d.ini: done 1"}, {"*.conf"}},
+        {"case ignored", {"*.ini", "*.conf"}, {}, true,
+         {"g/A.INI: done 1", "g/SUB/d.ini: done 1", "g/b.Conf: done 1"}, {}},
+        {"a folder excluded without regard to case", {"*.ini"}, {"sub"}, true, {"g/A.INI: done 1"}, {}},
+        {"a mistyped glob among others", {"*.INI", "*.inii"}, {}, false, {"g/A.INI: done 1"}, {"*.inii"}},
+        {"an excluded file still matched its glob", {"*.txt"}, {"c.*"}, false, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        batch::Settings settings = replacing("g");
+        settings.dryRun = true;
+        settings.selection.includes = c.includes;
+        settings.selection.excludes = c.excludes;
+        settings.selection.globsIgnoreCase = c.ignoreCase;
+        RecordingListener listener;
+        const batch::Summary summary = batch::run(settings, listener);
+        EXPECT_EQ(listener.events, c.done);
+        EXPECT_EQ(summary.unmatchedIncludes(), c.unmatched);
+    }
+}
+
 // A dry run tells each file's changes as the hunks of a unified diff, in
 // path order, and changes nothing; an append goes after the last line, or
 // ends it first when it has no line end.

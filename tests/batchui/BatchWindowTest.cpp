@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,8 +24,11 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -142,9 +146,10 @@ protected:
         return rows;
     }
 
-    // Runs `action`; a message box it opens is read and closed. Returns its
-    // text, or nothing when no box came.
-    static QString messageDuring(const std::function<void()>& action)
+    // Runs `action`; a message box it opens is read and closed, by the button
+    // of that text when one is named. Returns its text, or nothing when no
+    // box came.
+    static QString messageDuring(const std::function<void()>& action, const QString& button = {})
     {
         QString text;
         QTimer poll;
@@ -152,7 +157,14 @@ protected:
         QObject::connect(&poll, &QTimer::timeout, [&] {
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
                 text = box->text();
-                box->accept();
+                if (button.isEmpty()) {
+                    box->accept();
+                    return;
+                }
+                for (QAbstractButton* b : box->buttons()) {
+                    if (b->text() == button)
+                        b->click();
+                }
             }
         });
         poll.start();
@@ -263,6 +275,134 @@ TEST_F(BatchWindowTest, Utf16FilesAreListedShownAndReplaced)
     w->replace();
     ASSERT_TRUE(waitIdle(*w));
     EXPECT_EQ(readBytes(folder_.path() + "/export.reg"), after);
+}
+
+// The encoding chosen reads and writes every file in it, as tarn-cli's
+// --encoding does: a UTF-16 file without a mark, which 自动 takes for binary,
+// is replaced as UTF-16; an ASCII file gets the replacement in the encoding
+// chosen; a file that is not valid in it is refused and left as it was.
+TEST_F(BatchWindowTest, EncodingChosenReadsAndWritesEveryFileInIt)
+{
+    // 名称=旧地址 CR LF in UTF-16 LE and BE, without a mark.
+    const std::string le("\x0D\x54\xF0\x79=\0\xE7\x65\x30\x57\x40\x57\r\0\n\0", 16);
+    const std::string leNew("\x0D\x54\xF0\x79=\0\xB0\x65\x30\x57\x40\x57\r\0\n\0", 16);
+    const std::string be("\x54\x0D\x79\xF0\0=\x65\xE7\x57\x30\x57\x40\0\r\0\n", 16);
+    const std::string beNew("\x54\x0D\x79\xF0\0=\x65\xB0\x57\x30\x57\x40\0\r\0\n", 16);
+    const struct {
+        const char* name;
+        QString encoding;
+        std::string before;
+        QString find, replacement;
+        std::string after; // empty: left alone
+        QString listed;    // the encoding listed, or the reason it was left alone
+    } cases[] = {
+        {"UTF-16 without a mark, found from the bytes", QStringLiteral(u"自动"), le, QStringLiteral(u"旧"),
+         QStringLiteral(u"新"), "", QStringLiteral(u"二进制文件")},
+        {"UTF-16 LE chosen", QStringLiteral("UTF-16 LE"), le, QStringLiteral(u"旧"), QStringLiteral(u"新"), leNew,
+         QStringLiteral("UTF-16 LE")},
+        {"UTF-16 BE chosen", QStringLiteral("UTF-16 BE"), be, QStringLiteral(u"旧"), QStringLiteral(u"新"), beNew,
+         QStringLiteral("UTF-16 BE")},
+        {"ASCII file, UTF-8 chosen", QStringLiteral("UTF-8"), "name=old\n", QStringLiteral("old"),
+         QStringLiteral(u"新"), "name=\xE6\x96\xB0\n", QStringLiteral("UTF-8")},
+        {"ASCII file, GBK chosen", QStringLiteral("GBK"), "name=old\n", QStringLiteral("old"), QStringLiteral(u"新"),
+         "name=\xD0\xC2\n", QStringLiteral("GBK")},
+        {"GBK file, UTF-8 chosen", QStringLiteral("UTF-8"), kGbkIni, QStringLiteral(u"旧地址"),
+         QStringLiteral(u"新地址"), "", QStringLiteral(u"不是")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes("f.txt", c.before);
+        auto w = window(folder_.path(), c.find, c.replacement);
+        const int index = w->encodingBox()->findText(c.encoding);
+        ASSERT_GE(index, 0);
+        w->encodingBox()->setCurrentIndex(index);
+        w->preview();
+        ASSERT_TRUE(waitIdle(*w));
+        FileListModel* m = w->model();
+        if (c.after.empty()) {
+            EXPECT_EQ(m->fileCount(), 0);
+            const FileListModel::Group group = m->groupSize(FileListModel::Group::Skipped) > 0
+                                                   ? FileListModel::Group::Skipped
+                                                   : FileListModel::Group::Failed;
+            const QStringList left = groupRows(*w, group);
+            ASSERT_EQ(left.size(), 1);
+            EXPECT_TRUE(left.front().startsWith(QStringLiteral("f.txt: ")) && left.front().contains(c.listed))
+                << left.front().toStdString();
+            EXPECT_EQ(readBytes("f.txt"), c.before);
+            continue;
+        }
+        ASSERT_EQ(m->fileCount(), 1);
+        EXPECT_EQ(m->index(0, FileListModel::EncodingColumn).data(), c.listed);
+        w->replace();
+        ASSERT_TRUE(waitIdle(*w));
+        EXPECT_EQ(readBytes("f.txt"), c.after);
+    }
+}
+
+// Changing the encoding after a preview asks for a new one; each window
+// starts with 自动.
+TEST_F(BatchWindowTest, EncodingChangedAfterThePreviewAsksForANewOne)
+{
+    writeBytes("f.txt", "old\n");
+    auto w = window(folder_.path(), QStringLiteral("old"), QStringLiteral("new"));
+    EXPECT_EQ(w->encodingBox()->currentText(), QStringLiteral(u"自动"));
+    w->preview();
+    ASSERT_TRUE(waitIdle(*w));
+    EXPECT_TRUE(w->replaceButton()->isEnabled());
+    w->encodingBox()->setCurrentIndex(w->encodingBox()->findText(QStringLiteral("UTF-8")));
+    EXPECT_FALSE(w->replaceButton()->isEnabled());
+    EXPECT_TRUE(w->statusLabel()->text().contains(QStringLiteral(u"请重新预览"))) << w->statusLabel()->text().toStdString();
+    w->close();
+    BatchWindow again;
+    EXPECT_EQ(again.encodingBox()->currentText(), QStringLiteral(u"自动"));
+}
+
+// Changes too large to keep whole still show: the first lines of a long run
+// of changed lines, and a long line around its change; a change far along a
+// line is scrolled into sight.
+TEST_F(BatchWindowTest, DiffShowsLongRunsAndLongLines)
+{
+    // Whether `text` in the diff view is in sight.
+    auto inSight = [](batchui::DiffView* view, const QString& text) {
+        const QTextCursor found = view->document()->find(text);
+        return !found.isNull() && view->viewport()->rect().contains(view->cursorRect(found).center());
+    };
+    std::string lines;
+    for (int k = 0; k < 10000; ++k)
+        lines += "旧地址 " + std::to_string(k) + " " + std::string(100, 'x') + "\n";
+    writeBytes("lines.txt", lines);
+    // A minified line of 960 KB with the text in its middle.
+    std::string half;
+    for (int k = 0; k < 60000; ++k)
+        half += "var a=1;";
+    writeBytes("min.js", half + "旧地址" + half + "\n");
+    // A line short enough to show whole, with the text at its end.
+    writeBytes("wide.txt", std::string(3000, 'x') + "旧地址\n");
+    auto w = window(folder_.path(), QStringLiteral(u"旧地址"), QStringLiteral(u"新的地址"));
+    w->show();
+    w->preview();
+    ASSERT_TRUE(waitIdle(*w));
+    ASSERT_EQ(w->model()->fileCount(), 3);
+
+    w->fileList()->setCurrentIndex(row(*w, QStringLiteral("lines.txt")));
+    QString diff = w->diffView()->toPlainText();
+    EXPECT_TRUE(diff.contains(QStringLiteral(u"\n   1 − 旧地址 0 xxx"))) << diff.left(300).toStdString();
+    EXPECT_TRUE(diff.contains(QStringLiteral(u"\n1000 − 旧地址 999 xxx"))) << diff.right(300).toStdString();
+    EXPECT_TRUE(diff.endsWith(QStringLiteral(u"……另有 9000 处改动没有列出。"))) << diff.right(300).toStdString();
+
+    w->fileList()->setCurrentIndex(row(*w, QStringLiteral("min.js")));
+    diff = w->diffView()->toPlainText();
+    EXPECT_TRUE(diff.contains(QStringLiteral(u"\n1 − …"))) << diff.left(300).toStdString();
+    EXPECT_TRUE(diff.contains(QStringLiteral(u"var a=1;旧地址var a=1;"))) << diff.toStdString().substr(0, 300);
+    EXPECT_TRUE(diff.contains(QStringLiteral(u"var a=1;新的地址var a=1;"))) << diff.toStdString().substr(0, 300);
+    EXPECT_TRUE(diff.contains(QStringLiteral(u"var a=1;…"))) << diff.toStdString().substr(0, 300);
+    EXPECT_FALSE(diff.contains(QStringLiteral(u"另有")));
+    EXPECT_LT(diff.size(), 2500);
+    EXPECT_TRUE(inSight(w->diffView(), QStringLiteral(u"旧地址")));
+
+    w->fileList()->setCurrentIndex(row(*w, QStringLiteral("wide.txt")));
+    EXPECT_GT(w->diffView()->horizontalScrollBar()->value(), 0);
+    EXPECT_TRUE(inSight(w->diffView(), QStringLiteral(u"旧地址")));
 }
 
 // A regular expression with a capture group over GBK and UTF-8 files: the
@@ -487,6 +627,127 @@ TEST_F(BatchWindowTest, StopHoldsInBothPhases)
               QStringLiteral(u"已改动 3 个文件，共替换 3 处。\n替换已停止：3 个勾选的文件没有处理，保持原样。"));
 }
 
+// Closing the window while a replace writes files asks first: to go on
+// leaves the replace running to its end; to stop stops it as 停止 does, and
+// the window closes once the summary, which names the files left as they
+// were, has been read; a replace that ends before the answer closes the
+// question, and the window closes after its summary. A preview closes at once.
+TEST_F(BatchWindowTest, ClosingDuringAReplaceAsksFirst)
+{
+    fs::create_directory("flat");
+    const std::string folder = folder_.path() + "/flat";
+    const struct {
+        const char* name;
+        QString answer; // none: the replace ends first
+        bool stopped, closes;
+    } cases[] = {
+        {"go on", QStringLiteral(u"继续替换(&K)"), false, false},
+        {"stop and close", QStringLiteral(u"停止并关闭(&S)"), true, true},
+        {"the replace ends first", QString(), false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int k = 0; k < 6; ++k)
+            writeBytes("flat/f" + std::to_string(k) + ".txt", "hello\n");
+        auto w = window(folder, QStringLiteral("hello"), QStringLiteral("bye"));
+        w->setJobs(1);
+        w->show();
+        w->preview();
+        ASSERT_TRUE(waitIdle(*w));
+        auto lock = std::make_unique<HeldLock>("flat/f3.txt");
+        w->replace();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return w->model()->fileAt(w->model()->index(2, 0))->result == FileListModel::Result::Replaced; }, 30000));
+        if (c.answer.isEmpty())
+            QTimer::singleShot(100, [&] { lock.reset(); });
+        const QString question = messageDuring([&] { w->close(); }, c.answer.isEmpty() ? QStringLiteral("-") : c.answer);
+        EXPECT_TRUE(question.startsWith(QStringLiteral(u"替换正在进行"))) << question.toStdString();
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(w->closing(), c.closes);
+        if (c.stopped) {
+            ASSERT_TRUE(waitIdle(*w));
+        } else if (!c.answer.isEmpty()) {
+            EXPECT_EQ(w->phase(), BatchWindow::Phase::Replacing);
+        }
+        lock.reset();
+        ASSERT_TRUE(waitIdle(*w));
+        for (int k = 0; k < 6; ++k)
+            EXPECT_EQ(readBytes("flat/f" + std::to_string(k) + ".txt"), !c.stopped || k < 3 ? "bye\n" : "hello\n") << k;
+        ASSERT_NE(w->summaryDialog(), nullptr);
+        EXPECT_TRUE(w->isVisible());
+        QTreeWidget* untouched = w->summaryDialog()->untouchedTable();
+        if (c.stopped) {
+            EXPECT_TRUE(w->summaryDialog()->findChild<QLabel*>()->text().endsWith(
+                QStringLiteral(u"替换已停止：3 个勾选的文件没有处理，保持原样。")));
+            ASSERT_NE(untouched, nullptr);
+            QStringList rows;
+            for (int r = 0; r < untouched->topLevelItemCount(); ++r)
+                rows << untouched->topLevelItem(r)->text(0) + QStringLiteral(": ") + untouched->topLevelItem(r)->text(1);
+            EXPECT_EQ(rows, (QStringList{QStringLiteral(u"f3.txt: 已停止，未改动"), QStringLiteral(u"f4.txt: 已停止，未处理"),
+                                         QStringLiteral(u"f5.txt: 已停止，未处理")}));
+        } else {
+            EXPECT_EQ(untouched, nullptr);
+        }
+        // The summary read: the window closes if the user asked it to.
+        w->summaryDialog()->reject();
+        EXPECT_EQ(w->isVisible(), !c.closes);
+    }
+
+    // A preview writes nothing: closing stops it without a question.
+    HeldLock lock("flat/f3.txt");
+    auto w = window(folder, QStringLiteral("bye"), QStringLiteral("hello"));
+    w->setJobs(1);
+    w->show();
+    w->preview();
+    ASSERT_EQ(w->phase(), BatchWindow::Phase::Previewing);
+    EXPECT_TRUE(messageDuring([&] { w->close(); }).isEmpty());
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(w->phase(), BatchWindow::Phase::Idle);
+}
+
+// File-name patterns as a Chinese input method types them (full-width
+// semicolons and commas, spaces), matched without regard to case; patterns
+// that match no file at all are named in the status.
+TEST_F(BatchWindowTest, FileNamePatternsSplitOnEverySeparatorAndIgnoreCase)
+{
+    for (const char* name : {"conf/SETUP.INI", "conf/app.Conf", "conf/notes.txt", "Logs/x.log"}) {
+        fs::create_directories(fs::path(name).parent_path());
+        writeBytes(name, "old\n");
+    }
+    const struct {
+        const char* name;
+        QString includes, excludes;
+        QStringList listed;
+        QString warning; // in the status, or empty for none
+    } cases[] = {
+        {"full-width semicolon", QStringLiteral(u"*.ini；*.conf"), QString(),
+         {QStringLiteral("conf/SETUP.INI"), QStringLiteral("conf/app.Conf")}, QString()},
+        {"commas of both widths and spaces", QStringLiteral(u" *.INI ，*.txt, *.log "), QStringLiteral(u"logs"),
+         {QStringLiteral("conf/SETUP.INI"), QStringLiteral("conf/notes.txt")}, QString()},
+        {"one pattern of several matches", QStringLiteral(u"*.inii;*.txt"), QString(), {QStringLiteral("conf/notes.txt")},
+         QString()},
+        {"no pattern matches", QStringLiteral(u"*.inii；*.cfg"), QString(), {},
+         QStringLiteral(u"注意：文件名“*.inii”、“*.cfg”没有匹配任何文件。")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto w = window(folder_.path(), QStringLiteral("old"), QStringLiteral("new"));
+        w->includeEdit()->setText(c.includes);
+        w->excludeEdit()->setText(c.excludes);
+        w->preview();
+        ASSERT_TRUE(waitIdle(*w));
+        QStringList listed;
+        for (int r = 0; r < w->model()->fileCount(); ++r)
+            listed << w->model()->fileAt(w->model()->index(r, 0))->shown;
+        EXPECT_EQ(listed, c.listed);
+        const QString status = w->statusLabel()->text();
+        if (c.warning.isEmpty())
+            EXPECT_FALSE(status.contains(QStringLiteral(u"没有匹配"))) << status.toStdString();
+        else
+            EXPECT_TRUE(status.endsWith(c.warning)) << status.toStdString();
+    }
+}
+
 TEST_F(BatchWindowTest, FieldsAreRememberedAcrossARestart)
 {
     fs::create_directory("empty");
@@ -527,11 +788,11 @@ TEST_F(BatchWindowTest, KeyboardAndDrops)
 {
     BatchWindow w;
     // Tab goes in reading order.
-    const QList<QWidget*> expected{w.folderEdit(),   w.browseButton(),  w.findBox(),       w.matchCaseBox(),
-                                   w.replaceBox(),   w.regexBox(),      w.includeEdit(),   w.excludeEdit(),
-                                   w.multilineBox(), w.hiddenBox(),     w.gitIgnoreBox(),  w.backupBox(),
-                                   w.previewButton(), w.replaceButton(), w.stopButton(),  w.fileList(),
-                                   w.diffView()};
+    const QList<QWidget*> expected{w.folderEdit(),    w.browseButton(),  w.findBox(),      w.matchCaseBox(),
+                                   w.replaceBox(),    w.regexBox(),      w.includeEdit(),  w.excludeEdit(),
+                                   w.multilineBox(),  w.encodingBox(),   w.hiddenBox(),    w.gitIgnoreBox(),
+                                   w.backupBox(),     w.previewButton(), w.replaceButton(), w.stopButton(),
+                                   w.fileList(),      w.diffView()};
     QWidget* at = expected.front();
     for (int k = 1; k < expected.size(); ++k) {
         do

@@ -1,3 +1,6 @@
+#include <functional>
+#include <string>
+
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
@@ -61,6 +64,35 @@ TEST_F(TarnDlgTest, EnterPressesTheButtonThatTheFocusMakesTheDefault)
 TEST_F(TarnDlgTest, ClosingTheWindowEndsTheDialog)
 {
     EXPECT_EQ(runDialog([](CTarnDlg&, QWidget* window) { window->close(); }), IDCANCEL);
+}
+
+// The application may keep the dialog open (its window for many files asks
+// its user while it writes files): 退出, Escape and the close button all ask.
+TEST_F(TarnDlgTest, TheApplicationIsAskedBeforeTheDialogCloses)
+{
+    const struct {
+        const char* name;
+        std::function<void(CTarnDlg&, QWidget*)> close;
+        std::intptr_t result;
+    } ways[] = {
+        {"exit", [](CTarnDlg& dlg, QWidget*) { click(dlg, IDOK); }, IDOK},
+        {"Escape", [](CTarnDlg& dlg, QWidget*) { QTest::keyClick(item(dlg, IDC_FIND_TEXT), Qt::Key_Escape); }, IDCANCEL},
+        {"close button", [](CTarnDlg&, QWidget* window) { window->close(); }, IDCANCEL},
+    };
+    for (const auto& way : ways) {
+        for (const bool mayClose : {false, true}) {
+            SCOPED_TRACE(std::string(way.name) + (mayClose ? ", may close" : ", kept open"));
+            int asked = 0;
+            prepareDialog = [&](CTarnDlg& dlg) {
+                dlg.SetCloseGuard([&] {
+                    ++asked;
+                    return mayClose;
+                });
+            };
+            EXPECT_EQ(runDialog(way.close), mayClose ? way.result : kStillOpen);
+            EXPECT_EQ(asked, 1);
+        }
+    }
 }
 
 TEST_F(TarnDlgTest, ContextMenuOffersTheAboutBoxAndClose)
