@@ -5,7 +5,10 @@
 #include <cstring>
 #include <memory>
 
+#include <signal.h>
 #include <unistd.h>
+
+#include <atomic>
 #include <string>
 #include <utility>
 
@@ -137,6 +140,50 @@ private:
     int stdoutError_ = 0;
 };
 
+// Ctrl-C or a SIGTERM during a run stops it the way the window's 停止 does:
+// no file is started after it, the file in hand is left as it was, the
+// files done (their group committed) are told, then the summary. A second
+// such signal ends the program at once, as it would have (work files removed).
+std::atomic<bool> stopAsked{false};
+volatile sig_atomic_t stopSignal = 0;
+struct sigaction beforeInt {};
+struct sigaction beforeTerm {};
+
+extern "C" void stopTheRun(int sig)
+{
+    if (stopSignal != 0) {
+        ::sigaction(sig, sig == SIGINT ? &beforeInt : &beforeTerm, nullptr);
+        ::raise(sig); // held back until this handler returns, then handled as before
+        return;
+    }
+    stopSignal = sig;
+    stopAsked.store(true);
+}
+
+// Hears SIGINT and SIGTERM for as long as it lives.
+class StopOnSignal {
+public:
+    StopOnSignal()
+    {
+        struct sigaction sa {};
+        sa.sa_handler = stopTheRun;
+        sigfillset(&sa.sa_mask);
+        installed_ = ::sigaction(SIGINT, &sa, &beforeInt) == 0 && ::sigaction(SIGTERM, &sa, &beforeTerm) == 0;
+    }
+    ~StopOnSignal()
+    {
+        if (installed_) {
+            ::sigaction(SIGINT, &beforeInt, nullptr);
+            ::sigaction(SIGTERM, &beforeTerm, nullptr);
+        }
+    }
+    StopOnSignal(const StopOnSignal&) = delete;
+    StopOnSignal& operator=(const StopOnSignal&) = delete;
+
+private:
+    bool installed_ = false;
+};
+
 } // namespace
 
 int runBatch(const CommandLine& cl, const TerminalText& terminal, std::shared_ptr<const textops::RegexSearch> regex)
@@ -164,7 +211,16 @@ int runBatch(const CommandLine& cl, const TerminalText& terminal, std::shared_pt
     settings.jobs = cl.jobs;
 
     Printer printer(cl, terminal);
-    const int status = batch::run(settings, printer).exitStatus();
+    batch::Summary summary;
+    {
+        StopOnSignal onSignal;
+        summary = batch::run(settings, printer, &stopAsked);
+    }
+    // Cut short by a signal: the status says which, as a shell expects. (One
+    // that came once every file was handled stopped nothing.)
+    if (stopSignal != 0 && summary.stopped())
+        return 128 + stopSignal;
+    const int status = summary.exitStatus();
     // A dry run's diff is its product: one that could not be written whole is a failure.
     if (cl.dryRun && !printer.stdoutWritten())
         return 2;

@@ -46,6 +46,8 @@ std::string summaryLine(const batch::Summary& summary, bool replace, bool dryRun
         if (summary.failedFiles() > static_cast<std::int64_t>(named.size()))
             s += " and " + std::to_string(summary.failedFiles() - static_cast<std::int64_t>(named.size())) + " more";
     }
+    if (summary.stopped())
+        s += "; stopped: the files not reached were left as they were";
     return s;
 }
 

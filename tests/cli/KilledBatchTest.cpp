@@ -167,4 +167,55 @@ TEST_F(KilledBatchTest, EveryFileOldOrNewAndNoneToldChangedIsOld)
     }
 }
 
+// Ctrl-C or SIGTERM stops the run: the files done are told (every file that
+// is new on disk, and only those), the summary says the run was stopped, and
+// the status says by which signal; every backup beside a new file is old.
+TEST_F(KilledBatchTest, InterruptedRunTellsEveryFileItChanged)
+{
+    std::mt19937 rng(std::random_device{}());
+    const std::vector<std::string> args = {"replace", "-r", "--no-ignore", "--backup", "old", "NEW!", "tree"};
+    makeTree();
+    const auto start = Clock::now();
+    ASSERT_EQ(runCli(work_, root_, "C.UTF-8", args).status, 0);
+    const auto span = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
+
+    int stopped = 0;
+    for (int round = 0; round < 8; ++round) {
+        const int sig = round % 2 ? SIGTERM : SIGINT;
+        SCOPED_TRACE(std::string(sig == SIGINT ? "SIGINT" : "SIGTERM") + ", round " + std::to_string(round));
+        makeTree();
+        for (int k = 0; k < kFiles; ++k)
+            fs::remove(work_ / (fileName(k) + "~"));
+        const auto delay = std::chrono::microseconds(std::uniform_int_distribution<long long>(span / 10, span)(rng));
+        const pid_t pid = startCli(work_, root_, "C.UTF-8", args);
+        ASSERT_GT(pid, 0);
+        std::this_thread::sleep_for(delay);
+        ::kill(pid, sig);
+        const RunResult r = finishCli(pid, root_);
+        ASSERT_TRUE(r.status == 0 || r.status == 128 + sig) << r.status << "\n" << r.err;
+        const std::size_t last = r.out.rfind('\n', r.out.size() - 2);
+        const std::string summary = r.out.substr(last == std::string::npos ? 0 : last + 1);
+        EXPECT_NE(summary.find(" changed, "), std::string::npos) << r.out;
+        if (r.status != 0) {
+            ++stopped;
+            EXPECT_NE(summary.find("stopped"), std::string::npos) << summary;
+        }
+        const std::set<std::string> told = toldChanged(r.out);
+        for (int k = 0; k < kFiles; ++k) {
+            const std::string name = fileName(k);
+            const std::string now = readFile(work_ / name);
+            ASSERT_TRUE(now == oldBytes(k) || now == newBytes(k)) << name;
+            EXPECT_EQ(now == newBytes(k), told.count(name) == 1) << name;
+            if (now == newBytes(k))
+                EXPECT_EQ(readFile(work_ / (name + "~")), oldBytes(k)) << name;
+            else
+                EXPECT_FALSE(fs::exists(work_ / (name + "~"))) << name;
+        }
+        // No work file or hidden name left behind.
+        for (const auto& e : fs::recursive_directory_iterator(work_ / "tree"))
+            EXPECT_FALSE(leftByAKill(e.path().filename().string())) << e.path();
+    }
+    RecordProperty("stopped_runs", stopped);
+}
+
 } // namespace
