@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -94,16 +95,46 @@ unsigned defaultWorkers()
     return std::min(cores * 8, 64u);
 }
 
+// The descriptors the process may hold (its soft limit).
+std::uint64_t descriptorLimit()
+{
+    struct rlimit rl {};
+    if (::getrlimit(RLIMIT_NOFILE, &rl) != 0)
+        return 1024;
+    return rl.rlim_cur == RLIM_INFINITY ? UINT64_MAX : static_cast<std::uint64_t>(rl.rlim_cur);
+}
+
+// Descriptors a run needs whatever its workers: the standard streams, the
+// libraries', the walk's folders.
+constexpr std::uint64_t kBaseDescriptors = 24;
+// And for each worker: the file and its folder, the work file, a backup's,
+// the conversions, and its files waiting in a flush group.
+constexpr std::uint64_t kDescriptorsPerWorker = 16;
+
+// As many workers as asked, as far as the descriptors go: with a low `ulimit
+// -n` a run has fewer workers and completes, where each worker more would
+// only fail files for want of a descriptor.
+unsigned workersFor(unsigned wanted, std::uint64_t limit)
+{
+    const std::uint64_t fits = limit > kBaseDescriptors ? (limit - kBaseDescriptors) / kDescriptorsPerWorker : 0;
+    return static_cast<unsigned>(std::clamp<std::uint64_t>(fits, 1, wanted));
+}
+
 // How many files may be found ahead of the oldest not yet told. Rewrites are
 // committed in groups, and a file is told only once its group is: room for
 // two whole groups (one filling while the other is committed) and what the
 // workers hold.
-std::uint64_t deliveryWindow(const Settings& settings, unsigned jobs)
+// Each file found ahead may hold its folder open: with few descriptors, few
+// are found ahead (a group then closes when its files are waited for).
+std::uint64_t deliveryWindow(const Settings& settings, unsigned jobs, std::uint64_t limit)
 {
-    const std::uint64_t window = std::max<std::uint64_t>(64, std::uint64_t{jobs} * 8);
-    if (settings.operation != Settings::Operation::Replace || settings.dryRun)
-        return window;
-    return std::max<std::uint64_t>(window, 2 * textops::FlushGroup::Limits{}.files + jobs);
+    std::uint64_t window = std::max<std::uint64_t>(64, std::uint64_t{jobs} * 8);
+    if (settings.operation == Settings::Operation::Replace && !settings.dryRun)
+        window = std::max<std::uint64_t>(window, 2 * textops::FlushGroup::Limits{}.files + jobs);
+    const std::uint64_t spare = limit > kBaseDescriptors + kDescriptorsPerWorker * jobs
+                                    ? limit - kBaseDescriptors - kDescriptorsPerWorker * jobs
+                                    : 0;
+    return std::clamp<std::uint64_t>(spare, 4, window);
 }
 
 class Run {
@@ -111,8 +142,8 @@ public:
     Run(const Settings& settings, Listener& listener, const std::atomic<bool>* stop)
         : settings_(settings), listener_(listener), stop_(stop),
           replace_(settings.operation == Settings::Operation::Replace),
-          jobs_(settings.jobs > 0 ? settings.jobs : defaultWorkers()),
-          delivery_(deliveryWindow(settings, jobs_))
+          jobs_(workersFor(settings.jobs > 0 ? settings.jobs : defaultWorkers(), descriptorLimit())),
+          delivery_(deliveryWindow(settings, jobs_, descriptorLimit()))
     {
     }
 

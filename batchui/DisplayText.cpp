@@ -78,7 +78,7 @@ QString encodingLabel(const textops::Encoding* enc, std::optional<textops::Utf16
 
 QString errorText(int error)
 {
-    return QString::fromLocal8Bit(std::strerror(error));
+    return displayText(textops::messages::systemErrorText(error), textops::CodePage::gb18030());
 }
 
 QString skipReasonText(batch::SkipReason reason, int error)

@@ -17,6 +17,7 @@
 #include "cli/SummaryLine.h"
 #include "cli/UnifiedDiff.h"
 #include "cli/WaitNotice.h"
+#include "textops/Messages.h"
 #include "textops/Report.h"
 #include "textops/encoding/FileEncoding.h"
 
@@ -67,7 +68,8 @@ public:
             return;
         Piece piece;
         piece.told = batch::quotedName(path) + ": skipped (" + batch::skipReasonName(reason) +
-                     (error != 0 ? std::string(": ") + std::strerror(error) : std::string()) + ")\n";
+                     (error != 0 ? ": " + terminal_.toTerminal(textops::messages::systemErrorText(error)) : std::string()) +
+                     ")\n";
         write(piece);
     }
 
@@ -75,7 +77,7 @@ public:
     {
         Piece piece;
         piece.err = "tarn-cli: " + batch::quotedName(path) + ": " +
-                    (error != 0 ? std::string(std::strerror(error)) : what) + "\n";
+                    (error != 0 ? terminal_.toTerminal(textops::messages::systemErrorText(error)) : what) + "\n";
         write(piece);
     }
 

@@ -96,6 +96,11 @@ inline constexpr const char kWaitingForFile[] = "\xD5\xFD\xD4\xDA\xB5\xC8\xB4\xF
 // opened for appending (its closing text says it); tarn-cli tells why.
 std::string failureText(Failure failure, const Outcome& outcome);
 
+// What a system call's failure (`error`, an errno) means, in Chinese: for
+// the reasons a file or a folder is told to have failed or been skipped. An
+// errno without words of its own shows the system's, with its number.
+std::string systemErrorText(int error);
+
 // The closing text of a replace: the count and " 处被替换.", or "没有找到字符串"
 // (also after a failure, as the dialog has always said).
 std::string replaceClosingText(const Outcome& outcome);

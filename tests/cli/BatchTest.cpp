@@ -163,7 +163,7 @@ const std::vector<Case>& cases()
          {{"a.txt", "bye\r\n"}, {".hidden.txt", "bye\r\n"}}},
         {"A path that is not there fails, the others are done", {"replace", "-r", "hello", "bye", "tree/a.txt", "tree/nothere", "tree/b.md"}, 2,
          "tree/a.txt: 1 处被替换.\ntree/b.md: 1 处被替换.\n2 files changed, 2 replacements; 1 failed: tree/nothere\n",
-         {{"a.txt", "bye\r\n"}, {"b.md", "bye\n"}}, "tarn-cli: tree/nothere: No such file or directory\n"},
+         {{"a.txt", "bye\r\n"}, {"b.md", "bye\n"}}, "tarn-cli: tree/nothere: 没有这个文件或文件夹\n"},
         {"A file that fails among many: exit 2, the rest done", {"replace", "-r", "--encoding=utf-8", "--include=*.txt", "hello", "bye", "tree", "other/gbk.txt"}, 2,
          "tree/a.txt: 1 处被替换.\ntree/sub/c.txt: 1 处被替换.\ntree/utf8.txt: 1 处被替换.\n"
          "3 files changed, 3 replacements; 1 without a match; skipped: 2 hidden, 1 symbolic link, 2 UTF-16; 1 failed: other/gbk.txt\n",
@@ -190,7 +190,7 @@ const std::vector<Case>& cases()
          "tree/sub/c.txt: 1 处被替换.\n1 file changed, 1 replacement; 1 without a match\n", {{"sub/c.txt", "say bye\r\n"}}},
         {"A path after -- that looks like an option", {"replace", "-r", "hello", "bye", "tree/a.txt", "--", "--dry-run"}, 2,
          "tree/a.txt: 1 处被替换.\n1 file changed, 1 replacement; 1 failed: --dry-run\n", {{"a.txt", "bye\r\n"}},
-         "tarn-cli: --dry-run: No such file or directory\n"},
+         "tarn-cli: --dry-run: 没有这个文件或文件夹\n"},
         {"A regular expression in every file", {"replace", "-r", "-E", "--include=*.txt", R"((\w+) (中|hello))", "$2 $1", "tree"}, 0,
          "tree/sub/c.txt: 1 处被替换.\ntree/utf8.txt: 1 处被替换.\n"
          "2 files changed, 2 replacements; 4 without a match; skipped: 2 hidden, 1 symbolic link\n",
@@ -257,10 +257,11 @@ TEST_F(BatchTest, HardLinkedNamesAreOneFile)
     EXPECT_EQ(readFile(tree_ / "a2.txt"), "hello\r\nmore\r\n");
 }
 
-// Out of file descriptors (a low `ulimit -n`, many workers): each file that
-// meets it, wherever (looking at the file, the engine's opens, loading a
-// conversion), fails with the message that says so, never as unreadable or
-// read-only; the others are done, and every file is old or new.
+// A low `ulimit -n` with many workers asked: the run takes as many workers
+// as its descriptors allow and completes. Below what even one worker needs,
+// each file that meets the limit, wherever (looking at the file, the
+// engine's opens, loading a conversion), fails with the message that says
+// so, never as unreadable or read-only; every file is old or new.
 TEST_F(BatchTest, OutOfFileDescriptorsIsToldAsSuch)
 {
 #if defined(__SANITIZE_ADDRESS__)
@@ -291,7 +292,7 @@ TEST_F(BatchTest, OutOfFileDescriptorsIsToldAsSuch)
             writeFile(work_ / name, "hello\r\n");
             args.push_back(name);
         }
-        const RunResult r = runCli(work_, root_, kUtf8, args, nullptr, fewDescriptors(6));
+        const RunResult r = runCli(work_, root_, kUtf8, args, nullptr, fewDescriptors(5));
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.out.find("unreadable"), std::string::npos) << r.out;
         EXPECT_NE(r.out.find("failed: "), std::string::npos) << r.out;
@@ -312,6 +313,18 @@ TEST_F(BatchTest, OutOfFileDescriptorsIsToldAsSuch)
         }
         EXPECT_EQ(std::distance(fs::directory_iterator(work_), fs::directory_iterator{}), 41);
     }
+
+    // 40 descriptors, 16 workers asked, 600 files in 30 folders, with backups: all done.
+    std::vector<std::string> args = {"replace", "-r", "-j16", "--backup", "hello", "bye", "many"};
+    for (int d = 0; d < 30; ++d) {
+        fs::create_directories(work_ / "many" / std::to_string(d));
+        for (int f = 0; f < 20; ++f)
+            writeFile(work_ / "many" / std::to_string(d) / (std::to_string(f) + ".txt"), "hello\r\n");
+    }
+    const RunResult low = runCli(work_, root_, kUtf8, args, nullptr, fewDescriptors(40));
+    EXPECT_EQ(low.status, 0) << low.err;
+    EXPECT_EQ(low.err, "");
+    EXPECT_NE(low.out.find("\n600 files changed, 600 replacements\n"), std::string::npos) << low.out;
 
     // One descriptor to spare: the file's folder takes it. Two: loading the
     // conversion of the texts into the file's encoding needs one more.
@@ -399,7 +412,7 @@ TEST_F(BatchTest, NothingFoundMakesNothing)
                                asUser, program.c_str());
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "0 files changed, 0 replacements; 1 failed: tree/w/noread.txt\n");
-    EXPECT_EQ(r.err, "tarn-cli: tree/w/noread.txt: Permission denied\n");
+    EXPECT_EQ(r.err, "tarn-cli: tree/w/noread.txt: 没有权限\n");
 }
 
 // With no path the current folder is walked, its entries named as they are.

@@ -193,6 +193,12 @@ TEST_F(KilledBatchTest, InterruptedRunTellsEveryFileItChanged)
         ::kill(pid, sig);
         const RunResult r = finishCli(pid, root_);
         ASSERT_TRUE(r.status == 0 || r.status == 128 + sig) << r.status << "\n" << r.err;
+        if (r.out.empty()) {
+            // Ended before the run began (still loading): nothing was touched.
+            for (int k = 0; k < kFiles; ++k)
+                EXPECT_EQ(readFile(work_ / fileName(k)), oldBytes(k));
+            continue;
+        }
         const std::size_t last = r.out.rfind('\n', r.out.size() - 2);
         const std::string summary = r.out.substr(last == std::string::npos ? 0 : last + 1);
         EXPECT_NE(summary.find(" changed, "), std::string::npos) << r.out;
