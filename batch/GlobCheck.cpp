@@ -2,14 +2,18 @@
 
 namespace batch {
 
-std::string globProblem(std::string_view glob)
+GlobProblem globProblem(std::string_view glob)
 {
     const std::size_t n = glob.size();
+    GlobProblem problem;
     for (std::size_t i = 0; i < n; ++i) {
         const char c = glob[i];
         if (c == '\\') {
-            if (i + 1 == n)
-                return "it ends with a lone '\\'";
+            if (i + 1 == n) {
+                problem.kind = GlobProblem::Kind::TrailingBackslash;
+                problem.at = i + 1;
+                return problem;
+            }
             ++i;
             continue;
         }
@@ -26,11 +30,14 @@ std::string globProblem(std::string_view glob)
         bool closed = false;
         while (j < n) {
             if (glob[j] == '[' && j + 1 < n && (glob[j + 1] == ':' || glob[j + 1] == '.' || glob[j + 1] == '=')) {
-                const char kind = glob[j + 1];
-                const std::size_t end = glob.find(std::string{kind, ']'}, j + 2);
-                if (end == std::string_view::npos)
-                    return "'[" + std::string(1, kind) + "' at character " + std::to_string(j + 1) + " has no closing '" +
-                           std::string(1, kind) + "]'";
+                const char mark = glob[j + 1];
+                const std::size_t end = glob.find(std::string{mark, ']'}, j + 2);
+                if (end == std::string_view::npos) {
+                    problem.kind = GlobProblem::Kind::OpenClass;
+                    problem.at = j + 1;
+                    problem.classMark = mark;
+                    return problem;
+                }
                 j = end + 2;
                 continue;
             }
@@ -44,9 +51,29 @@ std::string globProblem(std::string_view glob)
             }
             ++j;
         }
-        if (!closed)
-            return "'[' at character " + std::to_string(i + 1) + " has no closing ']'";
+        if (!closed) {
+            problem.kind = GlobProblem::Kind::OpenBracket;
+            problem.at = i + 1;
+            return problem;
+        }
         i = j;
+    }
+    return problem;
+}
+
+std::string globProblemText(const GlobProblem& problem)
+{
+    const std::string at = " at character " + std::to_string(problem.at);
+    switch (problem.kind) {
+    case GlobProblem::Kind::None:
+        break;
+    case GlobProblem::Kind::OpenBracket:
+        return "'['" + at + " has no closing ']'";
+    case GlobProblem::Kind::OpenClass:
+        return "'[" + std::string(1, problem.classMark) + "'" + at + " has no closing '" +
+               std::string(1, problem.classMark) + "]'";
+    case GlobProblem::Kind::TrailingBackslash:
+        return "it ends with a lone '\\'";
     }
     return {};
 }

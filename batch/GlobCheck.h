@@ -1,15 +1,32 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace batch {
 
-// What is wrong with a file-name pattern (fnmatch(3) syntax), in a few words
-// ("'[' at character 1 has no closing ']'"); empty when nothing is. fnmatch
-// itself takes such a pattern without a word and matches nothing with it, so
-// a pattern the user mistyped would silently select no file, or leave out
-// none.
-std::string globProblem(std::string_view glob);
+// What is wrong with a file-name pattern (fnmatch(3) syntax). fnmatch itself
+// takes such a pattern without a word and matches nothing with it, so a
+// pattern the user mistyped would silently select no file, or leave out none.
+struct GlobProblem {
+    enum class Kind {
+        None,
+        OpenBracket,       // a '[' without its closing ']'
+        OpenClass,         // a "[:", "[." or "[=" inside brackets without its closing pair
+        TrailingBackslash, // a '\' with nothing after it to escape
+    };
+    Kind kind = Kind::None;
+    std::size_t at = 0; // the character (from 1) where the problem starts
+    char classMark = 0; // ':', '.' or '=' for OpenClass
+
+    explicit operator bool() const { return kind != Kind::None; }
+};
+
+GlobProblem globProblem(std::string_view glob);
+
+// The problem in a few words, in English (tarn-cli):
+// "'[' at character 1 has no closing ']'"; empty for none.
+std::string globProblemText(const GlobProblem& problem);
 
 } // namespace batch

@@ -1,3 +1,4 @@
+#include "batch/GlobCheck.h"
 #include "batchui/BatchWindow.h"
 
 #include <utility>
@@ -378,6 +379,22 @@ bool BatchWindow::settingsFromFields(batch::Settings& settings)
         settings.backupSuffix = kBackupSuffix;
     settings.selection.includes = patternsOf(includes_->text());
     settings.selection.excludes = patternsOf(excludes_->text());
+    // A pattern that would match nothing for a typing slip is refused, with the place.
+    for (QLineEdit* field : {includes_, excludes_}) {
+        for (const std::string& glob : field == includes_ ? settings.selection.includes : settings.selection.excludes) {
+            const batch::GlobProblem problem = batch::globProblem(glob);
+            if (!problem)
+                continue;
+            const QString pattern = QString::fromStdString(glob);
+            const QString what =
+                problem.kind == batch::GlobProblem::Kind::TrailingBackslash
+                    ? QStringLiteral("末尾的“\\”后面没有字符")
+                    : problem.kind == batch::GlobProblem::Kind::OpenClass
+                          ? QStringLiteral("第 %1 个字符的“[%2”没有对应的“%2]”").arg(problem.at).arg(QChar(problem.classMark))
+                          : QStringLiteral("第 %1 个字符的“[”没有对应的“]”").arg(problem.at);
+            return refuse(QStringLiteral("“%1”不是有效的文件名模式：%2。").arg(pattern, what), field);
+        }
+    }
     // File names are matched as Windows users expect them to be: "*.ini"
     // takes SETUP.INI too.
     settings.selection.globsIgnoreCase = true;

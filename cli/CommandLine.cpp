@@ -108,7 +108,7 @@ const char kUsage[] =
 // nothing with is refused before any file is looked at.
 const std::string& checkedGlob(const char* option, const std::string& glob)
 {
-    const std::string problem = batch::globProblem(glob);
+    const std::string problem = batch::globProblemText(batch::globProblem(glob));
     if (!problem.empty())
         throw UsageError(std::string(option) + " '" + batch::quotedName(glob) + "' is not a file-name pattern: " + problem);
     return glob;

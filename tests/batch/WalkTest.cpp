@@ -353,5 +353,5 @@ TEST(GlobCheck, TellsWhatIsWrong)
         {"x\\", "it ends with a lone '\\'"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(batch::globProblem(c.glob), c.problem) << c.glob;
+        EXPECT_EQ(batch::globProblemText(batch::globProblem(c.glob)), c.problem) << c.glob;
 }

@@ -746,6 +746,15 @@ TEST_F(BatchWindowTest, FileNamePatternsSplitOnEverySeparatorAndIgnoreCase)
         else
             EXPECT_TRUE(status.endsWith(c.warning)) << status.toStdString();
     }
+
+    // A pattern with a slip that would match nothing is refused, with the place.
+    auto w = window(folder_.path(), QStringLiteral("old"), QStringLiteral("new"));
+    w->show();
+    w->excludeEdit()->setText(QStringLiteral(u"*.log；[*.ini"));
+    const QString message = messageDuring([&] { w->preview(); });
+    EXPECT_EQ(message, QStringLiteral(u"“[*.ini”不是有效的文件名模式：第 1 个字符的“[”没有对应的“]”。"));
+    EXPECT_EQ(w->phase(), BatchWindow::Phase::Idle);
+    EXPECT_EQ(w->focusWidget(), w->excludeEdit());
 }
 
 TEST_F(BatchWindowTest, FieldsAreRememberedAcrossARestart)
