@@ -114,9 +114,14 @@ constexpr std::uint64_t kDescriptorsPerWorker = 16;
 // As many workers as asked, as far as the descriptors go: with a low `ulimit
 // -n` a run has fewer workers and completes, where each worker more would
 // only fail files for want of a descriptor.
+// Files found ahead keep room for at least this many (each may hold its folder
+// open), so that the workers always have files to take.
+constexpr std::uint64_t kWindowReserve = 64;
+
 unsigned workersFor(unsigned wanted, std::uint64_t limit)
 {
-    const std::uint64_t fits = limit > kBaseDescriptors ? (limit - kBaseDescriptors) / kDescriptorsPerWorker : 0;
+    const std::uint64_t reserve = kBaseDescriptors + kWindowReserve;
+    const std::uint64_t fits = limit > reserve ? (limit - reserve) / kDescriptorsPerWorker : 0;
     return static_cast<unsigned>(std::clamp<std::uint64_t>(fits, 1, wanted));
 }
 
@@ -177,7 +182,7 @@ public:
                         stopped_ = true;
                         break;
                     }
-                    if (!seen_.firstTime(identityOfPath(file.path, settings_.selection.follow))) {
+                    if (!seen_.firstTime(identityOfPath(file.path, settings_.selection.follow), !replace_)) {
                         const std::uint64_t n = delivery_.take();
                         delivery_.finish(n, skipped(file.path, SkipReason::SameFile, 0));
                         continue;
@@ -256,7 +261,11 @@ private:
         switch (e.kind) {
         case FileWalker::Entry::Kind::File:
             // A file that another path led to already: one operation a file.
-            if (!seen_.firstTime(e.identity)) {
+            // An append writes the file in place: two names of one inode are
+            // then one file (a replace gives each name a file of its own).
+            if (!replace_ && !e.identity.known && e.folder)
+                addInode(e.identity, e.folder->get(), e.name);
+            if (!seen_.firstTime(e.identity, !replace_)) {
                 piece = skipped(e.path, SkipReason::SameFile, 0);
                 break;
             }

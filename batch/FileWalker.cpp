@@ -111,7 +111,7 @@ bool FileWalker::readFolder(Frame& frame, int parent, const std::string& name, b
             const std::string entry = e->d_name;
             if (entry == "." || entry == "..")
                 continue;
-            frame.items.push_back({entry, e->d_type, e->d_ino});
+            frame.items.push_back({entry, e->d_type});
         }
     }
     std::sort(frame.items.begin(), frame.items.end(), [](const Item& a, const Item& b) { return a.name < b.name; });
@@ -250,11 +250,9 @@ bool FileWalker::walkFolder(Frame root, const Visit& visit)
             entry.name = item.name;
             if (viaLink) {
                 entry.identity = identityThroughLink(folder, item.name, target);
-            } else if (type == DT_REG) {
-                // The folder's entry tells the inode: no call for it.
-                entry.identity.known = true;
-                entry.identity.dev = frame.dev;
-                entry.identity.ino = item.ino;
+            } else {
+                // Its place is known without a call; its inode is looked up
+                // only where it counts (textops' appends).
                 entry.identity.placeKnown = true;
                 entry.identity.folderDev = frame.dev;
                 entry.identity.folderIno = frame.ino;

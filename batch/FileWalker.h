@@ -96,7 +96,6 @@ private:
     struct Item {
         std::string name;
         unsigned char type;
-        ino_t ino;
     };
     struct Frame {
         std::shared_ptr<const textops::UniqueFd> fd; // the folder, open

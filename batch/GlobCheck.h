@@ -7,8 +7,10 @@
 namespace batch {
 
 // What is wrong with a file-name pattern (fnmatch(3) syntax). fnmatch itself
-// takes such a pattern without a word and matches nothing with it, so a
+// takes such a pattern without a word: a '[' without its ']' as a '[' itself,
+// so "[*.py" matches only a name that starts with "[" and ends in "*.py", and a
 // pattern the user mistyped would silently select no file, or leave out none.
+// (A '[' meant as itself is written "\[".)
 struct GlobProblem {
     enum class Kind {
         None,

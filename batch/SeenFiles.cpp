@@ -1,7 +1,11 @@
 #include "batch/SeenFiles.h"
 
+#include <fcntl.h>
+
 #include <cstdlib>
 #include <memory>
+
+#include "textops/durable/FileSystem.h"
 
 
 namespace batch {
@@ -59,11 +63,16 @@ FileIdentity identityThroughLink(int folder, const std::string& name, const stru
     return id;
 }
 
-bool SeenFiles::firstTime(const FileIdentity& id)
+void addInode(FileIdentity& id, int folder, const std::string& name)
 {
-    if (!id.known)
-        return true;
-    const bool newFile = seen_.emplace(id.dev, id.ino, std::string()).second;
+    struct stat st {};
+    if (textops::FileSystem::current().fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        fileOf(st, id);
+}
+
+bool SeenFiles::firstTime(const FileIdentity& id, bool byInode)
+{
+    const bool newFile = !byInode || !id.known || seen_.emplace(id.dev, id.ino, std::string()).second;
     const bool newPlace = !id.placeKnown || seen_.emplace(id.folderDev, id.folderIno, id.name).second;
     return newFile && newPlace;
 }

@@ -1,3 +1,4 @@
+#include "batch/QuotedName.h"
 #include "batchui/FileListModel.h"
 
 #include <cerrno>
@@ -85,10 +86,10 @@ void FileListModel::addPreviewEvents(const std::vector<RunEvent>& events)
             break;
         case RunEvent::Kind::Failed:
             others[static_cast<int>(Group::Failed)].push_back(
-                {e.path, shownPath(e.path), e.error != 0 ? errorText(e.error) : QString::fromLocal8Bit(e.message)});
+                {e.path, shownPath(e.path), e.error != 0 ? errorText(e.error) : QString::fromLocal8Bit(batch::visibleText(e.message))});
             break;
         case RunEvent::Kind::Notice:
-            notices_.push_back(shownPath(e.path) + QStringLiteral("：") + QString::fromLocal8Bit(e.message));
+            notices_.push_back(shownPath(e.path) + QStringLiteral("：") + QString::fromLocal8Bit(batch::visibleText(e.message)));
             break;
         }
     }

@@ -77,14 +77,15 @@ public:
     {
         Piece piece;
         piece.err = "tarn-cli: " + batch::quotedName(path) + ": " +
-                    (error != 0 ? terminal_.toTerminal(textops::messages::systemErrorText(error)) : what) + "\n";
+                    (error != 0 ? terminal_.toTerminal(textops::messages::systemErrorText(error)) : batch::visibleText(what)) +
+                    "\n";
         write(piece);
     }
 
     void notice(const std::string& path, const std::string& message) override
     {
         Piece piece;
-        piece.err = "tarn-cli: " + batch::quotedName(path) + ": " + message + "\n";
+        piece.err = "tarn-cli: " + batch::quotedName(path) + ": " + batch::visibleText(message) + "\n";
         write(piece);
     }
 
@@ -165,25 +166,39 @@ extern "C" void stopTheRun(int sig)
 // Hears SIGINT and SIGTERM for as long as it lives.
 class StopOnSignal {
 public:
-    StopOnSignal()
-    {
-        struct sigaction sa {};
-        sa.sa_handler = stopTheRun;
-        sigfillset(&sa.sa_mask);
-        installed_ = ::sigaction(SIGINT, &sa, &beforeInt) == 0 && ::sigaction(SIGTERM, &sa, &beforeTerm) == 0;
-    }
-    ~StopOnSignal()
-    {
-        if (installed_) {
-            ::sigaction(SIGINT, &beforeInt, nullptr);
-            ::sigaction(SIGTERM, &beforeTerm, nullptr);
-        }
-    }
+    StopOnSignal() : int_(SIGINT, beforeInt), term_(SIGTERM, beforeTerm) {}
     StopOnSignal(const StopOnSignal&) = delete;
     StopOnSignal& operator=(const StopOnSignal&) = delete;
 
 private:
-    bool installed_ = false;
+    // One signal, heard while this lives; one that is ignored (a job a shell
+    // started in the background) stays ignored.
+    class One {
+    public:
+        One(int sig, struct sigaction& before) : sig_(sig), before_(before)
+        {
+            if (::sigaction(sig, nullptr, &before) != 0 || before.sa_handler == SIG_IGN)
+                return;
+            struct sigaction sa {};
+            sa.sa_handler = stopTheRun;
+            sigfillset(&sa.sa_mask);
+            installed_ = ::sigaction(sig, &sa, nullptr) == 0;
+        }
+        ~One()
+        {
+            if (installed_)
+                ::sigaction(sig_, &before_, nullptr);
+        }
+        One(const One&) = delete;
+        One& operator=(const One&) = delete;
+
+    private:
+        int sig_;
+        struct sigaction& before_;
+        bool installed_ = false;
+    };
+    One int_;
+    One term_;
 };
 
 } // namespace

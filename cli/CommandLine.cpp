@@ -104,14 +104,16 @@ const char kUsage[] =
     "and nothing failed), 1 nothing found or not appended, 2 a failure (that file\n"
     "is then unchanged; for many files: any file failed).\n";
 
-// A file-name pattern that fnmatch(3) would take without a word and match
-// nothing with is refused before any file is looked at.
+// A file-name pattern with a slip (a '[' without its ']', which fnmatch(3)
+// takes as itself) is refused before any file is looked at.
 const std::string& checkedGlob(const char* option, const std::string& glob)
 {
     const std::string problem = batch::globProblemText(batch::globProblem(glob));
-    if (!problem.empty())
-        throw UsageError(std::string(option) + " '" + batch::quotedName(glob) + "' is not a file-name pattern: " + problem);
-    return glob;
+    if (problem.empty())
+        return glob;
+    const std::string quoted = batch::quotedName(glob);
+    throw UsageError(std::string(option) + " " + (quoted == glob ? "'" + glob + "'" : quoted) +
+                     " is not a file-name pattern: " + problem + " (\\[ stands for a '[' itself)");
 }
 
 textops::EncodingChoice parseEncoding(const std::string& name)

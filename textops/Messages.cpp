@@ -151,8 +151,11 @@ std::string systemErrorText(int error)
     default:
         break;
     }
-    // 系统错误 N（the system's own words）
-    return std::string("\xCF\xB5\xCD\xB3\xB4\xED\xCE\xF3 ") + std::to_string(error) + "\xA3\xA8" + std::strerror(error) + "\xA3\xA9";
+    // "系统错误 N" and the system's own words in brackets, in English whatever
+    // the locale: they go into code-page text, where strerror()'s words in
+    // the locale's character set would not read.
+    const char* desc = ::strerrordesc_np(error);
+    return std::string("\xCF\xB5\xCD\xB3\xB4\xED\xCE\xF3 ") + std::to_string(error) + "\xA3\xA8" + (desc != nullptr ? desc : "?") + "\xA3\xA9";
 }
 
 } // namespace textops::messages

@@ -258,9 +258,10 @@ TEST_F(BatchRunTest, DryRunTellsChangesAsHunks)
     EXPECT_EQ(readBytes("d/c.txt"), "one\n");
 }
 
-// Two names of one file with many changes, briefly locked by another program:
-// the dry run waits for that lock only and goes through; the second name is
-// the same file, which a run handles once.
+// Two links to one file with many changes, briefly locked by another program:
+// the dry run of each waits for that lock only, never for the other's
+// delivery, so both are told and neither fails. (A replace gives each name a
+// file of its own: both are edited.)
 TEST_F(BatchRunTest, DryRunOfLinkedFilesUnderAnOutsideLockGoesThrough)
 {
     fs::create_directory("links");
@@ -284,10 +285,9 @@ TEST_F(BatchRunTest, DryRunOfLinkedFilesUnderAnOutsideLockGoesThrough)
     const batch::Summary summary = batch::run(settings, listener);
     release.join();
     textops::TargetFile::setLockWaitLimit(limit);
-    EXPECT_EQ(summary.changedFiles(), 1);
-    EXPECT_EQ(summary.replacements(), 100000);
-    EXPECT_EQ(summary.skipped(batch::SkipReason::SameFile), 1);
-    EXPECT_EQ(listener.changes.size(), 1u);
+    EXPECT_EQ(summary.changedFiles(), 2);
+    EXPECT_EQ(summary.replacements(), 200000);
+    EXPECT_EQ(listener.changes.size(), 2u);
 }
 
 // A list of files from a dry run: exactly those are handled; one that was

@@ -202,9 +202,9 @@ const std::vector<Case>& cases()
         {"Usage: -r without its texts", {"replace", "-r", "a"}, 2, "", {},
          "tarn-cli: replace -r takes 2 texts and then paths, 1 operand given\n"},
         {"Usage: a file-name pattern with an open bracket", {"replace", "-r", "--include=[*.py", "a", "b"}, 2, "", {},
-         "tarn-cli: --include '[*.py' is not a file-name pattern: '[' at character 1 has no closing ']'\n"},
+         "tarn-cli: --include '[*.py' is not a file-name pattern: '[' at character 1 has no closing ']' (\\[ stands for a '[' itself)\n"},
         {"Usage: a file-name pattern left out that ends in a backslash", {"replace", "-r", "--exclude", "x\\", "a", "b"}, 2, "", {},
-         "tarn-cli: --exclude '\"x\\\\\"' is not a file-name pattern: it ends with a lone '\\'\n"},
+         "tarn-cli: --exclude \"x\\\\\" is not a file-name pattern: it ends with a lone '\\' (\\[ stands for a '[' itself)\n"},
         {"Usage: a backup suffix that names a folder", {"replace", "-r", "--backup=/x", "a", "b"}, 2, "", {},
          "tarn-cli: --backup takes a suffix without '/', not '/x'\n"},
     };
@@ -245,7 +245,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, BatchCaseTest, ::testing::ValuesIn(cases()),
                              return name;
                          });
 
-// Two names of one file (a hard link): one append, and one hunk in a dry run.
+// Two names of one file (a hard link): one append, and one hunk in a dry run;
+// a replace gives each name a file of its own, so both are edited, once each.
 TEST_F(BatchTest, HardLinkedNamesAreOneFile)
 {
     ASSERT_EQ(::link((tree_ / "a.txt").c_str(), (tree_ / "a2.txt").c_str()), 0);
@@ -255,6 +256,11 @@ TEST_F(BatchTest, HardLinkedNamesAreOneFile)
     const RunResult r = run({"append", "-r", "more", "tree/a.txt", "tree/a2.txt"});
     EXPECT_EQ(r.out, "tree/a.txt: 追加完成\n1 file appended to; skipped: 1 already handled\n");
     EXPECT_EQ(readFile(tree_ / "a2.txt"), "hello\r\nmore\r\n");
+
+    const RunResult replaced = run({"replace", "-r", "--match-case", "more", "more!", "tree/a.txt", "tree/a2.txt"});
+    EXPECT_EQ(replaced.out, "tree/a.txt: 1 处被替换.\ntree/a2.txt: 1 处被替换.\n2 files changed, 2 replacements\n");
+    EXPECT_EQ(readFile(tree_ / "a.txt"), "hello\r\nmore!\r\n");
+    EXPECT_EQ(readFile(tree_ / "a2.txt"), "hello\r\nmore!\r\n");
 }
 
 // A low `ulimit -n` with many workers asked: the run takes as many workers

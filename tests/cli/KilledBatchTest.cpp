@@ -167,6 +167,44 @@ TEST_F(KilledBatchTest, EveryFileOldOrNewAndNoneToldChangedIsOld)
     }
 }
 
+// A signal that ends the run at once (SIGHUP: the terminal closed) at any
+// moment of a run with backups over files that have older ones: a file that
+// is new has its old content as its backup, a file still old keeps its older
+// backup, never one that names the file itself; nothing is left behind.
+TEST_F(KilledBatchTest, EndedBySignalEveryBackupIsRight)
+{
+    std::mt19937 rng(std::random_device{}());
+    const std::vector<std::string> args = {"replace", "-r", "--no-ignore", "--backup", "old", "NEW!", "tree"};
+    auto plant = [&] {
+        makeTree();
+        for (int k = 0; k < kFiles; ++k)
+            writeFile(work_ / (fileName(k) + "~"), "older " + std::to_string(k) + "\n");
+    };
+    plant();
+    const auto start = Clock::now();
+    ASSERT_EQ(runCli(work_, root_, "C.UTF-8", args).status, 0);
+    const auto span = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        plant();
+        const auto delay = std::chrono::microseconds(std::uniform_int_distribution<long long>(span / 10, span)(rng));
+        const pid_t pid = startCli(work_, root_, "C.UTF-8", args);
+        ASSERT_GT(pid, 0);
+        std::this_thread::sleep_for(delay);
+        ::kill(pid, SIGHUP);
+        finishCli(pid, root_);
+        for (int k = 0; k < kFiles; ++k) {
+            const std::string name = fileName(k);
+            const std::string now = readFile(work_ / name);
+            ASSERT_TRUE(now == oldBytes(k) || now == newBytes(k)) << name;
+            EXPECT_EQ(readFile(work_ / (name + "~")), now == newBytes(k) ? oldBytes(k) : "older " + std::to_string(k) + "\n")
+                << name;
+        }
+        for (const auto& e : fs::recursive_directory_iterator(work_ / "tree"))
+            EXPECT_FALSE(leftByAKill(e.path().filename().string())) << e.path();
+    }
+}
+
 // Ctrl-C or SIGTERM stops the run: the files done are told (every file that
 // is new on disk, and only those), the summary says the run was stopped, and
 // the status says by which signal; every backup beside a new file is old.

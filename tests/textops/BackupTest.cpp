@@ -113,6 +113,55 @@ TEST(Backup, FailureLeavesTheFileAsItWas)
     EXPECT_TRUE(entriesOf("f.txt~").empty());
 }
 
+// The file system, with names swapped in one step or not at all, and the
+// rename of the new content onto the file failing when asked.
+class BackupSeam : public textops::FileSystem {
+public:
+    bool exchange = true;
+    bool fileRenameFails = false;
+    int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned int flags) override
+    {
+        if (!exchange) {
+            errno = EINVAL;
+            return -1;
+        }
+        return FileSystem::renameat2(fromDir, from, toDir, to, flags);
+    }
+    int renameat(int fromDir, const char* from, int toDir, const char* to) override
+    {
+        if (fileRenameFails && std::string(to) == "f.txt") {
+            errno = EIO;
+            return -1;
+        }
+        return FileSystem::renameat(fromDir, from, toDir, to);
+    }
+};
+
+// The backup before stays under a hidden name until the file is replaced:
+// then it goes; when the rewrite fails after the new backup took its name, it
+// takes the name back. Where names cannot be swapped in one step too.
+TEST(Backup, OlderBackupComesBackWhenTheFileIsNotReplaced)
+{
+    for (const bool exchange : {true, false}) {
+        for (const bool fails : {false, true}) {
+            SCOPED_TRACE(std::string(exchange ? "swapped" : "renamed twice") + (fails ? ", rewrite fails" : ""));
+            TempFolder folder;
+            prepareOld("f.txt", "old line\r\n");
+            writeBytes("f.txt~", "an older backup\r\n");
+            BackupSeam seam;
+            seam.exchange = exchange;
+            seam.fileRenameFails = fails;
+            textops::ScopedFileSystem scoped(seam);
+            const Outcome o = textops::replaceInFile("f.txt", "old", "new", true, withBackup());
+            EXPECT_EQ(o.failed(), fails);
+            EXPECT_EQ(readBytes("f.txt"), fails ? "old line\r\n" : "new line\r\n");
+            EXPECT_EQ(readBytes("f.txt~"), fails ? "an older backup\r\n" : "old line\r\n");
+            EXPECT_NE(statOf("f.txt~").st_ino, statOf("f.txt").st_ino);
+            EXPECT_EQ(entriesOf("."), (std::set<std::string>{"f.txt", "f.txt~"}));
+        }
+    }
+}
+
 // A link is followed: the file edited is its target, and the backup goes
 // beside that file.
 TEST(Backup, BesideTheTargetOfALink)

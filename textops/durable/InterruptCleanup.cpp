@@ -322,7 +322,10 @@ void RestoreBackupOnSignal::release()
     if (node_ == nullptr)
         return;
     int expected = kArmed;
-    node_->state.compare_exchange_strong(expected, kFree);
+    // Taken by the handler: a signal is ending the process, which is to end
+    // before anything reports the backup as settled.
+    if (!node_->state.compare_exchange_strong(expected, kFree) && expected == kTaken)
+        waitForTheEnd();
     node_ = nullptr;
 }
 

@@ -11,6 +11,7 @@
 #include "textops/durable/CrossDeviceCopy.h"
 #include "textops/durable/FileSystem.h"
 #include "textops/durable/FolderEntry.h"
+#include "textops/durable/InterruptCleanup.h"
 #include "textops/durable/MetadataCopy.h"
 #include "textops/durable/TextWriter.h"
 #include "textops/durable/UniqueFd.h"
@@ -138,6 +139,21 @@ void SafeRewrite::putInPlace(std::unique_ptr<CrossDeviceCopy> copy)
     copy->commit();
 }
 
+// The file replaced and its backup told so as one step that a signal ending
+// the process does not cut in two: else its handler could put the older
+// backup back just as the new content takes the file's name, and the old
+// content would be nowhere.
+void SafeRewrite::replaceAndSettleBackup(std::unique_ptr<CrossDeviceCopy> copy)
+{
+    if (!backup_) {
+        putInPlace(std::move(copy));
+        return;
+    }
+    SignalsHeldBack held;
+    putInPlace(std::move(copy));
+    backup_->done();
+}
+
 void SafeRewrite::commit()
 {
     // The flushes in the background first: a stop is heard while they go on.
@@ -166,9 +182,7 @@ void SafeRewrite::commit()
     reportPhase(progress_, Progress::Phase::Replacing);
     if (!backupSuffix_.empty())
         backup_ = makeBackup(target_, backupSuffix_, nullptr, progress_);
-    putInPlace(std::move(copy));
-    if (backup_)
-        backup_->done();
+    replaceAndSettleBackup(std::move(copy));
     syncFolder(target_.folder());
 }
 
@@ -194,9 +208,7 @@ void SafeRewrite::commitAfterFlush()
         fail(Failure::Commit, "close", errno);
     // A work file on another file system is copied beside the file now (rare:
     // the many-file form puts it there first), flushed on its own.
-    putInPlace(nullptr);
-    if (backup_)
-        backup_->done();
+    replaceAndSettleBackup(nullptr);
 }
 
 } // namespace textops

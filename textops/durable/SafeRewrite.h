@@ -99,6 +99,7 @@ private:
     void flushMeanwhile();
     void checkWritable();
     void putInPlace(std::unique_ptr<CrossDeviceCopy> copy);
+    void replaceAndSettleBackup(std::unique_ptr<CrossDeviceCopy> copy);
 
     TargetFile& target_;
     WorkFile work_;

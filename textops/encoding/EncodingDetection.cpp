@@ -96,8 +96,16 @@ DetectedEncoding detectEncoding(int fd)
             // to be edited in: refused alike whatever the search.
             if (!utf8 && valid > 0) {
                 std::string_view whole = window;
-                if (!atEnd)
-                    whole = whole.substr(0, whole.rfind('\n') + 1); // whole lines: no pair cut in two
+                // Up to the last character that may be cut in two by the end
+                // of what was read: four bytes before it, on a boundary.
+                if (!atEnd && whole.size() > 4) {
+                    const Encoding& gb = CodePage::gb18030();
+                    const auto* p = reinterpret_cast<const unsigned char*>(whole.data());
+                    std::size_t at = 0;
+                    while (at < whole.size() - 4)
+                        at += gb.charLength(p + at, whole.size() - at);
+                    whole = whole.substr(0, at);
+                }
                 result.mixed = hasInvalidCharacter(whole, CodePage::gb18030());
             }
             return result;
