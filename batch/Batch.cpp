@@ -23,7 +23,7 @@
 #include "textops/FileAppend.h"
 #include "textops/FileReplace.h"
 #include "textops/OutcomeOf.h"
-#include "textops/Progress.h"
+#include "textops/base/Progress.h"
 #include "textops/RegexReplace.h"
 #include "textops/durable/FlushGroup.h"
 #include "textops/encoding/Iconv.h"

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "textops/ChangeObserver.h"
+#include "textops/pass/ChangeObserver.h"
 
 namespace batch {
 
-// What a dry run found one file would become (textops/ChangeObserver.h): the
+// What a dry run found one file would become (textops/pass/ChangeObserver.h): the
 // hunks of a unified diff in the file's own bytes, held in memory up to a
 // bound and beyond it in an unnamed temporary file. Its hunks are empty when
 // nothing would change, and for a file that failed.

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "batch/Change.h"
-#include "textops/ChangeObserver.h"
+#include "textops/pass/ChangeObserver.h"
 
 namespace batch {
 

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "textops/durable/FileSystem.h"
+#include "textops/base/FileSystem.h"
 #include "textops/encoding/Utf16.h"
 
 namespace batch {

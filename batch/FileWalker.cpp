@@ -10,8 +10,8 @@
 #include <cerrno>
 
 #include "batch/GitIgnore.h"
-#include "textops/durable/FileOpening.h"
-#include "textops/durable/FileSystem.h"
+#include "textops/base/Reads.h"
+#include "textops/base/FileSystem.h"
 #include "textops/durable/WorkFileNames.h"
 
 namespace batch {

@@ -11,7 +11,7 @@
 #include "batch/SeenFiles.h"
 #include "batch/Settings.h"
 #include "batch/SkipReason.h"
-#include "textops/durable/UniqueFd.h"
+#include "textops/base/UniqueFd.h"
 
 struct git_repository;
 

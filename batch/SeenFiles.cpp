@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "textops/durable/FileSystem.h"
+#include "textops/base/FileSystem.h"
 
 
 namespace batch {

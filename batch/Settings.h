@@ -7,7 +7,7 @@
 
 #include "textops/FileOptions.h"
 #include "textops/search/RegexSearch.h"
-#include "textops/FileStamp.h"
+#include "textops/base/FileStamp.h"
 
 namespace batch {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "textops/SpillBuffer.h"
+#include "textops/base/SpillBuffer.h"
 #include "textops/encoding/Encoding.h"
 
 namespace batchui {
@@ -47,7 +47,7 @@ struct HunkBounds {
 };
 
 // The changes a file's dry run found, read out of the hunks of its unified
-// diff (textops/ChangeObserver.h) in the file's `encoding`; context lines are
+// diff (textops/pass/ChangeObserver.h) in the file's `encoding`; context lines are
 // passed over. The changes past the bounds are only counted in `leftOut`.
 // Memory stays within the bounds however large the diff and however long its
 // lines: the hunks are read twice, first to find each change's lines and

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "textops/Progress.h"
+#include "textops/base/Progress.h"
 
 namespace cli {
 

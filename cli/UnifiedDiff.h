@@ -6,7 +6,7 @@
 
 #include "batch/Change.h"
 #include "cli/TerminalText.h"
-#include "textops/ChangeObserver.h"
+#include "textops/pass/ChangeObserver.h"
 
 namespace cli {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "cli/TerminalText.h"
-#include "textops/Progress.h"
+#include "textops/base/Progress.h"
 
 namespace cli {
 

@@ -11,16 +11,16 @@
 #include <utility>
 #include <vector>
 
-#include "textops/FileError.h"
+#include "textops/base/FileError.h"
 #include "textops/MbText.h"
 #include "textops/OutcomeOf.h"
 #include "textops/PresenceCheck.h"
-#include "textops/UnifiedHunks.h"
-#include "textops/durable/FileOpening.h"
-#include "textops/durable/FileSystem.h"
+#include "textops/pass/UnifiedHunks.h"
+#include "textops/base/Reads.h"
+#include "textops/base/FileSystem.h"
 #include "textops/durable/SafeAppend.h"
 #include "textops/durable/TargetFile.h"
-#include "textops/durable/UniqueFd.h"
+#include "textops/base/UniqueFd.h"
 #include "textops/encoding/FileEncoding.h"
 #include "textops/encoding/LineEnds.h"
 #include "textops/encoding/Utf16.h"
@@ -222,15 +222,15 @@ Outcome appendOnce(TargetFile& target, bool resolved, int resolveError, std::str
         throw FileError(Failure::Stale, "", 0);
     FileEncoding fileEncoding;
     if (readable) {
-        fileEncoding = chooseEncoding(target.fd(), options);
+        fileEncoding = chooseEncoding(target.fd(), options.encodingSettings());
     } else {
         // A file that is missing (or cannot be read) is taken in the encoding
         // chosen, else as the tool's own.
-        fileEncoding = encodingWithoutFile(options);
+        fileEncoding = encodingWithoutFile(options.encodingSettings());
     }
     chosen = fileEncoding;
     const Encoding& enc = *fileEncoding.encoding;
-    const std::string text = textForFile(content, options, enc);
+    const std::string text = textForFile(content, options.encodingSettings(), enc);
 
     // The key that lines are compared with; it is never trimmed.
     std::string key(text);

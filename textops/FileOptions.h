@@ -5,30 +5,14 @@
 #include <optional>
 #include <string>
 
-#include "textops/ChangeObserver.h"
-#include "textops/FileStamp.h"
-#include "textops/Progress.h"
+#include "textops/pass/ChangeObserver.h"
+#include "textops/base/FileStamp.h"
+#include "textops/base/Progress.h"
 #include "textops/durable/FlushGroup.h"
 #include "textops/encoding/Encoding.h"
+#include "textops/encoding/EncodingChoice.h"
 
 namespace textops {
-
-// Which encoding a file is read and written in.
-enum class EncodingChoice {
-    Auto,    // found from the file's bytes (textops/encoding/EncodingDetection.h)
-    Gbk,     // code page 936 with its classic rules
-    Gb18030, // code page 936 widened to GB18030
-    Utf8,
-    Utf16Le, // UTF-16, little-endian
-    Utf16Be, // UTF-16, big-endian
-};
-
-// How the texts handed to a file operation are to be taken.
-enum class TextForm {
-    ToolEncoding, // the tool's own: code page 936 widened to GB18030 (the dialog's texts)
-    Utf8,         // UTF-8 (tarn-cli's texts, whatever the terminal's character set)
-    AsBytes,      // bytes used as they stand, whatever the file's encoding (the C locale)
-};
 
 struct FileOptions {
     EncodingChoice encoding = EncodingChoice::Auto;
@@ -67,6 +51,9 @@ struct FileOptions {
     // dry run's Outcome::stamp) when it is opened and locked, else nothing is
     // done (Failure::Stale): what that dry run showed is what gets written.
     std::optional<FileStamp> expected;
+
+    // The part the encodings layer reads.
+    EncodingSettings encodingSettings() const { return {encoding, asciiFiles, fixedEncoding, textForm}; }
 };
 
 } // namespace textops

@@ -6,9 +6,9 @@
 #include <utility>
 
 #include "textops/MbText.h"
-#include "textops/ReplaceOneFile.h"
-#include "textops/ReplacePass.h"
-#include "textops/Utf16Pass.h"
+#include "textops/ReplaceFrame.h"
+#include "textops/pass/LinePass.h"
+#include "textops/pass/Utf16Pass.h"
 #include "textops/search/LiteralMatcher.h"
 
 namespace textops {
@@ -26,8 +26,8 @@ Outcome replaceIn(std::unique_ptr<TargetFile> ownedTarget, std::string_view find
 
     return replaceOneFile(std::move(ownedTarget), options, [&](const FileEncoding& fileEncoding, std::uint64_t) {
         // The texts in the file's encoding, before anything is created.
-        std::string fileFind = textForFile(findText, options, *fileEncoding.encoding);
-        std::string fileReplace = textForFile(replaceText, options, *fileEncoding.encoding);
+        std::string fileFind = textForFile(findText, options.encodingSettings(), *fileEncoding.encoding);
+        std::string fileReplace = textForFile(replaceText, options.encodingSettings(), *fileEncoding.encoding);
         // A UTF-16 file is searched in its own bytes where the text can be:
         // only the lines where it may be are decoded.
         std::shared_ptr<const Utf16Candidates> inBytes;

@@ -10,7 +10,7 @@
 
 #include "textops/encoding/CodePage.h"
 #include "textops/encoding/Utf8.h"
-#include "textops/search/VectorWidth.h"
+#include "textops/base/VectorWidth.h"
 
 namespace textops {
 

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "textops/Failure.h"
-#include "textops/FileStamp.h"
+#include "textops/base/Failure.h"
+#include "textops/base/FileStamp.h"
 #include "textops/durable/FlushTicket.h"
 #include "textops/encoding/Encoding.h"
 #include "textops/encoding/Utf16Order.h"

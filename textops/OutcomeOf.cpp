@@ -5,7 +5,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "textops/FileError.h"
+#include "textops/base/FileError.h"
 
 namespace textops {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "textops/Progress.h"
+#include "textops/base/Progress.h"
 #include "textops/encoding/Encoding.h"
 #include "textops/encoding/FileEncoding.h"
 

@@ -4,10 +4,10 @@
 #include <memory>
 #include <utility>
 
-#include "textops/FileError.h"
-#include "textops/ReplaceOneFile.h"
-#include "textops/ReplacePass.h"
-#include "textops/WholeFilePass.h"
+#include "textops/base/FileError.h"
+#include "textops/ReplaceFrame.h"
+#include "textops/pass/LinePass.h"
+#include "textops/pass/WholeFilePass.h"
 #include "textops/search/RegexMatcher.h"
 
 namespace textops {

@@ -18,7 +18,7 @@ namespace textops {
 // (textops/search/Utf8Subject.h): every byte outside a match stays as it was,
 // and bytes that are no character are never part of a match. Rewritten as a
 // whole, or described in a dry run, exactly as replaceInFile() does
-// (textops/ReplaceOneFile.h).
+// (textops/ReplaceFrame.h).
 //
 // Refused, the file unchanged: a replacement the file's encoding cannot hold
 // (Failure::TextNotRepresentable), texts taken as bytes that are no text of

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "platform/ProgressBox.h"
-#include "textops/Progress.h"
+#include "textops/base/Progress.h"
 
 // Lets the engine report to the progress box (its progress, a wait for
 // another Tarn, the phases after the reading) and hear its 取消.

@@ -24,7 +24,7 @@
 #include "batch/Batch.h"
 #include "tests/textops/FileBytes.h"
 #include "tests/textops/TempFolder.h"
-#include "textops/durable/FileSystem.h"
+#include "textops/base/FileSystem.h"
 #include "textops/durable/TargetFile.h"
 
 namespace fs = std::filesystem;

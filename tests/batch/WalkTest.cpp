@@ -25,7 +25,7 @@
 #include "batch/GlobCheck.h"
 #include "tests/textops/FileBytes.h"
 #include "tests/textops/TempFolder.h"
-#include "textops/durable/FileSystem.h"
+#include "textops/base/FileSystem.h"
 
 namespace fs = std::filesystem;
 

@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "textops/durable/FileSystem.h"
+#include "textops/base/FileSystem.h"
 
 // The real file system, except that the nth call of one kind fails with a
 // given errno (and, when asked, the calls of that kind after it too), the way

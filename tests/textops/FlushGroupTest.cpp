@@ -19,9 +19,9 @@
 
 #include "tests/textops/FileBytes.h"
 #include "tests/textops/TempFolder.h"
-#include "textops/FileError.h"
+#include "textops/base/FileError.h"
 #include "textops/FileReplace.h"
-#include "textops/durable/FileSystem.h"
+#include "textops/base/FileSystem.h"
 #include "textops/durable/FlushGroup.h"
 
 using textops::FileOptions;

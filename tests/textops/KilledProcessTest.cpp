@@ -27,7 +27,7 @@
 #include "tests/textops/RecordingSink.h"
 #include "tests/textops/TempFolder.h"
 #include "textops/FileAppend.h"
-#include "textops/durable/FileSystem.h"
+#include "textops/base/FileSystem.h"
 #include "textops/durable/InterruptCleanup.h"
 #include "ui/TextFileEditor.h"
 

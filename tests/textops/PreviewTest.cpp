@@ -25,7 +25,7 @@
 #include "textops/FileReplace.h"
 #include "textops/Messages.h"
 #include "textops/Report.h"
-#include "textops/SpillBuffer.h"
+#include "textops/base/SpillBuffer.h"
 #include "textops/durable/TargetFile.h"
 
 using textops::EncodingChoice;

@@ -19,8 +19,8 @@
 #include "tests/textops/TempFolder.h"
 #include "textops/FileAppend.h"
 #include "textops/FileReplace.h"
-#include "textops/Progress.h"
-#include "textops/durable/FileSystem.h"
+#include "textops/base/Progress.h"
+#include "textops/base/FileSystem.h"
 #include "textops/durable/SafeRewrite.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "textops/durable/FileSystem.h"
+#include "textops/base/FileSystem.h"
 
 // The real file system, with an action that runs once just before the nth
 // call of one kind: another program acting at exactly that moment of an

@@ -18,7 +18,7 @@
 #include "tests/textops/TempFolder.h"
 #include "tests/textops/Watchdog.h"
 #include "textops/encoding/CodePage.h"
-#include "textops/durable/FileSystem.h"
+#include "textops/base/FileSystem.h"
 #include "textops/Messages.h"
 #include "ui/TextFileEditor.h"
 

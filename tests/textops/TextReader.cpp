@@ -3,8 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "textops/durable/FileSystem.h"
-#include "textops/FileError.h"
+#include "textops/base/FileSystem.h"
+#include "textops/base/FileError.h"
 
 namespace textops {
 

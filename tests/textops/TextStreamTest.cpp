@@ -10,8 +10,8 @@
 #include "tests/textops/FileBytes.h"
 #include "tests/textops/TempFolder.h"
 #include "tests/textops/TextReader.h"
-#include "textops/search/RawLineReader.h"
-#include "textops/durable/TextWriter.h"
+#include "textops/base/RawLineReader.h"
+#include "textops/base/TextWriter.h"
 
 namespace {
 

@@ -21,10 +21,10 @@
 #include "textops/FileAppend.h"
 #include "textops/FileReplace.h"
 #include "textops/RegexReplace.h"
-#include "textops/ReplacePass.h"
-#include "textops/Utf16Pass.h"
-#include "textops/durable/FileSystem.h"
-#include "textops/FileError.h"
+#include "textops/pass/LinePass.h"
+#include "textops/pass/Utf16Pass.h"
+#include "textops/base/FileSystem.h"
+#include "textops/base/FileError.h"
 #include "textops/encoding/EncodingDetection.h"
 #include "textops/encoding/FileEncoding.h"
 #include "textops/encoding/Utf16.h"
@@ -421,7 +421,7 @@ PassResult runPass(const std::string& path, const std::string& find, const std::
     const int fd = ::open(path.c_str(), O_RDONLY);
     EXPECT_GE(fd, 0);
     try {
-        const textops::FileEncoding encoding = textops::chooseEncoding(fd, options(choice));
+        const textops::FileEncoding encoding = textops::chooseEncoding(fd, options(choice).encodingSettings());
         EXPECT_TRUE(encoding.utf16);
         textops::LiteralMatcher matcher(find, replace, matchCase, *encoding.encoding);
         KeptLines sink;

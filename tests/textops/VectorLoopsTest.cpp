@@ -16,7 +16,7 @@
 #include "textops/search/LineScanner.h"
 #include "textops/MbText.h"
 #include "textops/encoding/Utf8.h"
-#include "textops/search/VectorWidth.h"
+#include "textops/base/VectorWidth.h"
 
 namespace {
 

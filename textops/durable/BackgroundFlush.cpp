@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <chrono>
 
-#include "textops/durable/FileSystem.h"
+#include "textops/base/FileSystem.h"
 #include "textops/durable/SignalFreeThread.h"
 
 namespace textops {

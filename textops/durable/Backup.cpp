@@ -10,8 +10,8 @@
 #include <random>
 #include <utility>
 
-#include "textops/FileError.h"
-#include "textops/durable/FileSystem.h"
+#include "textops/base/FileError.h"
+#include "textops/base/FileSystem.h"
 #include "textops/durable/FolderEntry.h"
 #include "textops/durable/HiddenCopy.h"
 #include "textops/durable/InterruptCleanup.h"

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "textops/Progress.h"
+#include "textops/base/Progress.h"
 #include "textops/durable/InterruptCleanup.h"
 #include "textops/durable/FlushGroup.h"
 #include "textops/durable/TargetFile.h"

@@ -5,11 +5,11 @@
 
 #include <cerrno>
 
-#include "textops/FileError.h"
-#include "textops/durable/FileSystem.h"
+#include "textops/base/FileError.h"
+#include "textops/base/FileSystem.h"
 #include "textops/durable/FolderEntry.h"
 #include "textops/durable/MetadataCopy.h"
-#include "textops/durable/UniqueFd.h"
+#include "textops/base/UniqueFd.h"
 
 namespace textops {
 

@@ -3,7 +3,7 @@
 
 #include <sys/stat.h>
 
-#include "textops/Progress.h"
+#include "textops/base/Progress.h"
 #include "textops/durable/HiddenCopy.h"
 #include "textops/durable/TargetFile.h"
 #include "textops/durable/WorkFile.h"

@@ -15,8 +15,8 @@
 #include <set>
 #include <utility>
 
-#include "textops/FileError.h"
-#include "textops/durable/FileSystem.h"
+#include "textops/base/FileError.h"
+#include "textops/base/FileSystem.h"
 #include "textops/durable/FolderEntry.h"
 #include "textops/durable/SafeRewrite.h"
 #include "textops/durable/SignalFreeThread.h"

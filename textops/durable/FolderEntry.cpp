@@ -3,7 +3,7 @@
 
 #include <fcntl.h>
 
-#include "textops/durable/FileSystem.h"
+#include "textops/base/FileSystem.h"
 
 namespace textops {
 

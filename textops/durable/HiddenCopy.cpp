@@ -7,10 +7,10 @@
 #include <random>
 #include <vector>
 
-#include "textops/FileError.h"
-#include "textops/durable/FileSystem.h"
+#include "textops/base/FileError.h"
+#include "textops/base/FileSystem.h"
 #include "textops/durable/InterruptCleanup.h"
-#include "textops/durable/TextWriter.h"
+#include "textops/base/TextWriter.h"
 #include "textops/durable/WorkFileNames.h"
 
 namespace textops {

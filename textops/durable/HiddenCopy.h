@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "textops/Failure.h"
+#include "textops/base/Failure.h"
 #include "textops/durable/RemoveOnExit.h"
-#include "textops/durable/UniqueFd.h"
+#include "textops/base/UniqueFd.h"
 
 namespace textops {
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "textops/FileError.h"
-#include "textops/durable/FileSystem.h"
+#include "textops/base/FileError.h"
+#include "textops/base/FileSystem.h"
 
 namespace textops {
 

@@ -1,7 +1,7 @@
 // MetadataCopy: a new file given the old one's metadata: inode flags, extended attributes and access list, owner, group and mode.
 #pragma once
 
-#include "textops/Failure.h"
+#include "textops/base/Failure.h"
 #include "textops/durable/TargetFile.h"
 
 namespace textops {

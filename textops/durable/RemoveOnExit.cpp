@@ -3,7 +3,7 @@
 
 #include <utility>
 
-#include "textops/durable/FileSystem.h"
+#include "textops/base/FileSystem.h"
 
 namespace textops {
 

@@ -5,8 +5,8 @@
 
 #include <cerrno>
 
-#include "textops/FileError.h"
-#include "textops/durable/FileSystem.h"
+#include "textops/base/FileError.h"
+#include "textops/base/FileSystem.h"
 #include "textops/durable/InterruptCleanup.h"
 
 namespace textops {

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "textops/Progress.h"
+#include "textops/base/Progress.h"
 #include "textops/durable/TargetFile.h"
-#include "textops/durable/UniqueFd.h"
+#include "textops/base/UniqueFd.h"
 
 namespace textops {
 

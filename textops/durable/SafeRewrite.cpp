@@ -6,15 +6,15 @@
 #include <cerrno>
 #include <memory>
 
-#include "textops/FileError.h"
+#include "textops/base/FileError.h"
 #include "textops/durable/Backup.h"
 #include "textops/durable/CrossDeviceCopy.h"
-#include "textops/durable/FileSystem.h"
+#include "textops/base/FileSystem.h"
 #include "textops/durable/FolderEntry.h"
 #include "textops/durable/InterruptCleanup.h"
 #include "textops/durable/MetadataCopy.h"
-#include "textops/durable/TextWriter.h"
-#include "textops/durable/UniqueFd.h"
+#include "textops/base/TextWriter.h"
+#include "textops/base/UniqueFd.h"
 
 namespace textops {
 
@@ -26,9 +26,9 @@ std::uint64_t flushEvery = std::uint64_t{8} << 20;
 
 } // namespace
 
-SafeRewrite::SafeRewrite(TargetFile& target, const FileOptions& options)
-    : target_(target), backupSuffix_(options.backupSuffix), flushGroup_(options.flushGroup),
-      besideFile_(options.workFileBesideFile), progress_(options.progress)
+SafeRewrite::SafeRewrite(TargetFile& target, const RewriteSettings& settings)
+    : target_(target), backupSuffix_(settings.backupSuffix), flushGroup_(settings.flushGroup),
+      besideFile_(settings.workFileBesideFile), progress_(settings.progress)
 {
 }
 

@@ -5,11 +5,10 @@
 #include <memory>
 #include <string>
 
-#include "textops/FileOptions.h"
-#include "textops/Progress.h"
+#include "textops/base/Progress.h"
 #include "textops/durable/BackgroundFlush.h"
 #include "textops/durable/Backup.h"
-#include "textops/durable/ByteSink.h"
+#include "textops/base/ByteSink.h"
 #include "textops/durable/CrossDeviceCopy.h"
 #include "textops/durable/TargetFile.h"
 #include "textops/durable/WorkFile.h"
@@ -33,7 +32,7 @@ namespace textops {
 // file system than the file, it is copied beside the file first
 // (textops/durable/CrossDeviceCopy.h).
 //
-// With FileOptions::backupSuffix, the old content stays beside the file as
+// With RewriteSettings::backupSuffix, the old content stays beside the file as
 // its name plus the suffix (textops/durable/Backup.h); a rewrite that is not
 // committed leaves the backup that was there before.
 //
@@ -45,7 +44,7 @@ namespace textops {
 // prepareForGroup(), the group's flush of all their data, commitAfterFlush(),
 // and the group's flush of all their names.
 //
-// FileOptions::progress hears the phases of commit() (flushing, copying
+// RewriteSettings::progress hears the phases of commit() (flushing, copying
 // across file systems, replacing) and can stop it in each until the file is
 // replaced: the file is then as it was, and neither the work file nor a copy
 // of it is left (Failure::Cancelled).
@@ -55,12 +54,23 @@ namespace textops {
 // written, Failure::Changed when another program changed it meanwhile,
 // Failure::Backup when the backup cannot be made, Failure::Commit for
 // everything else after that.
+// How a rewrite is made: the part of an operation's settings it reads.
+struct RewriteSettings {
+    // The old content stays beside the file as its name plus this suffix; none when empty.
+    std::string backupSuffix;
+    // Committed with others (the many-file form); on its own when null.
+    FlushGroup* flushGroup = nullptr;
+    // The work file goes into the file's own folder first, the current folder
+    // only when that refuses it.
+    bool workFileBesideFile = false;
+    // Hears the phases of commit() and can stop it; may be null.
+    Progress* progress = nullptr;
+};
+
 class SafeRewrite final : public ByteSink {
 public:
-    // `target` is open (and locked) for reading, and outlives the unit. Of
-    // the options, the backup suffix, the flush group, where the work file
-    // goes first and the progress count.
-    explicit SafeRewrite(TargetFile& target, const FileOptions& options = {});
+    // `target` is open (and locked) for reading, and outlives the unit.
+    explicit SafeRewrite(TargetFile& target, const RewriteSettings& settings = {});
     ~SafeRewrite() override;
     SafeRewrite(const SafeRewrite&) = delete;
     SafeRewrite& operator=(const SafeRewrite&) = delete;

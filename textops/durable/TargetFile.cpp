@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include "textops/FileError.h"
-#include "textops/durable/FileOpening.h"
-#include "textops/durable/FileSystem.h"
+#include "textops/base/FileError.h"
+#include "textops/base/Reads.h"
+#include "textops/base/FileSystem.h"
 
 namespace textops {
 

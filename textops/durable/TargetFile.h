@@ -6,8 +6,8 @@
 #include <chrono>
 #include <string>
 
-#include "textops/Progress.h"
-#include "textops/durable/UniqueFd.h"
+#include "textops/base/Progress.h"
+#include "textops/base/UniqueFd.h"
 
 namespace textops {
 

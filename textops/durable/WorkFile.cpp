@@ -7,8 +7,8 @@
 #include <atomic>
 #include <cerrno>
 
-#include "textops/FileError.h"
-#include "textops/durable/FileSystem.h"
+#include "textops/base/FileError.h"
+#include "textops/base/FileSystem.h"
 #include "textops/durable/FolderEntry.h"
 #include "textops/durable/WorkFileNames.h"
 

@@ -7,7 +7,7 @@
 
 #include "textops/durable/InterruptCleanup.h"
 #include "textops/durable/TargetFile.h"
-#include "textops/durable/UniqueFd.h"
+#include "textops/base/UniqueFd.h"
 
 namespace textops {
 

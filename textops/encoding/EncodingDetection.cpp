@@ -10,11 +10,11 @@
 #include <string_view>
 #include <vector>
 
-#include "textops/FileError.h"
+#include "textops/base/FileError.h"
 #include "textops/MbText.h"
-#include "textops/durable/FileSystem.h"
-#include "textops/durable/FileOpening.h"
-#include "textops/durable/UninitializedAllocator.h"
+#include "textops/base/FileSystem.h"
+#include "textops/base/Reads.h"
+#include "textops/base/UninitializedAllocator.h"
 #include "textops/encoding/CodePage.h"
 #include "textops/encoding/Utf8.h"
 

@@ -6,14 +6,14 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "textops/FileError.h"
+#include "textops/base/FileError.h"
 #include "textops/MbText.h"
-#include "textops/durable/FileOpening.h"
-#include "textops/durable/FileSystem.h"
+#include "textops/base/Reads.h"
+#include "textops/base/FileSystem.h"
 #include "textops/encoding/CodePage.h"
 #include "textops/encoding/EncodingDetection.h"
 #include "textops/encoding/Utf8.h"
-#include "textops/search/RawLineReader.h"
+#include "textops/base/RawLineReader.h"
 
 namespace textops {
 
@@ -59,32 +59,32 @@ EncodingChoice encodingForAsciiFiles(std::string_view codeset)
     return name == "UTF8" ? EncodingChoice::Utf8 : EncodingChoice::Gb18030;
 }
 
-FileEncoding encodingWithoutFile(const FileOptions& options)
+FileEncoding encodingWithoutFile(const EncodingSettings& settings)
 {
     FileEncoding chosen;
-    if (options.fixedEncoding != nullptr)
-        chosen.encoding = options.fixedEncoding;
-    else if (utf16Chosen(options.encoding))
-        setUtf16(chosen, options.encoding == EncodingChoice::Utf16Be ? Utf16Order::Be : Utf16Order::Le);
-    else if (options.encoding == EncodingChoice::Auto && !utf16Chosen(options.asciiFiles))
-        chosen.encoding = &encodingFor(options.asciiFiles); // no byte beyond ASCII: none at all
+    if (settings.fixed != nullptr)
+        chosen.encoding = settings.fixed;
+    else if (utf16Chosen(settings.choice))
+        setUtf16(chosen, settings.choice == EncodingChoice::Utf16Be ? Utf16Order::Be : Utf16Order::Le);
+    else if (settings.choice == EncodingChoice::Auto && !utf16Chosen(settings.asciiFiles))
+        chosen.encoding = &encodingFor(settings.asciiFiles); // no byte beyond ASCII: none at all
     else
-        chosen.encoding = &encodingFor(options.encoding);
+        chosen.encoding = &encodingFor(settings.choice);
     return chosen;
 }
 
-FileEncoding chooseEncoding(int fd, const FileOptions& options)
+FileEncoding chooseEncoding(int fd, const EncodingSettings& settings)
 {
     FileEncoding chosen;
-    if (options.fixedEncoding != nullptr) {
-        chosen.encoding = options.fixedEncoding;
+    if (settings.fixed != nullptr) {
+        chosen.encoding = settings.fixed;
         return chosen;
     }
     DetectedEncoding found;
-    if (utf16Chosen(options.encoding)) {
+    if (utf16Chosen(settings.choice)) {
         // UTF-16 as the user said; a mark of that byte order stays and is no
         // part of the first line, a mark of the other order is a character.
-        chosen = encodingWithoutFile(options);
+        chosen = encodingWithoutFile(settings);
         unsigned char head[2];
         Utf16Order order;
         if (hasUtf16Mark(head, readAt(fd, reinterpret_cast<char*>(head), 2, 0), order) && order == chosen.utf16Order)
@@ -92,7 +92,7 @@ FileEncoding chooseEncoding(int fd, const FileOptions& options)
     } else {
         // A UTF-16 file is refused when another encoding was chosen; a UTF-8 mark is kept.
         found = detectEncoding(fd);
-        if (found.utf16 && options.encoding != EncodingChoice::Auto)
+        if (found.utf16 && settings.choice != EncodingChoice::Auto)
             throw FileError(Failure::Utf16File, "", 0);
         if (found.utf16) {
             setUtf16(chosen, found.utf16Order);
@@ -108,20 +108,20 @@ FileEncoding chooseEncoding(int fd, const FileOptions& options)
             throw FileError(Failure::Utf16Malformed, "", 0);
         return chosen;
     }
-    if (options.encoding == EncodingChoice::Auto && found.mixed)
+    if (settings.choice == EncodingChoice::Auto && found.mixed)
         throw FileError(Failure::EncodingContradiction, "", 0);
-    if (options.encoding == EncodingChoice::Auto && found.asciiOnly && !utf16Chosen(options.asciiFiles)) {
-        chosen.encoding = &encodingFor(options.asciiFiles);
+    if (settings.choice == EncodingChoice::Auto && found.asciiOnly && !utf16Chosen(settings.asciiFiles)) {
+        chosen.encoding = &encodingFor(settings.asciiFiles);
         return chosen;
     }
-    if (options.encoding == EncodingChoice::Auto) {
+    if (settings.choice == EncodingChoice::Auto) {
         chosen.encoding = found.encoding;
         chosen.bomLength = found.bomLength;
         chosen.check = found.fromPart ? FileEncoding::Check::Contradiction : FileEncoding::Check::None;
         return chosen;
     }
-    chosen.encoding = &encodingFor(options.encoding);
-    if (options.encoding == EncodingChoice::Utf8 && found.encoding->fastPath() == Encoding::FastPath::Utf8)
+    chosen.encoding = &encodingFor(settings.choice);
+    if (settings.choice == EncodingChoice::Utf8 && found.encoding->fastPath() == Encoding::FastPath::Utf8)
         chosen.bomLength = found.bomLength;
     chosen.check = FileEncoding::Check::Validity;
     return chosen;
@@ -167,13 +167,13 @@ void checkWhole(int fd, const FileEncoding& fileEncoding)
     }
 }
 
-std::string textForFile(std::string_view text, const FileOptions& options, const Encoding& target)
+std::string textForFile(std::string_view text, const EncodingSettings& settings, const Encoding& target)
 {
-    if (options.fixedEncoding != nullptr)
+    if (settings.fixed != nullptr)
         return std::string(text);
     std::string out;
     try {
-        switch (options.textForm) {
+        switch (settings.textForm) {
         case TextForm::AsBytes:
             out.assign(text);
             break;

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "textops/FileOptions.h"
 #include "textops/encoding/Encoding.h"
+#include "textops/encoding/EncodingChoice.h"
 #include "textops/encoding/LineEnds.h"
 #include "textops/encoding/Utf16.h"
 
@@ -49,14 +49,14 @@ const Encoding& encodingFor(EncodingChoice choice);
 // has always taken it elsewhere).
 EncodingChoice encodingForAsciiFiles(std::string_view codeset);
 
-// How a file that cannot be read (a missing one) is written under `options`.
-FileEncoding encodingWithoutFile(const FileOptions& options);
+// How a file that cannot be read (a missing one) is written under `settings`.
+FileEncoding encodingWithoutFile(const EncodingSettings& settings);
 
 // Decides the encoding of the file open at `fd`. Throws FileError:
 // Failure::Utf16File when the file is UTF-16 and another encoding was chosen,
 // Failure::Utf16Malformed when a UTF-16 file has an odd length,
 // Failure::Read when it cannot be read.
-FileEncoding chooseEncoding(int fd, const FileOptions& options);
+FileEncoding chooseEncoding(int fd, const EncodingSettings& settings);
 
 // Checks a block of whole lines of the file against its encoding. Throws
 // FileError (Failure::EncodingContradiction or Failure::NotValidInEncoding).
@@ -69,6 +69,6 @@ void checkWhole(int fd, const FileEncoding& fileEncoding);
 // A text handed to an operation, in the file's encoding `target`. Throws
 // FileError (Failure::TextNotRepresentable with the character, or
 // Failure::TextInvalid) when it cannot be.
-std::string textForFile(std::string_view text, const FileOptions& options, const Encoding& target);
+std::string textForFile(std::string_view text, const EncodingSettings& settings, const Encoding& target);
 
 } // namespace textops

@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "textops/FileError.h"
+#include "textops/base/FileError.h"
 
 namespace textops {
 

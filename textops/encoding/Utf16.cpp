@@ -9,11 +9,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "textops/FileError.h"
-#include "textops/durable/FileOpening.h"
-#include "textops/durable/FileSystem.h"
-#include "textops/durable/TextWriter.h"
-#include "textops/durable/UniqueFd.h"
+#include "textops/base/FileError.h"
+#include "textops/base/Reads.h"
+#include "textops/base/FileSystem.h"
+#include "textops/base/TextWriter.h"
+#include "textops/base/UniqueFd.h"
 
 #if defined(__x86_64__)
 #include <emmintrin.h>

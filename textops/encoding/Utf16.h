@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "textops/durable/ByteSink.h"
+#include "textops/base/ByteSink.h"
 #include "textops/encoding/Utf16Order.h"
-#include "textops/search/ByteSource.h"
+#include "textops/base/ByteSource.h"
 
 namespace textops {
 

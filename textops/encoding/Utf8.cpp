@@ -13,7 +13,7 @@
 #include "textops/MbText.h"
 #include "textops/encoding/Iconv.h"
 #include "textops/encoding/UnicodeUpper.h"
-#include "textops/search/VectorWidth.h"
+#include "textops/base/VectorWidth.h"
 
 namespace textops {
 

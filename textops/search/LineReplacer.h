@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "textops/FileError.h"
+#include "textops/base/FileError.h"
 #include "textops/encoding/Encoding.h"
 #include "textops/search/ByteSearch.h"
 #include "textops/search/FoldedAnchor.h"

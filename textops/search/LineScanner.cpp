@@ -1,7 +1,7 @@
 // LineScanner: a file read in blocks of whole raw lines, cut into runs without a candidate and candidate lines.
 #include "textops/search/LineScanner.h"
 
-#include "textops/search/VectorWidth.h"
+#include "textops/base/VectorWidth.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "textops/search/RawLineReader.h"
+#include "textops/base/RawLineReader.h"
 
 namespace textops {
 

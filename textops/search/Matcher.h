@@ -10,7 +10,7 @@ namespace textops {
 
 // The searching part of a replace: where in a block of lines a match may be,
 // and what a line becomes once every match in it is replaced. The pass over
-// the file (textops/ReplacePass.h) reads the blocks, cuts them into lines,
+// the file (textops/pass/LinePass.h) reads the blocks, cuts them into lines,
 // reads their line ends under the file's policy and hands the lines on; a
 // matcher knows what a match is and how a line is replaced. Today's one is
 // the literal matcher (textops/search/LiteralMatcher.h).

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "textops/search/VectorWidth.h"
+#include "textops/base/VectorWidth.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>

@@ -14,7 +14,7 @@ namespace textops {
 // of a few bytes at another. With two bytes that are rare together (a pair of
 // letters, a lead byte beside a letter), few places pass, and they are found
 // 16 or 64 bytes at a time (SSE2, or AVX2 where the processor has it:
-// textops/search/VectorWidth.h). The caller looks at each place closely.
+// textops/base/VectorWidth.h). The caller looks at each place closely.
 class PairScan {
 public:
     // At most this many bytes each offset may hold.

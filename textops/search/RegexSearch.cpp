@@ -1,7 +1,7 @@
 // RegexSearch: a regular expression and its replacement as the user gave them, compiled before any file is touched, for the encodings files can be in.
 #include "textops/search/RegexSearch.h"
 
-#include "textops/FileError.h"
+#include "textops/base/FileError.h"
 #include "textops/encoding/CodePage.h"
 #include "textops/encoding/Utf8.h"
 #include "textops/search/RegexError.h"

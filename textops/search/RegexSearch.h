@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "textops/FileOptions.h"
 #include "textops/encoding/Encoding.h"
+#include "textops/encoding/EncodingChoice.h"
 #include "textops/search/RegexProgram.h"
 #include "textops/search/RegexReplacer.h"
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "textops/durable/UninitializedAllocator.h"
+#include "textops/base/UninitializedAllocator.h"
 #include "textops/encoding/Encoding.h"
 
 namespace textops {

@@ -1,5 +1,5 @@
 // TextWriter: bytes written in large blocks, with in-place pieces and one writev, and LF stored as CR LF where asked.
-#include "textops/durable/TextWriter.h"
+#include "textops/base/TextWriter.h"
 
 #include <limits.h>
 #include <sys/uio.h>
@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "textops/FileError.h"
-#include "textops/durable/FileSystem.h"
+#include "textops/base/FileError.h"
+#include "textops/base/FileSystem.h"
 
 namespace textops {
 

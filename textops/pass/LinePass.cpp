@@ -1,5 +1,5 @@
 // replacePass(): the one pass of a replace over a file, which a writing sink or a describing sink hears.
-#include "textops/ReplacePass.h"
+#include "textops/pass/LinePass.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-// FileOpening: reading at an offset or on from where the file stands, and a path resolved.
+// Reads: reading at an offset or on from where the file stands (a read that a signal does not cut short), and a path resolved.
 #pragma once
 
 #include <sys/stat.h>

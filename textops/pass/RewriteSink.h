@@ -5,11 +5,11 @@
 #include <functional>
 #include <string_view>
 
-#include "textops/ReplaceSink.h"
-#include "textops/durable/ByteSink.h"
-#include "textops/durable/TextWriter.h"
+#include "textops/pass/ReplaceSink.h"
+#include "textops/base/ByteSink.h"
+#include "textops/base/TextWriter.h"
 #include "textops/encoding/LineEnds.h"
-#include "textops/search/ByteSource.h"
+#include "textops/base/ByteSource.h"
 
 namespace textops {
 

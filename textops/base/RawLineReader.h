@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "textops/search/ByteSource.h"
+#include "textops/base/ByteSource.h"
 
 namespace textops {
 

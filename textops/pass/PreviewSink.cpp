@@ -1,5 +1,5 @@
 // PreviewSink: the sink of a replace pass that describes a dry run's changes as a unified diff.
-#include "textops/PreviewSink.h"
+#include "textops/pass/PreviewSink.h"
 
 namespace textops {
 

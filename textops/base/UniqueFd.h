@@ -1,7 +1,7 @@
 // UniqueFd: an owned file descriptor, closed when it goes.
 #pragma once
 
-#include "textops/durable/FileSystem.h"
+#include "textops/base/FileSystem.h"
 
 namespace textops {
 

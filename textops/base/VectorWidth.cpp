@@ -1,5 +1,5 @@
 // VectorWidth: which vector instructions the byte loops use (AVX2, SSE2, none).
-#include "textops/search/VectorWidth.h"
+#include "textops/base/VectorWidth.h"
 
 #include <atomic>
 

@@ -1,5 +1,5 @@
 // SpillBuffer: bytes kept in memory up to a bound, the rest in an unnamed temporary file.
-#include "textops/SpillBuffer.h"
+#include "textops/base/SpillBuffer.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "textops/FileError.h"
-#include "textops/durable/FileSystem.h"
-#include "textops/durable/TextWriter.h"
+#include "textops/base/FileError.h"
+#include "textops/base/FileSystem.h"
+#include "textops/base/TextWriter.h"
 
 namespace textops {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "textops/durable/UniqueFd.h"
+#include "textops/base/UniqueFd.h"
 
 namespace textops {
 

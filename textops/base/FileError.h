@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "textops/Failure.h"
+#include "textops/base/Failure.h"
 
 namespace textops {
 

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "textops/Progress.h"
-#include "textops/ReplaceSink.h"
+#include "textops/base/Progress.h"
+#include "textops/pass/ReplaceSink.h"
 #include "textops/encoding/FileEncoding.h"
 #include "textops/search/RegexReplacer.h"
 
@@ -17,7 +17,7 @@ inline constexpr std::uint64_t kWholeFileLimit = std::uint64_t{256} << 20;
 // Reads the file open at `fd` (from its start) whole and has `replacer` find
 // its matches with the whole file as one subject (its byte-order mark apart),
 // so that a match can span lines. Tells `sink` what became of every line, as
-// the line pass does (textops/ReplacePass.h): the lines a match touches are
+// the line pass does (textops/pass/LinePass.h): the lines a match touches are
 // told as changed, the first with all of their new text, the others empty.
 // Nothing is told when nothing matched. Returns the number of replacements.
 //

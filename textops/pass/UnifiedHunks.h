@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "textops/SpillBuffer.h"
+#include "textops/base/SpillBuffer.h"
 
 namespace textops {
 

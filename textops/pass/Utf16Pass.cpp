@@ -1,5 +1,5 @@
 // utf16LiteralPass(): the replace pass of a fixed text over a UTF-16 file in its own bytes, only the lines where it may be decoded.
-#include "textops/Utf16Pass.h"
+#include "textops/pass/Utf16Pass.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "textops/FileError.h"
-#include "textops/ReplacePass.h"
-#include "textops/durable/FileOpening.h"
+#include "textops/base/FileError.h"
+#include "textops/pass/LinePass.h"
+#include "textops/base/Reads.h"
 #include "textops/encoding/Utf16.h"
 #include "textops/encoding/Utf8.h"
 

@@ -20,9 +20,9 @@ struct ChangedLine {
     std::int64_t count = 0;
 };
 
-// Hears, in the order of the file, what a replace pass (textops/ReplacePass.h)
-// made of every line: the rewrite's writer (textops/RewriteSink.h) and the dry
-// run (textops/PreviewSink.h) are the two sinks of the one pass. The lines a
+// Hears, in the order of the file, what a replace pass (textops/pass/LinePass.h)
+// made of every line: the rewrite's writer (textops/pass/RewriteSink.h) and the dry
+// run (textops/pass/PreviewSink.h) are the two sinks of the one pass. The lines a
 // sink is handed (unchanged(), ChangedLine::raw) stay valid until the next
 // endOfBlock(); the new text of a changed line (ChangedLine::replaced) only
 // until the next call, so a sink that keeps it copies it. A sink stops the

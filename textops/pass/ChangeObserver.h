@@ -3,7 +3,7 @@
 
 #include <ctime>
 
-#include "textops/SpillBuffer.h"
+#include "textops/base/SpillBuffer.h"
 #include "textops/encoding/Encoding.h"
 
 namespace textops {
@@ -16,7 +16,7 @@ struct FileDiff {
     // append would create.
     struct timespec modified {};
     // The hunks of a unified diff with three lines of context, as `diff -u`
-    // writes them after its two header lines (textops/UnifiedHunks.h): every
+    // writes them after its two header lines (textops/pass/UnifiedHunks.h): every
     // line with the file's bytes exactly as they are and as they would be,
     // line ends included, so that applying them gives the real run's bytes.
     SpillBuffer hunks;

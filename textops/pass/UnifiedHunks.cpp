@@ -1,5 +1,5 @@
 // UnifiedHunks: the changes of a dry run as the hunks of a unified diff, from the old and new bytes that one pass over a file tells.
-#include "textops/UnifiedHunks.h"
+#include "textops/pass/UnifiedHunks.h"
 
 #include <sys/types.h>
 
@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "textops/FileError.h"
-#include "textops/durable/FileSystem.h"
+#include "textops/base/FileError.h"
+#include "textops/base/FileSystem.h"
 
 namespace textops {
 

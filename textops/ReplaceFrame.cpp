@@ -1,5 +1,5 @@
 // replaceOneFile(): the frame of a replace in one file, whatever searches it: the file opened and locked, its encoding chosen, one pass into the dry run's sink or the rewrite's.
-#include "textops/ReplaceOneFile.h"
+#include "textops/ReplaceFrame.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,15 +8,15 @@
 #include <optional>
 #include <utility>
 
-#include "textops/FileError.h"
-#include "textops/FileStamp.h"
+#include "textops/base/FileError.h"
+#include "textops/base/FileStamp.h"
 #include "textops/OutcomeOf.h"
-#include "textops/PreviewSink.h"
-#include "textops/RewriteSink.h"
+#include "textops/pass/PreviewSink.h"
+#include "textops/pass/RewriteSink.h"
 #include "textops/durable/SafeRewrite.h"
 #include "textops/durable/FlushGroup.h"
 #include "textops/durable/TargetFile.h"
-#include "textops/durable/UniqueFd.h"
+#include "textops/base/UniqueFd.h"
 #include "textops/encoding/Utf16.h"
 
 namespace textops {
@@ -45,7 +45,7 @@ Outcome replaceOneFile(std::unique_ptr<TargetFile> ownedTarget, const FileOption
         if (options.expected && stamp != *options.expected)
             throw FileError(Failure::Stale, "", 0);
         const auto total = static_cast<std::uint64_t>(target.stat().st_size);
-        const FileEncoding fileEncoding = chooseEncoding(target.fd(), options);
+        const FileEncoding fileEncoding = chooseEncoding(target.fd(), options.encodingSettings());
         encoding = fileEncoding.encoding;
         if (fileEncoding.utf16)
             utf16 = fileEncoding.utf16Order;
@@ -85,7 +85,8 @@ Outcome replaceOneFile(std::unique_ptr<TargetFile> ownedTarget, const FileOption
         // The work file is made at the first change: a file without a match
         // leaves its folder as it was, and one that may not be written, or
         // whose folder may not be, is simply not found.
-        auto ownedRewrite = std::make_unique<SafeRewrite>(target, options);
+        auto ownedRewrite = std::make_unique<SafeRewrite>(
+            target, RewriteSettings{options.backupSuffix, options.flushGroup, options.workFileBesideFile, options.progress});
         SafeRewrite& rewrite = *ownedRewrite;
         // A UTF-16 file read as its text in UTF-8 is written back in UTF-16,
         // unit for unit; the lines before the first change are decoded again

@@ -1,5 +1,5 @@
 // RewriteSink: the sink of a replace pass that writes the file's new content, under its line-end policy.
-#include "textops/RewriteSink.h"
+#include "textops/pass/RewriteSink.h"
 
 #include <sys/types.h>
 
@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <vector>
 
-#include "textops/FileError.h"
-#include "textops/durable/FileSystem.h"
+#include "textops/base/FileError.h"
+#include "textops/base/FileSystem.h"
 
 namespace textops {
 

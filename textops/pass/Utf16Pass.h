@@ -5,8 +5,8 @@
 #include <memory>
 #include <string_view>
 
-#include "textops/Progress.h"
-#include "textops/ReplaceSink.h"
+#include "textops/base/Progress.h"
+#include "textops/pass/ReplaceSink.h"
 #include "textops/encoding/Utf16Order.h"
 #include "textops/search/ByteSearch.h"
 #include "textops/search/Matcher.h"

@@ -1,12 +1,12 @@
-// FileOpening: reading at an offset or on from where the file stands, and a path resolved.
-#include "textops/durable/FileOpening.h"
+// Reads: reading at an offset or on from where the file stands (a read that a signal does not cut short), and a path resolved.
+#include "textops/base/Reads.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 
-#include "textops/FileError.h"
-#include "textops/durable/FileSystem.h"
+#include "textops/base/FileError.h"
+#include "textops/base/FileSystem.h"
 
 namespace textops {
 

@@ -1,11 +1,11 @@
 // RawLineReader: a file read in large blocks of whole lines as they are on disk.
-#include "textops/search/RawLineReader.h"
+#include "textops/base/RawLineReader.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
 
-#include "textops/durable/FileOpening.h"
+#include "textops/base/Reads.h"
 
 namespace textops {
 

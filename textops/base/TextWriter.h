@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "textops/Failure.h"
-#include "textops/durable/ByteSink.h"
-#include "textops/durable/UninitializedAllocator.h"
+#include "textops/base/Failure.h"
+#include "textops/base/ByteSink.h"
+#include "textops/base/UninitializedAllocator.h"
 
 namespace textops {
 

@@ -1,7 +1,7 @@
 // Progress: how the caller of a long file operation follows it and stops it.
-#include "textops/Progress.h"
+#include "textops/base/Progress.h"
 
-#include "textops/FileError.h"
+#include "textops/base/FileError.h"
 
 namespace textops {
 

@@ -8,7 +8,7 @@
 
 #include "textops/FileOptions.h"
 #include "textops/Outcome.h"
-#include "textops/ReplaceSink.h"
+#include "textops/pass/ReplaceSink.h"
 #include "textops/durable/TargetFile.h"
 #include "textops/encoding/FileEncoding.h"
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "textops/Progress.h"
-#include "textops/ReplaceSink.h"
+#include "textops/base/Progress.h"
+#include "textops/pass/ReplaceSink.h"
 #include "textops/encoding/FileEncoding.h"
 #include "textops/search/Matcher.h"
 

@@ -5,17 +5,17 @@
 #include <string>
 #include <string_view>
 
-#include "textops/ReplaceSink.h"
-#include "textops/RewriteSink.h"
-#include "textops/SpillBuffer.h"
-#include "textops/UnifiedHunks.h"
-#include "textops/durable/ByteSink.h"
+#include "textops/pass/ReplaceSink.h"
+#include "textops/pass/RewriteSink.h"
+#include "textops/base/SpillBuffer.h"
+#include "textops/pass/UnifiedHunks.h"
+#include "textops/base/ByteSink.h"
 #include "textops/encoding/LineEnds.h"
 
 namespace textops {
 
 // Describes what a replace pass over the file open at `source` would write,
-// as the hunks of a unified diff (textops/UnifiedHunks.h). The new bytes are
+// as the hunks of a unified diff (textops/pass/UnifiedHunks.h). The new bytes are
 // made by the rewrite's own writer (RewriteSink) under the same line-end
 // policy, so that the diff holds exactly what the real run would write.
 // Writes nothing to the file.

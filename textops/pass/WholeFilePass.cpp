@@ -1,12 +1,12 @@
 // wholeFilePass(): the replace pass of a multi-line regular expression: the whole file one subject, told to the same sinks as the line pass.
-#include "textops/WholeFilePass.h"
+#include "textops/pass/WholeFilePass.h"
 
 #include <algorithm>
 #include <deque>
 #include <string>
 #include <string_view>
 
-#include "textops/FileError.h"
+#include "textops/base/FileError.h"
 #include "textops/encoding/Utf16.h"
 #include "textops/search/LineScanner.h"
 

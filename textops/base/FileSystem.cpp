@@ -1,5 +1,5 @@
 // FileSystem: the seam through which the engine makes every system call on files, which a test can make fail.
-#include "textops/durable/FileSystem.h"
+#include "textops/base/FileSystem.h"
 
 #include <dirent.h>
 #include <fcntl.h>
