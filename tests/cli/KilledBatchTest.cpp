@@ -240,9 +240,11 @@ TEST_F(KilledBatchTest, InterruptedRunTellsEveryFileItChanged)
         const std::size_t last = r.out.rfind('\n', r.out.size() - 2);
         const std::string summary = r.out.substr(last == std::string::npos ? 0 : last + 1);
         EXPECT_NE(summary.find(" changed, "), std::string::npos) << r.out;
-        if (r.status != 0) {
+        // A signal that comes once the run is over, as the program ends, ends
+        // it as signals do: the summary is then whole and says no stop.
+        if (summary.find("stopped") != std::string::npos) {
             ++stopped;
-            EXPECT_NE(summary.find("stopped"), std::string::npos) << summary;
+            EXPECT_EQ(r.status, 128 + sig);
         }
         const std::set<std::string> told = toldChanged(r.out);
         for (int k = 0; k < kFiles; ++k) {
