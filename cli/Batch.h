@@ -1,3 +1,4 @@
+// runBatch(): tarn-cli's many-file form, run with the command line's settings, each file told whole in path order.
 #pragma once
 
 #include <memory>

@@ -2,8 +2,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
+#include <iterator>
+#include <optional>
+#include <utility>
 
 #include "batch/GlobCheck.h"
 #include "batch/QuotedName.h"
@@ -156,39 +160,132 @@ unsigned parseJobs(const std::string& n)
     return static_cast<unsigned>(v);
 }
 
+// The suffix of a backup: it goes beside the file, so a suffix that names
+// another folder, or none, would put it elsewhere or over the file.
+void setBackup(CommandLine& cl, const std::string& suffix)
+{
+    if (suffix.empty() || suffix.find('/') != std::string::npos)
+        throw UsageError("--backup takes a suffix without '/', not '" + batch::quotedName(suffix) + "'");
+    cl.backupSuffix = suffix;
+}
+
+// How an option takes a value: not at all; always (--name=V or --name V, and
+// -xV or -x V for its letter); or only as --name=V, `implied` when alone.
+enum class Value { None, Required, Optional };
+// The commands that take an option; any other finds it unknown.
+enum class Commands { Both, Replace, Append };
+
+// One option. A new one is a row of kOptions and a line of the help text.
+struct Option {
+    const char* name;          // "--name"
+    char letter = '\0';        // the short form's letter, if any
+    Value value = Value::None;
+    Commands commands = Commands::Both;
+    bool manyFileOnly = false; // refused without -r
+    void (*set)(CommandLine& cl, const std::string& value) = nullptr;
+    const char* implied = nullptr; // Value::Optional: the value of the option alone
+};
+
+const Option kOptions[] = {
+    {.name = "--help", .letter = 'h',
+     .set = [](CommandLine& cl, const std::string&) { cl.action = CommandLine::Action::Help; }},
+    {.name = "--match-case",
+     .set = [](CommandLine& cl, const std::string&) { cl.matchCase = true; }},
+    {.name = "--regex", .letter = 'E', .commands = Commands::Replace,
+     .set = [](CommandLine& cl, const std::string&) { cl.regex = true; }},
+    {.name = "--multiline", .letter = 'U', .commands = Commands::Replace,
+     .set = [](CommandLine& cl, const std::string&) { cl.multiline = true; }},
+    {.name = "--if-absent", .commands = Commands::Append,
+     .set = [](CommandLine& cl, const std::string&) { cl.ifAbsent = true; }},
+    {.name = "--encoding", .value = Value::Required,
+     .set = [](CommandLine& cl, const std::string& v) { cl.encoding = parseEncoding(v); }},
+    {.name = "--dry-run", .letter = 'n',
+     .set = [](CommandLine& cl, const std::string&) { cl.dryRun = true; }},
+    {.name = "--backup", .value = Value::Optional, .commands = Commands::Replace,
+     .set = setBackup, .implied = "~"},
+    {.name = "--color", .value = Value::Required,
+     .set = [](CommandLine& cl, const std::string& v) { cl.color = parseColor(v); }},
+    {.name = "--recursive", .letter = 'r',
+     .set = [](CommandLine& cl, const std::string&) { cl.recursive = true; }},
+    {.name = "--include", .value = Value::Required, .manyFileOnly = true,
+     .set = [](CommandLine& cl, const std::string& v) { cl.selection.includes.push_back(checkedGlob("--include", v)); }},
+    {.name = "--exclude", .value = Value::Required, .manyFileOnly = true,
+     .set = [](CommandLine& cl, const std::string& v) { cl.selection.excludes.push_back(checkedGlob("--exclude", v)); }},
+    {.name = "--hidden", .manyFileOnly = true,
+     .set = [](CommandLine& cl, const std::string&) { cl.selection.hidden = true; }},
+    {.name = "--no-ignore", .manyFileOnly = true,
+     .set = [](CommandLine& cl, const std::string&) { cl.selection.noIgnore = true; }},
+    {.name = "--follow", .letter = 'L', .manyFileOnly = true,
+     .set = [](CommandLine& cl, const std::string&) { cl.selection.follow = true; }},
+    {.name = "--text", .letter = 'a', .manyFileOnly = true,
+     .set = [](CommandLine& cl, const std::string&) { cl.selection.binaryAsText = true; }},
+    {.name = "--jobs", .letter = 'j', .value = Value::Required, .manyFileOnly = true,
+     .set = [](CommandLine& cl, const std::string& v) { cl.jobs = parseJobs(v); }},
+    {.name = "--verbose", .letter = 'v', .manyFileOnly = true,
+     .set = [](CommandLine& cl, const std::string&) { cl.verbose = true; }},
+};
+
 bool isOption(const std::string& arg)
 {
     return arg.size() > 1 && arg[0] == '-';
 }
 
-// Short options may be bundled ("-rnv"); -j takes the rest as its number, or
-// the next argument. Returns the long forms, one for each.
-std::vector<std::string> expandShort(const std::string& arg, const std::vector<std::string>& args, std::size_t& i)
+// Short options may be bundled ("-rnv"); one that takes a value takes the rest
+// of the bundle, or the next argument. Returns the long forms, one for each;
+// nothing when a letter is unknown or a value is missing.
+std::optional<std::vector<std::string>> expandShort(const std::string& arg, const std::vector<std::string>& args,
+                                                    std::size_t& i)
 {
     std::vector<std::string> longForms;
     for (std::size_t k = 1; k < arg.size(); ++k) {
-        switch (arg[k]) {
-        case 'r': longForms.push_back("--recursive"); break;
-        case 'n': longForms.push_back("--dry-run"); break;
-        case 'L': longForms.push_back("--follow"); break;
-        case 'a': longForms.push_back("--text"); break;
-        case 'v': longForms.push_back("--verbose"); break;
-        case 'h': longForms.push_back("--help"); break;
-        case 'E': longForms.push_back("--regex"); break;
-        case 'U': longForms.push_back("--multiline"); break;
-        case 'j':
-            if (k + 1 < arg.size())
-                longForms.push_back("--jobs=" + arg.substr(k + 1));
-            else if (i + 1 < args.size())
-                longForms.push_back("--jobs=" + args[++i]);
-            else
-                throw UsageError("-j takes a number");
-            return longForms;
-        default:
-            throw UsageError("unknown option '-" + std::string(1, arg[k]) + "'");
+        const Option* option = std::find_if(std::begin(kOptions), std::end(kOptions),
+                                            [&](const Option& o) { return o.letter != '\0' && o.letter == arg[k]; });
+        if (option == std::end(kOptions))
+            return std::nullopt;
+        if (option->value != Value::Required) {
+            longForms.push_back(option->name);
+            continue;
         }
+        if (k + 1 < arg.size())
+            longForms.push_back(std::string(option->name) + "=" + arg.substr(k + 1));
+        else if (i + 1 < args.size())
+            longForms.push_back(std::string(option->name) + "=" + args[++i]);
+        else
+            return std::nullopt;
+        break;
     }
     return longForms;
+}
+
+// The row for `opt` ("--name" or "--name=VALUE") when `action` takes it as written.
+const Option* findOption(const std::string& opt, CommandLine::Action action)
+{
+    const std::string name = opt.substr(0, opt.find('='));
+    const Option* option = std::find_if(std::begin(kOptions), std::end(kOptions),
+                                        [&](const Option& o) { return name == o.name; });
+    if (option == std::end(kOptions) || (name.size() < opt.size() && option->value == Value::None))
+        return nullptr;
+    if ((option->commands == Commands::Replace && action != CommandLine::Action::Replace) ||
+        (option->commands == Commands::Append && action != CommandLine::Action::Append))
+        return nullptr;
+    return option;
+}
+
+// The value `opt` gives `option`: after its '=', else the implied one, else
+// the next argument (for an option that takes none, nothing).
+std::string valueOf(const Option& option, const std::string& opt, const std::vector<std::string>& args,
+                    std::size_t& i)
+{
+    const std::size_t equals = opt.find('=');
+    if (equals != std::string::npos)
+        return opt.substr(equals + 1);
+    if (option.value == Value::Optional)
+        return option.implied;
+    if (option.value == Value::None)
+        return {};
+    if (i + 1 >= args.size())
+        throw UsageError(opt + " takes a value");
+    return args[++i];
 }
 
 } // namespace
@@ -255,84 +352,23 @@ CommandLine CommandLine::parse(const std::vector<std::string>& args)
             optionsEnded = true;
             continue;
         }
-        std::vector<std::string> opts;
+        std::vector<std::string> opts{arg};
         if (arg[1] != '-') {
-            try {
-                opts = expandShort(arg, args, i);
-            } catch (const UsageError&) {
+            auto longForms = expandShort(arg, args, i);
+            if (!longForms)
                 throw unknownOption(arg);
-            }
-        } else {
-            opts.push_back(arg);
+            opts = std::move(*longForms);
         }
         for (const std::string& opt : opts) {
-            auto value = [&](const char* name) -> std::optional<std::string> {
-                const std::string prefix = std::string(name) + "=";
-                if (opt.rfind(prefix, 0) == 0)
-                    return opt.substr(prefix.size());
-                if (opt == name) {
-                    if (i + 1 >= args.size())
-                        throw UsageError(std::string(name) + " takes a value");
-                    return args[++i];
-                }
-                return std::nullopt;
-            };
-            auto manyFile = [&]() { manyFileOption = manyFileOption.empty() ? opt : manyFileOption; };
-            if (opt == "--help") {
-                cl.action = Action::Help;
-                return cl;
-            }
-            if (opt == "--match-case") {
-                cl.matchCase = true;
-            } else if (opt == "--regex" && cl.action == Action::Replace) {
-                cl.regex = true;
-            } else if (opt == "--multiline" && cl.action == Action::Replace) {
-                cl.multiline = true;
-            } else if (opt == "--if-absent" && cl.action == Action::Append) {
-                cl.ifAbsent = true;
-            } else if (opt == "--dry-run") {
-                cl.dryRun = true;
-            } else if (opt == "--backup" && cl.action == Action::Replace) {
-                cl.backupSuffix = "~";
-            } else if (opt.rfind("--backup=", 0) == 0 && cl.action == Action::Replace) {
-                cl.backupSuffix = opt.substr(9);
-                // The backup goes beside the file: a suffix that names another
-                // folder, or none, would put it elsewhere or over the file.
-                if (cl.backupSuffix->empty() || cl.backupSuffix->find('/') != std::string::npos)
-                    throw UsageError("--backup takes a suffix without '/', not '" + batch::quotedName(*cl.backupSuffix) + "'");
-            } else if (opt == "--recursive") {
-                cl.recursive = true;
-            } else if (opt == "--hidden") {
-                cl.selection.hidden = true;
-                manyFile();
-            } else if (opt == "--no-ignore") {
-                cl.selection.noIgnore = true;
-                manyFile();
-            } else if (opt == "--follow") {
-                cl.selection.follow = true;
-                manyFile();
-            } else if (opt == "--text") {
-                cl.selection.binaryAsText = true;
-                manyFile();
-            } else if (opt == "--verbose") {
-                cl.verbose = true;
-                manyFile();
-            } else if (auto v = value("--encoding")) {
-                cl.encoding = parseEncoding(*v);
-            } else if (auto v = value("--color")) {
-                cl.color = parseColor(*v);
-            } else if (auto v = value("--include")) {
-                cl.selection.includes.push_back(checkedGlob("--include", *v));
-                manyFile();
-            } else if (auto v = value("--exclude")) {
-                cl.selection.excludes.push_back(checkedGlob("--exclude", *v));
-                manyFile();
-            } else if (auto v = value("--jobs")) {
-                cl.jobs = parseJobs(*v);
-                manyFile();
-            } else {
+            const Option* option = findOption(opt, cl.action);
+            if (option == nullptr)
                 throw unknownOption(opt);
-            }
+            option->set(cl, valueOf(*option, opt, args, i));
+            // --help answers at once: what follows is not looked at.
+            if (cl.action == Action::Help)
+                return cl;
+            if (option->manyFileOnly && manyFileOption.empty())
+                manyFileOption = opt;
         }
     }
     if (cl.multiline && !cl.regex)

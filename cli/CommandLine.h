@@ -1,3 +1,4 @@
+// CommandLine: what tarn-cli's command line asks for, parsed from its arguments, and the help text.
 #pragma once
 
 #include <optional>

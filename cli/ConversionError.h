@@ -1,3 +1,4 @@
+// ConversionError: a text from the command line that cannot be carried into the code page.
 #pragma once
 
 #include <stdexcept>

@@ -1,3 +1,4 @@
+// patternErrorText(): the message for a pattern or replacement that cannot be used, with a caret under the place.
 #pragma once
 
 #include <string>

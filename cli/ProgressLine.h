@@ -1,3 +1,4 @@
+// ProgressLine: how far an operation on a big file got, redrawn on one line of a terminal.
 #pragma once
 
 #include <chrono>

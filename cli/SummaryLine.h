@@ -1,3 +1,4 @@
+// summaryLine(): the closing line of the many-file form: files changed, replacements, skipped, failed.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// TerminalText: texts carried between the terminal's character set and the encodings of files and messages.
 #pragma once
 
 #include <string>

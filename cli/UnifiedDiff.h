@@ -1,3 +1,4 @@
+// UnifiedDiff: a dry run's changes to one file as a unified diff, for reading or for patch.
 #pragma once
 
 #include <functional>

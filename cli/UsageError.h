@@ -1,3 +1,4 @@
+// UsageError: a command line that does not say what to do, with what is wrong.
 #pragma once
 
 #include <stdexcept>

@@ -1,3 +1,4 @@
+// WaitNotice: tarn-cli's follower of an operation, silent except when it waits for another Tarn.
 #pragma once
 
 #include <cstdint>

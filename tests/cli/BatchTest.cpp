@@ -8,9 +8,7 @@
 #include <unistd.h>
 
 #include <cctype>
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -19,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/cli/CliRunner.h"
+#include "tests/textops/TempFolder.h"
 #include "textops/Messages.h"
 
 namespace fs = std::filesystem;
@@ -52,9 +51,7 @@ class BatchTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string tmpl = (fs::temp_directory_path() / "tarn-batch-test-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr) << std::strerror(errno);
-        root_ = tmpl;
+        root_ = folder_.path();
         work_ = root_ / "work";
         tree_ = work_ / "tree";
         for (const auto& [name, bytes] : kTree) {
@@ -63,11 +60,6 @@ protected:
         }
         fs::create_symlink("a.txt", tree_ / "link.txt");
         ASSERT_EQ(mkfifo((tree_ / "fifo").c_str(), 0644), 0);
-    }
-    void TearDown() override
-    {
-        std::error_code ec;
-        fs::remove_all(root_, ec);
     }
     RunResult run(const std::vector<std::string>& args, const fs::path& cwd = {})
     {
@@ -102,6 +94,8 @@ protected:
         return all;
     }
 
+    // Not entered: each run is started in its own folder (startCli).
+    TempFolder folder_{false};
     fs::path root_;
     fs::path work_;
     fs::path tree_;

@@ -1,9 +1,7 @@
 // Runs the real tarn-cli on real files: exit status, stdout, stderr and the
 // file's bytes afterwards.
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -26,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/cli/CliRunner.h"
+#include "tests/textops/TempFolder.h"
 #include "textops/Messages.h"
 
 namespace fs = std::filesystem;
@@ -47,16 +46,9 @@ class CliTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string tmpl = (fs::temp_directory_path() / "tarn-cli-test-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr) << std::strerror(errno);
-        root_ = tmpl;
+        root_ = folder_.path();
         work_ = root_ / "work";
         fs::create_directory(work_);
-    }
-    void TearDown() override
-    {
-        std::error_code ec;
-        fs::remove_all(root_, ec);
     }
     RunResult run(const char* locale, const std::vector<std::string>& args, const char* stdoutPath = nullptr,
                   const std::function<void()>& inChild = {})
@@ -71,6 +63,8 @@ protected:
         return names;
     }
 
+    // Not entered: each run is started in its own folder (startCli).
+    TempFolder folder_{false};
     fs::path root_;
     fs::path work_;
 };

@@ -7,9 +7,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <filesystem>
 #include <random>
 #include <set>
@@ -20,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/cli/CliRunner.h"
+#include "tests/textops/TempFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -60,16 +59,9 @@ class KilledBatchTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string tmpl = (fs::temp_directory_path() / "tarn-killed-batch-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr) << std::strerror(errno);
-        root_ = tmpl;
+        root_ = folder_.path();
         work_ = root_ / "work";
         fs::create_directories(work_);
-    }
-    void TearDown() override
-    {
-        std::error_code ec;
-        fs::remove_all(root_, ec);
     }
 
     void makeTree()
@@ -94,6 +86,8 @@ protected:
         return told;
     }
 
+    // Not entered: each run is started in its own folder (startCli).
+    TempFolder folder_{false};
     fs::path root_, work_;
 };
 

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/cli/CliRunner.h"
+#include "tests/textops/TempFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -63,18 +64,13 @@ class LongLineTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string tmpl = (fs::temp_directory_path() / "tarn-long-line-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr) << std::strerror(errno);
-        dir_ = tmpl;
-    }
-    void TearDown() override
-    {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
+        dir_ = folder_.path();
     }
     void write(const std::string& bytes) { writeFile(dir_ / "f.txt", bytes); }
     std::string read() { return readFile(dir_ / "f.txt"); }
 
+    // Not entered: each run is started in its own folder (startCli).
+    TempFolder folder_{false};
     fs::path dir_;
 };
 

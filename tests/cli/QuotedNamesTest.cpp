@@ -20,6 +20,7 @@
 
 #include "batch/QuotedName.h"
 #include "tests/cli/CliRunner.h"
+#include "tests/textops/TempFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -40,16 +41,9 @@ class QuotedNamesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string tmpl = (fs::temp_directory_path() / "tarn-names-test-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr) << std::strerror(errno);
-        root_ = tmpl;
+        root_ = folder_.path();
         plant(root_ / "work");
         plant(root_ / "patched");
-    }
-    void TearDown() override
-    {
-        std::error_code ec;
-        fs::remove_all(root_, ec);
     }
     static void plant(const fs::path& top)
     {
@@ -68,6 +62,8 @@ protected:
         return all;
     }
 
+    // Not entered: each run is started in its own folder (startCli).
+    TempFolder folder_{false};
     fs::path root_;
 };
 
