@@ -8,6 +8,7 @@
 
 #include "textops/MbText.h"
 #include "textops/encoding/Utf16.h"
+#include "textops/pass/PassCore.h"
 #include "textops/search/LineScanner.h"
 
 namespace textops {
@@ -48,50 +49,24 @@ std::int64_t replacePass(int fd, Matcher& matcher, const FileEncoding& fileEncod
                          Progress* progress, std::uint64_t total)
 {
     const bool crLfIsLf = fileEncoding.lineEnds() == LineEnds::StoreLfAsCrLf;
-    const bool numbered = sink.wantsLineNumbers();
     // A UTF-16 file is read as UTF-8: its lines and the matcher meet in UTF-8.
     Utf16Reader decoded(fd, fileEncoding.utf16Order);
     LineScanner scanner(fd, LineScanner::Where::Anywhere, RawLineReader::kDefaultBlockSize,
                         fileEncoding.utf16 ? &decoded : nullptr);
-    std::int64_t count = 0;
-    std::uint64_t lineNumber = 0;
-    std::uint64_t done = 0;
+    PassCore core(sink, progress, total, [](std::string_view lines) {
+        std::uint64_t n = 0;
+        LineScanner::eachLine(lines, [&](const char*, const char*) { ++n; });
+        return n;
+    });
     std::string replaced; // a line cut by NUL bytes, as replaced
 
     auto nextCandidate = [&](const char* p, const char* end) { return matcher.nextCandidate(p, end); };
-    // Lines are numbered only for a sink that asks: counting looks at every line.
-    auto countLines = [&](std::string_view lines) {
-        if (numbered)
-            LineScanner::eachLine(lines, [&](const char*, const char*) { ++lineNumber; });
-    };
-    auto replaceIn = [&](std::string_view text, bool atLineEnd, bool accepted, std::size_t noMatchBefore) {
-        return replaceInLine(matcher, text, atLineEnd, crLfIsLf, accepted, noMatchBefore);
-    };
-    auto tellChanged = [&](const char* p, const char* e, std::int64_t n, std::string_view first,
-                           std::string_view second) {
-        count += n;
-        ChangedLine line;
-        line.number = numbered ? lineNumber : 0;
-        line.raw = std::string_view(p, static_cast<std::size_t>(e - p));
-        line.replaced[0] = first;
-        line.replaced[1] = second;
-        line.count = n;
-        sink.changed(line);
-    };
-
-    bool first = true;
     for (;;) {
         std::string_view block = scanner.nextBlock();
         if (block.empty())
             break;
         const std::size_t blockSize = block.size();
-        if (first && fileEncoding.bomLength > 0) {
-            // The byte-order mark stays, and is no part of the first line.
-            const std::size_t bom = std::min(fileEncoding.bomLength, block.size());
-            sink.unchanged(block.substr(0, bom), true);
-            block.remove_prefix(bom);
-        }
-        first = false;
+        block = core.handOffMark(block, fileEncoding.bomLength);
         checkBlock(block, fileEncoding);
         // A block that was checked against its encoding holds no byte that is
         // no character; otherwise the matcher looks at the whole block once,
@@ -101,22 +76,19 @@ std::int64_t replacePass(int fd, Matcher& matcher, const FileEncoding& fileEncod
             // The usual block: no NUL byte, and no line end that the policy
             // changes; a line without a replacement goes on as it was read.
             scanner.scan(
-                block, nextCandidate,
-                [&](std::string_view lines) {
-                    countLines(lines);
-                    sink.unchanged(lines, true);
-                },
+                block, nextCandidate, [&](std::string_view lines) { core.unchangedLines(lines, true); },
                 [&](const char* p, const char* e, const char* candidate) {
-                    ++lineNumber;
+                    core.nextLine();
                     const std::string_view line(p, static_cast<std::size_t>(e - p));
                     // No match starts before the candidate.
-                    const std::int64_t n = replaceIn(line, true, true, static_cast<std::size_t>(candidate - p));
+                    const std::int64_t n =
+                        replaceInLine(matcher, line, true, crLfIsLf, true, static_cast<std::size_t>(candidate - p));
                     if (n == 0) {
-                        sink.unchanged(line, true);
+                        core.unchangedLine(line, true);
                         return;
                     }
                     const auto [walked, rest] = matcher.result();
-                    tellChanged(p, e, n, walked, rest);
+                    core.changedLine(line, n, walked, rest);
                 });
         } else {
             scanner.scan(
@@ -125,25 +97,24 @@ std::int64_t replacePass(int fd, Matcher& matcher, const FileEncoding& fileEncod
                     // Lines without a possible match must still be lines the matcher takes.
                     if (!matcher.accepts(lines))
                         rejectCharacter();
-                    countLines(lines);
-                    sink.unchanged(lines, false);
+                    core.unchangedLines(lines, false);
                 },
                 [&](const char* p, const char* e, const char*) {
-                    ++lineNumber;
+                    core.nextLine();
+                    const std::string_view line(p, static_cast<std::size_t>(e - p));
                     replaced.clear();
-                    const std::int64_t n =
-                        replaceAroundNuls(matcher, std::string_view(p, static_cast<std::size_t>(e - p)), crLfIsLf, replaced);
+                    const std::int64_t n = replaceAroundNuls(matcher, line, crLfIsLf, replaced);
                     if (n == 0)
-                        sink.unchanged(std::string_view(p, static_cast<std::size_t>(e - p)), false);
+                        core.unchangedLine(line, false);
                     else
-                        tellChanged(p, e, n, replaced, {});
+                        core.changedLine(line, n, replaced);
                 });
         }
-        sink.endOfBlock();
+        core.endOfBlock();
         // Progress counts the file's own bytes.
-        reportRead(progress, done, fileEncoding.utf16 ? decoded.bytesRead() - done : blockSize, total);
+        core.read(fileEncoding.utf16 ? decoded.bytesRead() - core.bytesRead() : blockSize);
     }
-    return count;
+    return core.count();
 }
 
 } // namespace textops

@@ -10,6 +10,7 @@
 
 #include "textops/base/FileError.h"
 #include "textops/pass/LinePass.h"
+#include "textops/pass/PassCore.h"
 #include "textops/base/Reads.h"
 #include "textops/encoding/Utf16.h"
 #include "textops/encoding/Utf8.h"
@@ -201,26 +202,18 @@ std::int64_t utf16LiteralPass(int fd, Utf16Order order, std::size_t bomBytes, co
                               Matcher& utf8Matcher, ReplaceSink& sink, Progress* progress, std::uint64_t total)
 {
     const bool be = order == Utf16Order::Be;
-    const bool numbered = sink.wantsLineNumbers();
     Utf16LineReader reader(fd, be);
-    std::int64_t count = 0;
-    std::uint64_t lineNumber = 0;
-    std::uint64_t done = 0;
+    PassCore core(sink, progress, total, [be](std::string_view lines) {
+        return linesIn(lines.data(), lines.data() + lines.size(), be);
+    });
     std::string line8, replaced, encoded;
-    bool first = true;
     for (;;) {
         std::string_view block = reader.next();
         if (block.empty())
             break;
         const std::size_t blockSize = block.size();
         const char* const base = block.data(); // at a unit boundary of the file
-        if (first && bomBytes > 0) {
-            // The byte-order mark stays, and is no part of the first line.
-            const std::size_t bom = std::min(bomBytes, block.size());
-            sink.unchanged(block.substr(0, bom), true);
-            block.remove_prefix(bom);
-        }
-        first = false;
+        block = core.handOffMark(block, bomBytes);
         checkUtf16Pairs(block.data(), block.size(), order);
 
         const char* p = block.data(); // lines before it are told
@@ -234,12 +227,8 @@ std::int64_t utf16LiteralPass(int fd, Utf16Order order, std::size_t bomBytes, co
             }
             const char* start = lineStartBefore16(p, hit, be);
             const char* stop = lineEndAfter(hit, end, be);
-            if (start > p) {
-                if (numbered)
-                    lineNumber += linesIn(p, start, be);
-                sink.unchanged(std::string_view(p, static_cast<std::size_t>(start - p)), true);
-            }
-            ++lineNumber;
+            core.unchangedLines(std::string_view(p, static_cast<std::size_t>(start - p)), true);
+            core.nextLine();
             const std::string_view raw(start, static_cast<std::size_t>(stop - start));
             // The line as text, replaced as any line of a UTF-8 file is.
             line8 = utf16ToUtf8(raw, order);
@@ -254,28 +243,18 @@ std::int64_t utf16LiteralPass(int fd, Utf16Order order, std::size_t bomBytes, co
                 replaced.append(rest);
             }
             if (n == 0) {
-                sink.unchanged(raw, true);
+                core.unchangedLine(raw, true);
             } else {
-                count += n;
                 encoded = utf8ToUtf16(replaced, order);
-                ChangedLine changed;
-                changed.number = numbered ? lineNumber : 0;
-                changed.raw = raw;
-                changed.replaced[0] = encoded;
-                changed.count = n;
-                sink.changed(changed);
+                core.changedLine(raw, n, encoded);
             }
             p = from = stop;
         }
-        if (p < end) {
-            if (numbered)
-                lineNumber += linesIn(p, end, be);
-            sink.unchanged(std::string_view(p, static_cast<std::size_t>(end - p)), true);
-        }
-        sink.endOfBlock();
-        reportRead(progress, done, blockSize, total);
+        core.unchangedLines(std::string_view(p, static_cast<std::size_t>(end - p)), true);
+        core.endOfBlock();
+        core.read(blockSize);
     }
-    return count;
+    return core.count();
 }
 
 } // namespace textops

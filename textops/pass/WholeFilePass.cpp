@@ -8,6 +8,7 @@
 
 #include "textops/base/FileError.h"
 #include "textops/encoding/Utf16.h"
+#include "textops/pass/PassCore.h"
 #include "textops/search/LineScanner.h"
 
 namespace textops {
@@ -17,14 +18,13 @@ namespace {
 // Where the new text of changed lines is kept until the sink is done with it.
 constexpr std::size_t kHeldBytes = 1 << 20;
 
-std::string readWhole(int fd, const FileEncoding& fileEncoding, Progress* progress, std::uint64_t total)
+std::string readWhole(int fd, const FileEncoding& fileEncoding, PassCore& core, std::uint64_t total)
 {
     std::string content;
     content.reserve(static_cast<std::size_t>(std::min(total, kWholeFileLimit)) + 1);
     // A UTF-16 file is matched as its text in UTF-8, as in the line pass.
     Utf16Reader decoded(fd, fileEncoding.utf16Order);
     RawLineReader reader(fd, RawLineReader::kDefaultBlockSize, fileEncoding.utf16 ? &decoded : nullptr);
-    std::uint64_t done = 0;
     for (;;) {
         const std::string_view block = reader.next();
         if (block.empty())
@@ -33,7 +33,7 @@ std::string readWhole(int fd, const FileEncoding& fileEncoding, Progress* progre
             throw FileError(Failure::WholeFileTooLarge, "", 0);
         content.append(block);
         // Progress counts the file's own bytes.
-        reportRead(progress, done, fileEncoding.utf16 ? decoded.bytesRead() - done : block.size(), total);
+        core.read(fileEncoding.utf16 ? decoded.bytesRead() - core.bytesRead() : block.size());
     }
 }
 
@@ -61,23 +61,25 @@ std::int64_t wholeFilePass(int fd, RegexReplacer& replacer, const FileEncoding& 
     // counted as it is read.
     if (total > kWholeFileLimit && !fileEncoding.utf16)
         throw FileError(Failure::WholeFileTooLarge, "", 0);
-    const std::string content = readWhole(fd, fileEncoding, progress, total);
+    PassCore core(sink, progress, total, [](std::string_view lines) {
+        std::uint64_t n = 0;
+        LineScanner::eachLine(lines, [&](const char*, const char*) { ++n; });
+        return n;
+    });
+    const std::string content = readWhole(fd, fileEncoding, core, total);
     const std::size_t bom = std::min(fileEncoding.bomLength, content.size());
     const std::string_view body = std::string_view(content).substr(bom);
     checkBlock(body, fileEncoding);
 
     const auto& matches = replacer.run(body, true);
     // The user may have asked to stop while the file was matched.
-    std::uint64_t none = 0;
-    reportRead(progress, none, 0, total);
+    core.read(0);
     if (matches.empty())
         return 0;
 
     const bool crLfIsLf = fileEncoding.lineEnds() == LineEnds::StoreLfAsCrLf;
-    const bool numbered = sink.wantsLineNumbers();
     const char* const base = body.data();
     const char* const end = base + body.size();
-    std::uint64_t lineNumber = 0;
     std::deque<std::string> held;
     std::size_t heldBytes = 0;
 
@@ -99,13 +101,10 @@ std::int64_t wholeFilePass(int fd, RegexReplacer& replacer, const FileEncoding& 
         if (from >= to)
             return;
         const std::string_view lines = body.substr(from, to - from);
-        if (numbered)
-            LineScanner::eachLine(lines, [&](const char*, const char*) { ++lineNumber; });
-        sink.unchanged(lines, asOnDisk(lines, crLfIsLf));
+        core.unchangedLines(lines, asOnDisk(lines, crLfIsLf));
     };
 
-    if (bom > 0)
-        sink.unchanged(std::string_view(content).substr(0, bom), true);
+    core.handOffMark(content, bom);
     std::size_t pos = 0;
     for (std::size_t k = 0; k < matches.size();) {
         // A group of lines that matches touch, and every match in it.
@@ -136,14 +135,10 @@ std::int64_t wholeFilePass(int fd, RegexReplacer& replacer, const FileEncoding& 
         // The first line takes the group's new text; the others give theirs up.
         bool firstLine = true;
         auto tell = [&](const char* p, const char* e) {
-            ChangedLine line;
-            line.number = numbered ? ++lineNumber : 0;
-            line.raw = std::string_view(p, static_cast<std::size_t>(e - p));
-            if (firstLine)
-                line.replaced[0] = text;
-            line.count = firstLine ? static_cast<std::int64_t>(k - first) : 0;
+            core.nextLine();
+            core.changedLine(std::string_view(p, static_cast<std::size_t>(e - p)),
+                             firstLine ? static_cast<std::int64_t>(k - first) : 0, firstLine ? text : std::string_view());
             firstLine = false;
-            sink.changed(line);
         };
         if (to > from)
             LineScanner::eachLine(body.substr(from, to - from), tell);
@@ -152,14 +147,14 @@ std::int64_t wholeFilePass(int fd, RegexReplacer& replacer, const FileEncoding& 
         pos = to;
 
         if (heldBytes >= kHeldBytes) {
-            sink.endOfBlock();
+            core.endOfBlock();
             held.clear();
             heldBytes = 0;
         }
     }
     unchanged(pos, body.size());
-    sink.endOfBlock();
-    return static_cast<std::int64_t>(matches.size());
+    core.endOfBlock();
+    return core.count();
 }
 
 } // namespace textops
