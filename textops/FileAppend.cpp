@@ -23,6 +23,7 @@
 #include "textops/base/UniqueFd.h"
 #include "textops/encoding/FileEncoding.h"
 #include "textops/encoding/LineEnds.h"
+#include "textops/encoding/TextSource.h"
 #include "textops/encoding/Utf16.h"
 
 namespace textops {
@@ -157,10 +158,8 @@ FileDiff appendDiff(const TargetFile& target, bool readable, std::string_view by
     std::uint64_t size = readable ? static_cast<std::uint64_t>(target.stat().st_size) : 0;
     // A UTF-16 file is shown as its text in UTF-8, read from a copy of it.
     UniqueFd decoded;
-    if (readable && fileEncoding.utf16) {
-        decoded = UniqueFd(decodedCopy(target.fd(), fileEncoding.utf16Order, size));
-        fd = decoded.get();
-    }
+    if (readable)
+        fd = textByPosition(target.fd(), fileEncoding, decoded, size);
     UnifiedHunks hunks(fd);
     FileSystem& fs = FileSystem::current();
     std::vector<char> buf(std::size_t{1} << 16);

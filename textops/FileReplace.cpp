@@ -7,8 +7,7 @@
 
 #include "textops/MbText.h"
 #include "textops/ReplaceFrame.h"
-#include "textops/pass/LinePass.h"
-#include "textops/pass/Utf16Pass.h"
+#include "textops/pass/PassChoice.h"
 #include "textops/search/LiteralMatcher.h"
 
 namespace textops {
@@ -24,31 +23,24 @@ Outcome replaceIn(std::unique_ptr<TargetFile> ownedTarget, std::string_view find
     if (findText.empty())
         return Outcome::made(0);
 
-    return replaceOneFile(std::move(ownedTarget), options, [&](const FileEncoding& fileEncoding, std::uint64_t) {
+    return replaceInFrame(std::move(ownedTarget), options, [&](const FileEncoding& fileEncoding, std::uint64_t) {
         // The texts in the file's encoding, before anything is created.
         std::string fileFind = textForFile(findText, options.encodingSettings(), *fileEncoding.encoding);
         std::string fileReplace = textForFile(replaceText, options.encodingSettings(), *fileEncoding.encoding);
+        PassSearch search;
         // A UTF-16 file is searched in its own bytes where the text can be:
         // only the lines where it may be are decoded.
-        std::shared_ptr<const Utf16Candidates> inBytes;
-        if (fileEncoding.utf16 && !fileFind.empty()) {
-            auto candidates = std::make_shared<const Utf16Candidates>(fileFind, matchCase, fileEncoding.utf16Order);
-            if (candidates->usable())
-                inBytes = std::move(candidates);
-        }
-        ReplaceRun run;
-        run.inFileBytes = inBytes != nullptr;
-        run.pass = [&options, matchCase, fileFind = std::move(fileFind), fileReplace = std::move(fileReplace),
-                    inBytes](int fd, const FileEncoding& passEncoding, ReplaceSink& sink, std::uint64_t total) {
-            // Upper-casing the search text may reject it: only now, once both
-            // files are open, as when the first line is processed.
-            LiteralMatcher matcher(fileFind, fileReplace, matchCase, *passEncoding.encoding);
-            if (passEncoding.utf16 && inBytes != nullptr)
-                return utf16LiteralPass(fd, passEncoding.utf16Order, passEncoding.bomBytesOnDisk(), *inBytes, matcher,
-                                        sink, options.progress, total);
-            return replacePass(fd, matcher, passEncoding, sink, options.progress, total);
+        if (fileEncoding.utf16 && !fileFind.empty())
+            search.utf16Bytes = std::make_shared<const Utf16Candidates>(fileFind, matchCase, fileEncoding.utf16Order);
+        // Upper-casing the search text may reject it: only once the pass
+        // starts, when both files are open, as when the first line is processed.
+        auto matcher = std::make_shared<std::unique_ptr<LiteralMatcher>>();
+        search.lineMatcher = [matcher, matchCase, fileFind = std::move(fileFind),
+                              fileReplace = std::move(fileReplace)](const Encoding& linesIn) -> Matcher& {
+            *matcher = std::make_unique<LiteralMatcher>(fileFind, fileReplace, matchCase, linesIn);
+            return **matcher;
         };
-        return run;
+        return search;
     });
 }
 

@@ -6,7 +6,7 @@
 
 #include "textops/MbText.h"
 #include "textops/encoding/LineEnds.h"
-#include "textops/encoding/Utf16.h"
+#include "textops/encoding/TextSource.h"
 #include "textops/search/CandidateFinder.h"
 #include "textops/search/LineScanner.h"
 
@@ -78,13 +78,15 @@ bool PresenceCheck::inFile(int fd, const FileEncoding& fileEncoding, Progress* p
     CandidateFinder candidates(keyPrefix(), matchCase, enc);
     auto nextCandidate = [&](const char* p, const char* end) { return candidates.next(p, end); };
     // A UTF-16 file is read as UTF-8, the encoding its key is in.
-    Utf16Reader decoded(fd, fileEncoding.utf16Order);
-    LineScanner scanner(fd, LineScanner::Where::LineStart, kBlockSize, fileEncoding.utf16 ? &decoded : nullptr);
+    TextSource text(fd, fileEncoding);
+    LineScanner scanner(fd, LineScanner::Where::LineStart, kBlockSize, text.decoder());
+    std::uint64_t textRead = 0;
     for (;;) {
         std::string_view block = scanner.nextBlock();
         if (block.empty())
             break;
-        reportRead(progress, done, fileEncoding.utf16 ? decoded.bytesRead() - done : block.size(), total);
+        textRead += block.size();
+        reportRead(progress, done, text.fileBytes(textRead) - done, total);
         if (first)
             block.remove_prefix(std::min(fileEncoding.bomLength, block.size())); // no part of the first line
         first = false;

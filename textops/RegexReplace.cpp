@@ -6,8 +6,8 @@
 
 #include "textops/base/FileError.h"
 #include "textops/ReplaceFrame.h"
-#include "textops/pass/LinePass.h"
 #include "textops/pass/WholeFilePass.h"
+#include "textops/pass/PassChoice.h"
 #include "textops/search/RegexMatcher.h"
 
 namespace textops {
@@ -16,25 +16,21 @@ namespace {
 
 Outcome replaceRegexIn(std::unique_ptr<TargetFile> target, const RegexSearch& search, const FileOptions& options)
 {
-    return replaceOneFile(std::move(target), options, [&](const FileEncoding& fileEncoding, std::uint64_t total) -> ReplaceRun {
+    return replaceInFrame(std::move(target), options, [&](const FileEncoding& fileEncoding, std::uint64_t total) {
         // A UTF-16 file's text in UTF-8 is what counts: told as it is read.
         if (search.multiline() && total > kWholeFileLimit && !fileEncoding.utf16)
             throw FileError(Failure::WholeFileTooLarge, "", 0);
         const RegexProgram& program = search.programFor(*fileEncoding.encoding);
         // Set up now, so that a replacement the file cannot hold refuses it
         // before anything is created; the time bound runs from here.
+        PassSearch pass;
         if (search.multiline()) {
-            auto replacer = std::make_shared<RegexReplacer>(program, *fileEncoding.encoding, search.bounds(), total);
-            return ReplaceRun{[&options, replacer](int fd, const FileEncoding& passEncoding, ReplaceSink& sink,
-                                                   std::uint64_t size) {
-                return wholeFilePass(fd, *replacer, passEncoding, sink, options.progress, size);
-            }};
+            pass.wholeFile = std::make_shared<RegexReplacer>(program, *fileEncoding.encoding, search.bounds(), total);
+            return pass;
         }
         auto matcher = std::make_shared<RegexMatcher>(program, *fileEncoding.encoding, search.bounds(), total);
-        return ReplaceRun{
-            [&options, matcher](int fd, const FileEncoding& passEncoding, ReplaceSink& sink, std::uint64_t size) {
-                return replacePass(fd, *matcher, passEncoding, sink, options.progress, size);
-            }};
+        pass.lineMatcher = [matcher](const Encoding&) -> Matcher& { return *matcher; };
+        return pass;
     });
 }
 

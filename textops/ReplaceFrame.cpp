@@ -1,4 +1,4 @@
-// replaceOneFile(): the frame of a replace in one file, whatever searches it: the file opened and locked, its encoding chosen, one pass into the dry run's sink or the rewrite's.
+// replaceInFrame(): the frame of a replace in one file, whatever searches it: the file opened and locked, its encoding chosen, one pass into the dry run's sink or the rewrite's.
 #include "textops/ReplaceFrame.h"
 
 #include <fcntl.h>
@@ -12,16 +12,18 @@
 #include "textops/base/FileStamp.h"
 #include "textops/OutcomeOf.h"
 #include "textops/pass/PreviewSink.h"
+#include "textops/pass/Utf16TextSink.h"
 #include "textops/pass/RewriteSink.h"
 #include "textops/durable/SafeRewrite.h"
 #include "textops/durable/FlushGroup.h"
 #include "textops/durable/TargetFile.h"
 #include "textops/base/UniqueFd.h"
+#include "textops/encoding/TextSource.h"
 #include "textops/encoding/Utf16.h"
 
 namespace textops {
 
-Outcome replaceOneFile(std::unique_ptr<TargetFile> ownedTarget, const FileOptions& options, const ReplacePrepare& prepare)
+Outcome replaceInFrame(std::unique_ptr<TargetFile> ownedTarget, const FileOptions& options, const ReplacePrepare& prepare)
 {
     TargetFile& target = *ownedTarget;
     std::string workFile;
@@ -51,29 +53,27 @@ Outcome replaceOneFile(std::unique_ptr<TargetFile> ownedTarget, const FileOption
             utf16 = fileEncoding.utf16Order;
 
         // The search in the file's encoding, before anything is created.
-        const ReplaceRun run = prepare(fileEncoding, total);
+        const PassSearch search = prepare(fileEncoding, total);
+        const LinesTold told = linesTold(fileEncoding, search);
 
         if (options.preview != nullptr) {
             // A dry run: the same pass, heard by a sink that describes; no work
             // file. Its diff is told only once the pass has gone through.
-            // A UTF-16 file is shown as its text in UTF-8: the pass and the
-            // diff read a copy of it in UTF-8, by position as they must.
-            int source = target.fd();
+            // A UTF-16 file is shown as its text in UTF-8, which the diff
+            // reads again by position from a copy of it.
+            UniqueFd copy;
             std::uint64_t size = total;
-            FileEncoding passEncoding = fileEncoding;
-            UniqueFd decoded;
-            if (fileEncoding.utf16) {
-                decoded = UniqueFd(decodedCopy(target.fd(), fileEncoding.utf16Order, size));
-                source = decoded.get();
-                passEncoding.utf16 = false;
-            }
-            PreviewSink sink(source, fileEncoding.lineEnds());
-            const std::int64_t count = run.pass(source, passEncoding, sink, size);
+            const int source = textByPosition(target.fd(), fileEncoding, copy, size);
+            PreviewSink preview(source, fileEncoding.lineEnds());
+            Utf16TextSink asText(preview, fileEncoding.utf16Order);
+            const bool decodes = fileEncoding.utf16 && told == LinesTold::FileBytes;
+            ReplaceSink& sink = decodes ? static_cast<ReplaceSink&>(asText) : preview;
+            const std::int64_t count = runPass(target.fd(), fileEncoding, search, sink, options.progress, total);
             // A file without a match is not rewritten: nothing of it changes,
             // whatever its line ends.
             FileDiff diff;
             if (count > 0)
-                diff.hunks = sink.finish();
+                diff.hunks = preview.finish();
             if (!diff.hunks.empty()) {
                 diff.encoding = encoding;
                 diff.modified = target.stat().st_mtim;
@@ -91,17 +91,17 @@ Outcome replaceOneFile(std::unique_ptr<TargetFile> ownedTarget, const FileOption
         // A UTF-16 file read as its text in UTF-8 is written back in UTF-16,
         // unit for unit; the lines before the first change are decoded again
         // for it. A pass in the file's own bytes needs neither.
-        const bool decodes = fileEncoding.utf16 && !run.inFileBytes;
+        const bool encodes = fileEncoding.utf16 && told == LinesTold::Text;
         Utf16Sink utf16(rewrite, fileEncoding.utf16Order);
-        ByteSink& out = decodes ? static_cast<ByteSink&>(utf16) : rewrite;
+        ByteSink& out = encodes ? static_cast<ByteSink&>(utf16) : rewrite;
         RewriteSink sink(out, fileEncoding.lineEnds(), target.fd(), [&] {
             rewrite.open();
             workFile = rewrite.workFileName();
         });
-        Utf16Reader again(target.fd(), fileEncoding.utf16Order, Utf16Reader::From::Start);
-        if (decodes)
-            sink.readAgainThrough(again);
-        const std::int64_t count = run.pass(target.fd(), fileEncoding, sink, total);
+        TextSource again(target.fd(), fileEncoding, TextSource::From::Start);
+        if (encodes)
+            sink.readAgainThrough(*again.decoder());
+        const std::int64_t count = runPass(target.fd(), fileEncoding, search, sink, options.progress, total);
         if (count == 0)
             return Outcome::made(0); // the file was never opened for writing
         Outcome made = Outcome::made(count);

@@ -26,6 +26,7 @@
 #include "textops/Messages.h"
 #include "textops/Report.h"
 #include "textops/base/SpillBuffer.h"
+#include "textops/encoding/Utf16.h"
 #include "textops/durable/TargetFile.h"
 
 using textops::EncodingChoice;
@@ -391,6 +392,10 @@ TEST(Preview, AgreesWithTheRealRun)
         {"GBK", {"a", "A", "b", "\n", "\r", "\r\n", " ", "\xB0\xA1", "\xA3\xC1", "\xA3\xE1", std::string(1, '\0')}, EncodingChoice::Gbk, ""},
         {"UTF-8", {"a", "A", "s", "\xC5\xBF", "\n", "\r\n", "\r", "\xE4\xB8\xAD", " ", "x\n", "y\n"}, EncodingChoice::Utf8, ""},
         {"UTF-8 with its mark", {"a", "b", "\n", "\xC3\xA9", "\xC3\x89"}, EncodingChoice::Auto, "\xEF\xBB\xBF"},
+        // Written as UTF-16: the dry run shows the text in UTF-8, whether the
+        // pass read the file's own bytes (a fixed text found there) or its text.
+        {"UTF-16 LE", {"a", "A", "s", "\xC5\xBF", "\n", "\r\n", "\r", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80", " "}, EncodingChoice::Auto, "\xFF\xFE"},
+        {"UTF-16 BE", {"a", "B", "b", "\n", "\r\n", "\xE2\x84\xAA", "k", "K"}, EncodingChoice::Utf16Be, ""},
     };
     std::mt19937 rng(20261214);
     auto below = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
@@ -405,7 +410,11 @@ TEST(Preview, AgreesWithTheRealRun)
                     s += config.pieces[below(config.pieces.size())];
                 return s;
             };
-            const std::string bytes = config.bom + piecesOf(80);
+            const bool utf16 = std::string(config.name).rfind("UTF-16", 0) == 0;
+            const textops::Utf16Order order =
+                std::string(config.name) == "UTF-16 BE" ? textops::Utf16Order::Be : textops::Utf16Order::Le;
+            const std::string text = piecesOf(80);
+            const std::string bytes = config.bom + (utf16 ? textops::utf8ToUtf16(text, order) : text);
             std::string find = piecesOf(2);
             if (find.empty())
                 find = "a";
@@ -426,10 +435,15 @@ TEST(Preview, AgreesWithTheRealRun)
                 continue;
             }
             ++changedFiles;
-            ASSERT_EQ(applyHunks(bytes, recorder.hunks), readBytes("f.txt")) << recorder.hunks;
+            if (utf16) // the diff is of the text in UTF-8, the mark included
+                ASSERT_EQ(applyHunks(textops::utf16ToUtf8(bytes, order), recorder.hunks),
+                          textops::utf16ToUtf8(readBytes("f.txt"), order))
+                    << recorder.hunks;
+            else
+                ASSERT_EQ(applyHunks(bytes, recorder.hunks), readBytes("f.txt")) << recorder.hunks;
         }
     }
-    EXPECT_GT(changedFiles, 90); // the comparison was made often enough to mean something
+    EXPECT_GT(changedFiles, 150); // the comparison was made often enough to mean something
 }
 
 } // namespace

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "textops/MbText.h"
-#include "textops/encoding/Utf16.h"
+#include "textops/encoding/TextSource.h"
 #include "textops/pass/PassCore.h"
 #include "textops/search/LineScanner.h"
 
@@ -50,9 +50,9 @@ std::int64_t replacePass(int fd, Matcher& matcher, const FileEncoding& fileEncod
 {
     const bool crLfIsLf = fileEncoding.lineEnds() == LineEnds::StoreLfAsCrLf;
     // A UTF-16 file is read as UTF-8: its lines and the matcher meet in UTF-8.
-    Utf16Reader decoded(fd, fileEncoding.utf16Order);
-    LineScanner scanner(fd, LineScanner::Where::Anywhere, RawLineReader::kDefaultBlockSize,
-                        fileEncoding.utf16 ? &decoded : nullptr);
+    TextSource text(fd, fileEncoding);
+    LineScanner scanner(fd, LineScanner::Where::Anywhere, RawLineReader::kDefaultBlockSize, text.decoder());
+    std::uint64_t textRead = 0;
     PassCore core(sink, progress, total, [](std::string_view lines) {
         std::uint64_t n = 0;
         LineScanner::eachLine(lines, [&](const char*, const char*) { ++n; });
@@ -112,7 +112,8 @@ std::int64_t replacePass(int fd, Matcher& matcher, const FileEncoding& fileEncod
         }
         core.endOfBlock();
         // Progress counts the file's own bytes.
-        core.read(fileEncoding.utf16 ? decoded.bytesRead() - core.bytesRead() : blockSize);
+        textRead += blockSize;
+        core.read(text.fileBytes(textRead) - core.bytesRead());
     }
     return core.count();
 }

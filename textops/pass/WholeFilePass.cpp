@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "textops/base/FileError.h"
-#include "textops/encoding/Utf16.h"
+#include "textops/encoding/TextSource.h"
 #include "textops/pass/PassCore.h"
 #include "textops/search/LineScanner.h"
 
@@ -23,8 +23,8 @@ std::string readWhole(int fd, const FileEncoding& fileEncoding, PassCore& core, 
     std::string content;
     content.reserve(static_cast<std::size_t>(std::min(total, kWholeFileLimit)) + 1);
     // A UTF-16 file is matched as its text in UTF-8, as in the line pass.
-    Utf16Reader decoded(fd, fileEncoding.utf16Order);
-    RawLineReader reader(fd, RawLineReader::kDefaultBlockSize, fileEncoding.utf16 ? &decoded : nullptr);
+    TextSource text(fd, fileEncoding);
+    RawLineReader reader(fd, RawLineReader::kDefaultBlockSize, text.decoder());
     for (;;) {
         const std::string_view block = reader.next();
         if (block.empty())
@@ -33,7 +33,7 @@ std::string readWhole(int fd, const FileEncoding& fileEncoding, PassCore& core, 
             throw FileError(Failure::WholeFileTooLarge, "", 0);
         content.append(block);
         // Progress counts the file's own bytes.
-        core.read(fileEncoding.utf16 ? decoded.bytesRead() - core.bytesRead() : block.size());
+        core.read(text.fileBytes(content.size()) - core.bytesRead());
     }
 }
 
