@@ -3,6 +3,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "web/LazyStart.h"
+
 class QPaintEvent;
 
 // The advertisement panel's control as the dialog holds it: a white place
@@ -26,12 +28,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void startLater();
     void start();
 
     QWidget* m_panel = nullptr;
     bool m_silent = false;
-    QString m_pendingUrl;
-    bool m_painted = false;
-    bool m_startScheduled = false;
+    LazyStart<QString> m_lazyStart{this, [this] { start(); }};
 };
