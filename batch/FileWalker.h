@@ -1,3 +1,4 @@
+// FileWalker: the paths of a many-file run walked by descriptors in path order, each entry handed out or told as left alone.
 #pragma once
 
 #include <sys/types.h>

@@ -1,3 +1,4 @@
+// BatchWindow: the 批量替换 window: find and replace in the files of a folder, previewed first, then done in the files checked.
 #pragma once
 
 #include <memory>

@@ -1,3 +1,4 @@
+// PanelHost: the advertisement panel's control in the dialog, which loads the browser engine's library once it is needed.
 #pragma once
 
 #include <QString>

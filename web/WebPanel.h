@@ -1,3 +1,4 @@
+// WebPanel: the advertisement panel's browser control: a web view whose engine starts once it is needed.
 #pragma once
 
 #include <functional>
