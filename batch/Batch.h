@@ -1,3 +1,4 @@
+// run(): the many-file engine: the paths walked, each file its own operation on a bounded pool of workers, what each came to told in path order.
 #pragma once
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// FileChanges: what a dry run found one file would become, as the hunks of a unified diff.
 #pragma once
 
 #include "textops/pass/ChangeObserver.h"

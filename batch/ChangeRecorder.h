@@ -1,3 +1,4 @@
+// ChangeRecorder: the changes a dry run of one file finds, kept until they are delivered.
 #pragma once
 
 #include <utility>

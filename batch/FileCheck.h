@@ -1,3 +1,4 @@
+// checkFile(): the look at a file before the many-file engine edits it: why it is to be skipped, if it is.
 #pragma once
 
 #include <optional>

@@ -41,7 +41,26 @@ bool isSpecial(unsigned char type)
     return type != DT_DIR && type != DT_REG && type != DT_LNK;
 }
 
+void markSkipped(FileWalker::Entry& entry, SkipReason reason, int error = 0)
+{
+    entry.kind = FileWalker::Entry::Kind::Skipped;
+    entry.reason = reason;
+    entry.error = error;
+}
+
 } // namespace
+
+// What the rules have found out about an entry of a folder.
+struct FileWalker::Found {
+    std::string below; // the path below the named folder, for globs
+    std::string real;  // absolute, for the ignore rules
+    unsigned char type = DT_UNKNOWN; // a DT_ value; for a followed link, its target's
+    bool isLink = false;
+    bool viaLink = false; // a link followed: `target` is what it leads to
+    struct stat target {};
+    int error = 0;         // errno, when it cannot be looked at
+    bool leftOut = false;  // left out by the `excludes` or `includes` globs, not told
+};
 
 bool FileWalker::excluded(const std::string& name, const std::string& below, bool isFolder)
 {
@@ -166,9 +185,132 @@ bool FileWalker::walk(const std::string& path, const std::string& shown, const V
     return walkFolder(std::move(root), visit);
 }
 
-bool FileWalker::walkFolder(Frame root, const Visit& visit)
+bool FileWalker::lookAt(int folder, const Item& item, Found& found)
 {
     textops::FileSystem& fs = textops::FileSystem::current();
+    found.type = item.type;
+    if (found.type == DT_UNKNOWN) {
+        struct stat st {};
+        if (fs.fstatat(folder, item.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            found.error = errno;
+            return false;
+        }
+        found.type = typeOf(st.st_mode);
+    }
+    found.isLink = found.type == DT_LNK;
+    if (found.isLink && selection_.follow) {
+        if (fs.fstatat(folder, item.name.c_str(), &found.target, 0) != 0) {
+            found.error = errno; // a link to nothing
+            return false;
+        }
+        found.type = typeOf(found.target.st_mode);
+        found.viaLink = true;
+    }
+    return true;
+}
+
+bool FileWalker::isBackupName(const std::string& name) const
+{
+    return backupSuffix_ && name.size() > backupSuffix_->size() &&
+           name.compare(name.size() - backupSuffix_->size(), std::string::npos, *backupSuffix_) == 0;
+}
+
+std::optional<SkipReason> FileWalker::skipReason(const Frame& frame, const Item& item, Found& found)
+{
+    if (item.name == ".git")
+        return SkipReason::Git;
+    if (!lookAt(frame.fd->get(), item, found))
+        return SkipReason::Unreadable;
+    const bool isFolder = found.type == DT_DIR;
+    if (excluded(item.name, found.below, isFolder)) {
+        found.leftOut = true;
+        return std::nullopt;
+    }
+    if (!selection_.hidden && item.name[0] == '.')
+        return SkipReason::Hidden;
+    if (found.isLink && !found.viaLink)
+        return SkipReason::Link;
+    if (!isFolder && textops::isWorkFileName(item.name))
+        return SkipReason::WorkFile;
+    if (!isFolder && isBackupName(item.name))
+        return SkipReason::Backup;
+    if (git_ != nullptr && frame.repo != nullptr && git_->ignored(frame.repo, found.real, isFolder))
+        return SkipReason::Ignored;
+    if (isSpecial(found.type))
+        return SkipReason::Special;
+    return std::nullopt;
+}
+
+void FileWalker::makeFileEntry(Entry& entry, const Frame& frame, const Item& item, const Found& found)
+{
+    entry.kind = Entry::Kind::File;
+    entry.folder = frame.fd;
+    entry.name = item.name;
+    if (found.viaLink) {
+        entry.identity = identityThroughLink(frame.fd->get(), item.name, found.target);
+    } else {
+        // Its place is known without a call; its inode is looked up
+        // only where it counts (textops' appends).
+        entry.identity.placeKnown = true;
+        entry.identity.folderDev = frame.dev;
+        entry.identity.folderIno = frame.ino;
+        entry.identity.name = item.name;
+    }
+}
+
+bool FileWalker::openChild(Frame& child, const std::vector<Frame>& stack, const Item& item, const Found& found,
+                           Entry& entry)
+{
+    const Frame& frame = stack.back();
+    const int folder = frame.fd->get();
+    child.shown = entry.path;
+    child.real = found.real;
+    child.below = found.below;
+    child.repo = frame.repo;
+    int error = 0;
+    if (!readFolder(child, folder, item.name, found.viaLink, error)) {
+        struct stat now {};
+        if (!found.viaLink && (error == ELOOP || error == ENOTDIR) &&
+            textops::FileSystem::current().fstatat(folder, item.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISLNK(now.st_mode)) {
+            markSkipped(entry, SkipReason::Link); // a link put in its place since it was listed: not followed
+        } else {
+            // Its files would go unedited without a word: a failure of the run.
+            entry.kind = Entry::Kind::Failed;
+            entry.error = error;
+        }
+        return false;
+    }
+    if (found.viaLink) {
+        // A link back to a folder being walked: the folder as opened,
+        // not as it was looked at, is what counts.
+        const bool loop = std::any_of(stack.begin(), stack.end(), [&](const Frame& f) {
+            return f.dev == child.dev && f.ino == child.ino;
+        });
+        if (loop) {
+            markSkipped(entry, SkipReason::Link);
+            return false;
+        }
+    }
+    if (git_ != nullptr)
+        takeOwnRules(child);
+    return true;
+}
+
+void FileWalker::takeOwnRules(Frame& child)
+{
+    // A work tree of its own (a nested repository, a submodule) has its own rules.
+    const bool ownTree = std::any_of(child.items.begin(), child.items.end(),
+                                     [](const Item& i) { return i.name == ".git"; });
+    if (ownTree) {
+        std::string problem;
+        if (git_repository* nested = git_->repositoryOf(child.real, true, problem))
+            child.repo = nested;
+    }
+}
+
+bool FileWalker::walkFolder(Frame root, const Visit& visit)
+{
     std::vector<Frame> stack;
     stack.push_back(std::move(root));
     bool going = true; // false once `visit` ended the walk
@@ -181,126 +323,25 @@ bool FileWalker::walkFolder(Frame root, const Visit& visit)
         const Item item = frame.items[frame.next++];
         Entry entry;
         entry.path = joined(frame.shown, item.name);
-        const int folder = frame.fd->get();
-        const std::string real = joined(frame.real, item.name);
-        const std::string below = joined(frame.below, item.name);
-        auto skip = [&](SkipReason reason, int error = 0) {
-            entry.kind = Entry::Kind::Skipped;
-            entry.reason = reason;
-            entry.error = error;
-            going = visit(entry);
-        };
-
-        if (item.name == ".git") {
-            skip(SkipReason::Git);
-            continue;
-        }
-        unsigned char type = item.type;
-        if (type == DT_UNKNOWN) {
-            struct stat st {};
-            if (fs.fstatat(folder, item.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-                skip(SkipReason::Unreadable, errno);
-                continue;
-            }
-            type = typeOf(st.st_mode);
-        }
-        const bool isLink = type == DT_LNK;
-        bool viaLink = false;
-        struct stat target {};
-        if (isLink && selection_.follow) {
-            if (fs.fstatat(folder, item.name.c_str(), &target, 0) != 0) {
-                skip(SkipReason::Unreadable, errno); // a link to nothing
-                continue;
-            }
-            type = typeOf(target.st_mode);
-            viaLink = true;
-        }
-        const bool isFolder = type == DT_DIR;
-        if (excluded(item.name, below, isFolder))
-            continue;
-        if (!selection_.hidden && item.name[0] == '.') {
-            skip(SkipReason::Hidden);
-            continue;
-        }
-        if (isLink && !viaLink) {
-            skip(SkipReason::Link);
-            continue;
-        }
-        if (!isFolder && textops::isWorkFileName(item.name)) {
-            skip(SkipReason::WorkFile);
-            continue;
-        }
-        if (!isFolder && backupSuffix_ && item.name.size() > backupSuffix_->size() &&
-            item.name.compare(item.name.size() - backupSuffix_->size(), std::string::npos,
-                              *backupSuffix_) == 0) {
-            skip(SkipReason::Backup);
-            continue;
-        }
-        if (git_ != nullptr && frame.repo != nullptr && git_->ignored(frame.repo, real, isFolder)) {
-            skip(SkipReason::Ignored);
-            continue;
-        }
-        if (isSpecial(type)) {
-            skip(SkipReason::Special);
-            continue;
-        }
-        if (!isFolder) {
-            entry.kind = Entry::Kind::File;
-            entry.folder = frame.fd;
-            entry.name = item.name;
-            if (viaLink) {
-                entry.identity = identityThroughLink(folder, item.name, target);
-            } else {
-                // Its place is known without a call; its inode is looked up
-                // only where it counts (textops' appends).
-                entry.identity.placeKnown = true;
-                entry.identity.folderDev = frame.dev;
-                entry.identity.folderIno = frame.ino;
-                entry.identity.name = item.name;
-            }
+        Found found;
+        found.below = joined(frame.below, item.name);
+        found.real = joined(frame.real, item.name);
+        if (const std::optional<SkipReason> reason = skipReason(frame, item, found)) {
+            markSkipped(entry, *reason, found.error);
             going = visit(entry);
             continue;
         }
-
+        if (found.leftOut)
+            continue;
+        if (found.type != DT_DIR) {
+            makeFileEntry(entry, frame, item, found);
+            going = visit(entry);
+            continue;
+        }
         Frame child;
-        child.shown = entry.path;
-        child.real = real;
-        child.below = below;
-        child.repo = frame.repo;
-        int error = 0;
-        if (!readFolder(child, folder, item.name, viaLink, error)) {
-            struct stat now {};
-            if (!viaLink && (error == ELOOP || error == ENOTDIR) &&
-                fs.fstatat(folder, item.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(now.st_mode)) {
-                skip(SkipReason::Link); // a link put in its place since it was listed: not followed
-            } else {
-                // Its files would go unedited without a word: a failure of the run.
-                entry.kind = Entry::Kind::Failed;
-                entry.error = error;
-                going = visit(entry);
-            }
+        if (!openChild(child, stack, item, found, entry)) {
+            going = visit(entry);
             continue;
-        }
-        if (viaLink) {
-            // A link back to a folder being walked: the folder as opened,
-            // not as it was looked at, is what counts.
-            const bool loop = std::any_of(stack.begin(), stack.end(), [&](const Frame& f) {
-                return f.dev == child.dev && f.ino == child.ino;
-            });
-            if (loop) {
-                skip(SkipReason::Link);
-                continue;
-            }
-        }
-        if (git_ != nullptr) {
-            // A work tree of its own (a nested repository, a submodule) has its own rules.
-            const bool ownTree = std::any_of(child.items.begin(), child.items.end(),
-                                             [](const Item& i) { return i.name == ".git"; });
-            if (ownTree) {
-                std::string problem;
-                if (git_repository* nested = git_->repositoryOf(child.real, true, problem))
-                    child.repo = nested;
-            }
         }
         stack.push_back(std::move(child)); // `frame` is not used after this
     }

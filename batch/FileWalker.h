@@ -1,3 +1,4 @@
+// FileWalker: the paths of a many-file run walked by descriptors in path order, each entry handed out or told as left alone.
 #pragma once
 
 #include <sys/types.h>
@@ -46,8 +47,9 @@ class GitIgnore;
 //  - symbolic links are not followed unless `follow` (then a link back to a
 //    folder being walked is left alone); FIFOs, sockets and devices are
 //    left alone.
-// Whatever is left alone is told, with its reason; the files to edit are
-// checked further by checkFile() (batch/FileCheck.h).
+// Whatever is left alone is told, with its reason (the first rule that holds,
+// in the order of skipReason()); the files to edit are checked further by
+// checkFile() (batch/FileCheck.h).
 class FileWalker {
 public:
     struct Entry {
@@ -112,7 +114,30 @@ private:
     // Opens `name` in the folder open at `parent` as a folder (through a
     // link only with `followLink`) and reads its entries into `frame`.
     bool readFolder(Frame& frame, int parent, const std::string& name, bool followLink, int& error);
+    // What the rules find out about an entry of a folder (defined in the source).
+    struct Found;
+    // Why the entry `item` of `frame` is left alone, if it is, with `found`
+    // filled in as far as the rules had to look. The first rule that holds
+    // gives the reason, in this order: the name ".git"; an entry that cannot
+    // be looked at, or with `follow` a link to nothing (`found.error` says
+    // why); then the `excludes` and `includes` globs, which leave an entry out
+    // without a reason (`found.leftOut`); a hidden name; a link not followed;
+    // a work file's name; a backup's name; ignored by git; a FIFO, socket or
+    // device.
+    std::optional<SkipReason> skipReason(const Frame& frame, const Item& item, Found& found);
+    // Finds the type of `item` in the folder open at `folder`, through a link
+    // when links are followed; false (with the errno) when it cannot.
+    bool lookAt(int folder, const Item& item, Found& found);
     bool excluded(const std::string& name, const std::string& below, bool isFolder);
+    bool isBackupName(const std::string& name) const;
+    // `entry` made the file `item` of `frame`, with which file it is.
+    void makeFileEntry(Entry& entry, const Frame& frame, const Item& item, const Found& found);
+    // Opens the folder `item` of the frame on top of `stack` as `child`, ready
+    // to walk; false, with `entry` made what is told instead (a link or a
+    // failure), when it is not to be walked.
+    bool openChild(Frame& child, const std::vector<Frame>& stack, const Item& item, const Found& found, Entry& entry);
+    // A folder that holds a ".git" of its own follows its own ignore rules.
+    void takeOwnRules(Frame& child);
     bool walkFolder(Frame root, const Visit& visit);
 
     const Selection& selection_;

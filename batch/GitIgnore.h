@@ -1,3 +1,4 @@
+// GitIgnore: the ignore rules of git work trees, as git applies them, through libgit2.
 #pragma once
 
 #include <map>

@@ -1,3 +1,4 @@
+// globProblem(): what is wrong with a file-name pattern that fnmatch(3) would take without a word.
 #pragma once
 
 #include <cstddef>

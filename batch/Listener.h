@@ -1,3 +1,4 @@
+// Listener: what hears a many-file run: each path's events in path order, the progress, the summary.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// OrderedDelivery: what the files handled at once bring, delivered whole and in the order the files were found.
 #pragma once
 
 #include <condition_variable>

@@ -1,3 +1,4 @@
+// quotedName(): a file name as Tarn prints it, in quotes with C escapes when it holds a control character, a quote or a backslash.
 #pragma once
 
 #include <string>

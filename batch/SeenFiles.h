@@ -1,3 +1,4 @@
+// SeenFiles: which file a path leads to, and the files a run has met, so that each is one operation.
 #pragma once
 
 #include <sys/stat.h>

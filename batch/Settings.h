@@ -1,3 +1,4 @@
+// Settings: what a many-file run is to do, and to which files.
 #pragma once
 
 #include <memory>

@@ -1,3 +1,4 @@
+// SkipReason: why the many-file engine left a file or a folder alone without trying it.
 #pragma once
 
 namespace batch {

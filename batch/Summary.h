@@ -1,3 +1,4 @@
+// Summary: what a many-file run did, counted as each file's outcome is delivered.
 #pragma once
 
 #include <array>

@@ -1,3 +1,4 @@
+// BatchRun: the many-file engine run on a thread of its own for the window, what it hears handed over in batches.
 #pragma once
 
 #include <atomic>

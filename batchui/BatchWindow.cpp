@@ -12,9 +12,6 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QGridLayout>
-#include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,11 +21,9 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
-#include <QSplitter>
 #include <QTimer>
 #include <QTreeView>
 #include <QUrl>
-#include <QVBoxLayout>
 
 #include "batchui/BatchRun.h"
 #include "batchui/DiffView.h"
@@ -41,9 +36,6 @@
 namespace batchui {
 
 namespace {
-
-// A rewritten file keeps its old content beside it under its name plus this.
-constexpr char kBackupSuffix[] = ".bak";
 
 // What the question whether to stop a replace and close comes to when the
 // replace ends before it is answered.
@@ -61,19 +53,6 @@ std::vector<std::string> patternsOf(const QString& text)
             globs.push_back(QFile::encodeName(glob).toStdString());
     }
     return globs;
-}
-
-QComboBox* historyBox(QWidget* parent)
-{
-    auto* box = new QComboBox(parent);
-    box->setEditable(true);
-    box->setInsertPolicy(QComboBox::NoInsert);
-    // No completion from the history: Enter takes the text as typed.
-    box->setCompleter(nullptr);
-    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    box->setMinimumContentsLength(12);
-    box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    return box;
 }
 
 void fillHistory(QComboBox* box, const QStringList& history, const QString& current)
@@ -95,25 +74,13 @@ BatchWindow::BatchWindow(QWidget* parent) : QWidget(parent, Qt::Window)
     run_ = new BatchRun(this);
     progressTimer_ = new QTimer(this);
     progressTimer_->setInterval(100);
-    buildLayout();
+    ui_.build(this, model_);
+    connectTexts();
+    connectFields();
+    connectButtons();
     loadRemembered();
-
-    connect(run_, &BatchRun::eventsArrived, this, &BatchWindow::eventsArrived);
-    connect(run_, &BatchRun::finished, this, &BatchWindow::runEnded);
-    connect(progressTimer_, &QTimer::timeout, this, &BatchWindow::updateProgress);
-    connect(model_, &FileListModel::checkedChanged, this, [this] {
-        if (phase_ == Phase::Idle && havePreview_)
-            updateProgress();
-        updateButtons();
-    });
-    connect(list_->selectionModel(), &QItemSelectionModel::currentChanged, this, &BatchWindow::showSelected);
-    // The file shown tells what became of it once the replace has come to it.
-    connect(model_, &QAbstractItemModel::dataChanged, this, [this] {
-        const FileListModel::File* f = model_->fileAt(list_->currentIndex());
-        if (f != nullptr && f->resultText != shownResult_)
-            showSelected();
-    });
-    connect(model_, &QAbstractItemModel::modelReset, this, [this] { diff_->showNothing(); });
+    connectRun();
+    connectResults();
     updateButtons();
 
     // Sized for a screen of 800 x 600 at the font's size; a larger desktop
@@ -133,205 +100,93 @@ BatchWindow::~BatchWindow()
     run_->abandon();
 }
 
-void BatchWindow::buildLayout()
+void BatchWindow::connectEdit(QLineEdit* edit)
 {
-    auto* folderLabel = new QLabel(QStringLiteral("文件夹(&D)："), this);
-    folder_ = new QLineEdit(this);
-    folderLabel->setBuddy(folder_);
-    browse_ = new QPushButton(QStringLiteral("浏览(&W)…"), this);
+    // Enter in a field runs the preview.
+    connect(edit, &QLineEdit::returnPressed, this, &BatchWindow::preview);
+    // A field changed after the preview makes it stale: 替换 waits for a new one.
+    connect(edit, &QLineEdit::textChanged, this, &BatchWindow::fieldsChanged);
+    // A folder dropped on a field goes to the folder field, not into its text.
+    edit->installEventFilter(this);
+}
 
-    auto* findLabel = new QLabel(QStringLiteral("查找(&F)："), this);
-    find_ = historyBox(this);
-    findLabel->setBuddy(find_);
-    matchCase_ = new QCheckBox(QStringLiteral("匹配大小写(&C)"), this);
-    regex_ = new QCheckBox(QStringLiteral("正则表达式(&E)"), this);
-    regex_->setToolTip(QStringLiteral("查找的内容是正则表达式，替换为中可用 $1、${name} 引用分组"));
-    multiline_ = new QCheckBox(QStringLiteral("跨行匹配(&U)"), this);
-    multiline_->setToolTip(QStringLiteral("整个文件作为一段文本匹配，匹配可以跨越行尾"));
-    // Multi-line is a way of matching a regular expression, nothing without one.
-    multiline_->setEnabled(false);
+void BatchWindow::connectTexts()
+{
+    for (QLineEdit* edit : {ui_.find->lineEdit(), ui_.replace->lineEdit()})
+        connectEdit(edit);
+    for (QCheckBox* box : {ui_.matchCase, ui_.regex, ui_.multiline})
+        connect(box, &QCheckBox::toggled, this, &BatchWindow::fieldsChanged);
+    connect(ui_.regex, &QCheckBox::toggled, ui_.multiline, &QWidget::setEnabled);
+}
 
-    auto* replaceLabel = new QLabel(QStringLiteral("替换为(&R)："), this);
-    replace_ = historyBox(this);
-    replaceLabel->setBuddy(replace_);
+void BatchWindow::connectFields()
+{
+    for (QLineEdit* edit : {ui_.folder, ui_.includes, ui_.excludes})
+        connectEdit(edit);
+    for (QCheckBox* box : {ui_.hidden, ui_.gitIgnore, ui_.backup})
+        connect(box, &QCheckBox::toggled, this, &BatchWindow::fieldsChanged);
+    connect(ui_.encoding, &QComboBox::currentIndexChanged, this, &BatchWindow::fieldsChanged);
+}
 
-    auto* includeLabel = new QLabel(QStringLiteral("文件名(&I)："), this);
-    includes_ = new QLineEdit(this);
-    includes_->setPlaceholderText(QStringLiteral("全部文件，或如 *.txt;*.ini"));
-    includes_->setToolTip(QStringLiteral("只处理文件名符合这些模式的文件（不区分大小写），以分号或逗号隔开"));
-    includeLabel->setBuddy(includes_);
-    auto* excludeLabel = new QLabel(QStringLiteral("排除(&X)："), this);
-    excludes_ = new QLineEdit(this);
-    excludes_->setPlaceholderText(QStringLiteral("如 *.log;build"));
-    excludes_->setToolTip(QStringLiteral("不处理名称符合这些模式的文件和文件夹（不区分大小写），以分号或逗号隔开"));
-    excludeLabel->setBuddy(excludes_);
-
-    auto* encodingLabel = new QLabel(QStringLiteral("编码(&N)："), this);
-    encoding_ = new QComboBox(this);
-    // As tarn-cli's --encoding: 自动 finds each file's encoding from its bytes;
-    // a named one reads and writes every file in it (and refuses a file whose
-    // bytes are not valid in it), so that a UTF-16 file without a mark, or an
-    // ASCII file, is taken as the user knows it to be.
-    for (const auto& [name, choice] : {std::pair{QStringLiteral("自动"), textops::EncodingChoice::Auto},
-                                       std::pair{QStringLiteral("GBK"), textops::EncodingChoice::Gbk},
-                                       std::pair{QStringLiteral("GB18030"), textops::EncodingChoice::Gb18030},
-                                       std::pair{QStringLiteral("UTF-8"), textops::EncodingChoice::Utf8},
-                                       std::pair{QStringLiteral("UTF-16 LE"), textops::EncodingChoice::Utf16Le},
-                                       std::pair{QStringLiteral("UTF-16 BE"), textops::EncodingChoice::Utf16Be}})
-        encoding_->addItem(name, static_cast<int>(choice));
-    encoding_->setToolTip(QStringLiteral("自动：按每个文件的内容判断其编码。选定编码后，所有文件都按该编码读写，"
-                                         "内容不符合该编码的文件不会改动"));
-    encodingLabel->setBuddy(encoding_);
-
-    hidden_ = new QCheckBox(QStringLiteral("包含隐藏文件(&H)"), this);
-    gitIgnore_ = new QCheckBox(QStringLiteral("忽略 .gitignore 中的文件(&G)"), this);
-    gitIgnore_->setChecked(true);
-    backup_ = new QCheckBox(QStringLiteral("备份原文件(&B)"), this);
-    backup_->setToolTip(QStringLiteral("改动的文件把原来的内容保存在同一文件夹中，文件名后加 %1")
-                            .arg(QLatin1String(kBackupSuffix)));
-
-    preview_ = new QPushButton(QStringLiteral("预览(&P)"), this);
-    replaceButton_ = new QPushButton(QStringLiteral("替换(&A)"), this);
-    stop_ = new QPushButton(QStringLiteral("停止(&S)"), this);
-
-    list_ = new QTreeView(this);
-    list_->setModel(model_);
-    list_->setUniformRowHeights(true);
-    list_->setAllColumnsShowFocus(true);
-    list_->setSelectionMode(QAbstractItemView::SingleSelection);
-    list_->setContextMenuPolicy(Qt::ActionsContextMenu);
-    auto* checkAll = new QAction(QStringLiteral("全部勾选(&K)"), list_);
-    auto* uncheckAll = new QAction(QStringLiteral("全部不勾选(&U)"), list_);
-    list_->addAction(checkAll);
-    list_->addAction(uncheckAll);
-    connect(checkAll, &QAction::triggered, this, [this] { model_->setAllChecked(true); });
-    connect(uncheckAll, &QAction::triggered, this, [this] { model_->setAllChecked(false); });
-    QHeaderView* header = list_->header();
-    header->setStretchLastSection(false);
-    header->setSectionResizeMode(FileListModel::FileColumn, QHeaderView::Stretch);
-    const int ch = fontMetrics().averageCharWidth();
-    const int wide = fontMetrics().horizontalAdvance(QStringLiteral("汉"));
-    header->resizeSection(FileListModel::EncodingColumn, 8 * ch + wide);
-    header->resizeSection(FileListModel::CountColumn, 4 * wide);
-    header->resizeSection(FileListModel::NoteColumn, 14 * wide);
-    auto* listLabel = new QLabel(QStringLiteral("文件(&L)："), this);
-    listLabel->setBuddy(list_);
-
-    diff_ = new DiffView(this);
-    auto* splitter = new QSplitter(Qt::Vertical, this);
-    auto* listPane = new QWidget(splitter);
-    auto* listLayout = new QVBoxLayout(listPane);
-    listLayout->setContentsMargins(0, 0, 0, 0);
-    listLayout->addWidget(listLabel);
-    listLayout->addWidget(list_);
-    splitter->addWidget(listPane);
-    splitter->addWidget(diff_);
-    splitter->setStretchFactor(0, 3);
-    splitter->setStretchFactor(1, 2);
-    splitter->setChildrenCollapsible(false);
-
-    status_ = new QLabel(this);
-    status_->setWordWrap(true);
-    status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    current_ = new QLabel(this);
-    progress_ = new QProgressBar(this);
-    progress_->setTextVisible(true);
-    progress_->setMaximumWidth(20 * wide);
-    progress_->hide();
-
-    auto* fields = new QGridLayout;
-    fields->addWidget(folderLabel, 0, 0);
-    fields->addWidget(folder_, 0, 1, 1, 3);
-    fields->addWidget(browse_, 0, 4);
-    fields->addWidget(findLabel, 1, 0);
-    fields->addWidget(find_, 1, 1, 1, 3);
-    fields->addWidget(matchCase_, 1, 4);
-    fields->addWidget(replaceLabel, 2, 0);
-    fields->addWidget(replace_, 2, 1, 1, 3);
-    fields->addWidget(regex_, 2, 4);
-    fields->addWidget(includeLabel, 3, 0);
-    fields->addWidget(includes_, 3, 1);
-    fields->addWidget(excludeLabel, 3, 2);
-    fields->addWidget(excludes_, 3, 3);
-    fields->addWidget(multiline_, 3, 4);
-    // A row of its own: beside the check boxes and buttons below, the row
-    // would not fit an 800-pixel screen.
-    fields->addWidget(encodingLabel, 4, 0);
-    fields->addWidget(encoding_, 4, 1, Qt::AlignLeft);
-    fields->setColumnStretch(1, 1);
-    fields->setColumnStretch(3, 1);
-
-    auto* options = new QHBoxLayout;
-    options->addWidget(hidden_);
-    options->addWidget(gitIgnore_);
-    options->addWidget(backup_);
-    options->addStretch(1);
-    options->addWidget(preview_);
-    options->addWidget(replaceButton_);
-    options->addWidget(stop_);
-
-    auto* statusRow = new QHBoxLayout;
-    statusRow->addWidget(status_, 1);
-    statusRow->addWidget(progress_);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(fields);
-    layout->addLayout(options);
-    layout->addWidget(splitter, 1);
-    layout->addLayout(statusRow);
-    layout->addWidget(current_);
-
-    // Tab goes in reading order: row by row, left to right.
-    QWidget* order[] = {folder_,   browse_,   find_,      matchCase_,     replace_, regex_,
-                        includes_, excludes_, multiline_, encoding_,      hidden_,  gitIgnore_,
-                        backup_,   preview_,  replaceButton_, stop_,     list_,    diff_};
-    for (std::size_t k = 1; k < std::size(order); ++k)
-        setTabOrder(order[k - 1], order[k]);
-
-    connect(browse_, &QPushButton::clicked, this, [this] {
+void BatchWindow::connectButtons()
+{
+    connect(ui_.browse, &QPushButton::clicked, this, [this] {
         const QString chosen = QFileDialog::getExistingDirectory(
-            this, QStringLiteral("选择文件夹"), folder_->text(),
+            this, QStringLiteral("选择文件夹"), ui_.folder->text(),
             QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
         takeBackFocus();
         if (!chosen.isEmpty())
             setFolder(chosen);
     });
-    connect(preview_, &QPushButton::clicked, this, &BatchWindow::preview);
-    connect(replaceButton_, &QPushButton::clicked, this, &BatchWindow::replace);
-    connect(stop_, &QPushButton::clicked, this, &BatchWindow::stop);
-    // Enter in a field runs the preview.
-    for (QLineEdit* edit : {folder_, find_->lineEdit(), replace_->lineEdit(), includes_, excludes_})
-        connect(edit, &QLineEdit::returnPressed, this, &BatchWindow::preview);
-    // A field changed after the preview makes it stale: 替换 waits for a new one.
-    for (QLineEdit* edit : {folder_, find_->lineEdit(), replace_->lineEdit(), includes_, excludes_}) {
-        connect(edit, &QLineEdit::textChanged, this, &BatchWindow::fieldsChanged);
-        // A folder dropped on a field goes to the folder field, not into its text.
-        edit->installEventFilter(this);
-    }
-    for (QCheckBox* box : {matchCase_, regex_, multiline_, hidden_, gitIgnore_, backup_})
-        connect(box, &QCheckBox::toggled, this, &BatchWindow::fieldsChanged);
-    connect(encoding_, &QComboBox::currentIndexChanged, this, &BatchWindow::fieldsChanged);
-    connect(regex_, &QCheckBox::toggled, multiline_, &QWidget::setEnabled);
+    connect(ui_.preview, &QPushButton::clicked, this, &BatchWindow::preview);
+    connect(ui_.replaceButton, &QPushButton::clicked, this, &BatchWindow::replace);
+    connect(ui_.stop, &QPushButton::clicked, this, &BatchWindow::stop);
+}
+
+void BatchWindow::connectRun()
+{
+    connect(run_, &BatchRun::eventsArrived, this, &BatchWindow::eventsArrived);
+    connect(run_, &BatchRun::finished, this, &BatchWindow::runEnded);
+    connect(progressTimer_, &QTimer::timeout, this, &BatchWindow::updateProgress);
+}
+
+void BatchWindow::connectResults()
+{
+    connect(ui_.checkAll, &QAction::triggered, this, [this] { model_->setAllChecked(true); });
+    connect(ui_.uncheckAll, &QAction::triggered, this, [this] { model_->setAllChecked(false); });
+    connect(model_, &FileListModel::checkedChanged, this, [this] {
+        if (phase_ == Phase::Idle && havePreview_)
+            updateProgress();
+        updateButtons();
+    });
+    connect(ui_.list->selectionModel(), &QItemSelectionModel::currentChanged, this, &BatchWindow::showSelected);
+    // The file shown tells what became of it once the replace has come to it.
+    connect(model_, &QAbstractItemModel::dataChanged, this, [this] {
+        const FileListModel::File* f = model_->fileAt(ui_.list->currentIndex());
+        if (f != nullptr && f->resultText != shownResult_)
+            showSelected();
+    });
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] { ui_.diff->showNothing(); });
 }
 
 void BatchWindow::loadRemembered()
 {
     remembered_ = RememberedFields::load();
     {
-        const QSignalBlocker block(folder_);
-        folder_->setText(remembered_.folder);
+        const QSignalBlocker block(ui_.folder);
+        ui_.folder->setText(remembered_.folder);
     }
-    includes_->setText(remembered_.includes);
-    excludes_->setText(remembered_.excludes);
-    fillHistory(find_, remembered_.finds, remembered_.finds.value(0));
-    fillHistory(replace_, remembered_.replacements, remembered_.replacements.value(0));
+    ui_.includes->setText(remembered_.includes);
+    ui_.excludes->setText(remembered_.excludes);
+    fillHistory(ui_.find, remembered_.finds, remembered_.finds.value(0));
+    fillHistory(ui_.replace, remembered_.replacements, remembered_.replacements.value(0));
 }
 
 void BatchWindow::saveRemembered()
 {
-    remembered_.folder = folder_->text();
-    remembered_.includes = includes_->text();
-    remembered_.excludes = excludes_->text();
+    remembered_.folder = ui_.folder->text();
+    remembered_.includes = ui_.includes->text();
+    remembered_.excludes = ui_.excludes->text();
     remembered_.save();
 }
 
@@ -345,7 +200,7 @@ void BatchWindow::takeBackFocus()
 
 void BatchWindow::setFolder(const QString& folder)
 {
-    folder_->setText(QDir::toNativeSeparators(folder));
+    ui_.folder->setText(QDir::toNativeSeparators(folder));
 }
 
 bool BatchWindow::settingsFromFields(batch::Settings& settings)
@@ -356,32 +211,32 @@ bool BatchWindow::settingsFromFields(batch::Settings& settings)
         field->setFocus();
         return false;
     };
-    const QString folder = folder_->text().trimmed();
+    const QString folder = ui_.folder->text().trimmed();
     if (folder.isEmpty())
-        return refuse(QStringLiteral("请先选择要在其中查找的文件夹。"), folder_);
+        return refuse(QStringLiteral("请先选择要在其中查找的文件夹。"), ui_.folder);
     const QFileInfo info(folder);
     if (!info.isDir())
-        return refuse(QStringLiteral("找不到文件夹“%1”。").arg(folder), folder_);
-    const QString find = find_->currentText();
+        return refuse(QStringLiteral("找不到文件夹“%1”。").arg(folder), ui_.folder);
+    const QString find = ui_.find->currentText();
     if (find.isEmpty())
-        return refuse(QStringLiteral("请输入要查找的内容。"), find_);
+        return refuse(QStringLiteral("请输入要查找的内容。"), ui_.find);
 
     settings = batch::Settings();
     settings.paths = {QFile::encodeName(QDir::cleanPath(info.absoluteFilePath())).toStdString()};
     settings.find = find.toStdString();
-    settings.replacement = replace_->currentText().toStdString();
+    settings.replacement = ui_.replace->currentText().toStdString();
     settings.textForm = textops::TextForm::Utf8;
-    settings.matchCase = matchCase_->isChecked();
-    settings.encoding = static_cast<textops::EncodingChoice>(encoding_->currentData().toInt());
-    settings.selection.hidden = hidden_->isChecked();
-    settings.selection.noIgnore = !gitIgnore_->isChecked();
-    if (backup_->isChecked())
+    settings.matchCase = ui_.matchCase->isChecked();
+    settings.encoding = static_cast<textops::EncodingChoice>(ui_.encoding->currentData().toInt());
+    settings.selection.hidden = ui_.hidden->isChecked();
+    settings.selection.noIgnore = !ui_.gitIgnore->isChecked();
+    if (ui_.backup->isChecked())
         settings.backupSuffix = kBackupSuffix;
-    settings.selection.includes = patternsOf(includes_->text());
-    settings.selection.excludes = patternsOf(excludes_->text());
+    settings.selection.includes = patternsOf(ui_.includes->text());
+    settings.selection.excludes = patternsOf(ui_.excludes->text());
     // A pattern that would match nothing for a typing slip is refused, with the place.
-    for (QLineEdit* field : {includes_, excludes_}) {
-        for (const std::string& glob : field == includes_ ? settings.selection.includes : settings.selection.excludes) {
+    for (QLineEdit* field : {ui_.includes, ui_.excludes}) {
+        for (const std::string& glob : field == ui_.includes ? settings.selection.includes : settings.selection.excludes) {
             const batch::GlobProblem problem = batch::globProblem(glob);
             if (!problem)
                 continue;
@@ -399,7 +254,7 @@ bool BatchWindow::settingsFromFields(batch::Settings& settings)
     // takes SETUP.INI too.
     settings.selection.globsIgnoreCase = true;
     settings.jobs = jobs_;
-    if (regex_->isChecked())
+    if (ui_.regex->isChecked())
         return compileRegex(settings);
     return true;
 }
@@ -408,7 +263,7 @@ bool BatchWindow::compileRegex(batch::Settings& settings)
 {
     textops::RegexSearch::Settings how;
     how.matchCase = settings.matchCase;
-    how.multiline = multiline_->isChecked();
+    how.multiline = ui_.multiline->isChecked();
     try {
         settings.regex =
             std::make_shared<const textops::RegexSearch>(settings.find, settings.replacement, textops::TextForm::Utf8, how);
@@ -427,7 +282,7 @@ bool BatchWindow::compileRegex(batch::Settings& settings)
                                  .arg(before.toUcs4().size() + 1));
         takeBackFocus();
         // The cursor goes to the place of the error.
-        QComboBox* field = inPattern ? find_ : replace_;
+        QComboBox* field = inPattern ? ui_.find : ui_.replace;
         field->setFocus();
         field->lineEdit()->setCursorPosition(static_cast<int>(before.size()));
         return false;
@@ -443,12 +298,12 @@ void BatchWindow::preview()
         return;
 
     // The texts go to the top of their histories.
-    const QString find = find_->currentText();
-    const QString replacement = replace_->currentText();
+    const QString find = ui_.find->currentText();
+    const QString replacement = ui_.replace->currentText();
     RememberedFields::remember(remembered_.finds, find);
     RememberedFields::remember(remembered_.replacements, replacement);
-    fillHistory(find_, remembered_.finds, find);
-    fillHistory(replace_, remembered_.replacements, replacement);
+    fillHistory(ui_.find, remembered_.finds, find);
+    fillHistory(ui_.replace, remembered_.replacements, replacement);
     saveRemembered();
 
     if (summary_ != nullptr)
@@ -463,8 +318,8 @@ void BatchWindow::preview()
     unmatchedIncludes_.clear();
     phase_ = Phase::Previewing;
     run_->start(settings);
-    progress_->setRange(0, 0);
-    progress_->show();
+    ui_.progress->setRange(0, 0);
+    ui_.progress->show();
     progressTimer_->start();
     updateProgress();
     updateButtons();
@@ -483,9 +338,9 @@ void BatchWindow::replace()
     stopAsked_ = false;
     phase_ = Phase::Replacing;
     run_->start(std::move(settings));
-    progress_->setRange(0, model_->checkedCount());
-    progress_->setValue(0);
-    progress_->show();
+    ui_.progress->setRange(0, model_->checkedCount());
+    ui_.progress->setValue(0);
+    ui_.progress->show();
     progressTimer_->start();
     updateProgress();
     updateButtons();
@@ -507,8 +362,8 @@ void BatchWindow::eventsArrived(const std::vector<RunEvent>& events)
         const bool hadFiles = model_->fileCount() > 0;
         model_->addPreviewEvents(events);
         // The first file found shows its changes at once.
-        if (!hadFiles && model_->fileCount() > 0 && !list_->currentIndex().isValid())
-            list_->setCurrentIndex(model_->index(0, 0));
+        if (!hadFiles && model_->fileCount() > 0 && !ui_.list->currentIndex().isValid())
+            ui_.list->setCurrentIndex(model_->index(0, 0));
     } else if (phase_ == Phase::Replacing) {
         model_->addReplaceEvents(events);
         report_->add(events, *model_);
@@ -518,7 +373,7 @@ void BatchWindow::eventsArrived(const std::vector<RunEvent>& events)
 void BatchWindow::runEnded(const batch::Summary& summary, const QString& error)
 {
     progressTimer_->stop();
-    progress_->hide();
+    ui_.progress->hide();
     const Phase ended = phase_;
     phase_ = Phase::Idle;
     if (ended == Phase::Previewing) {
@@ -581,21 +436,21 @@ void BatchWindow::selectFile(const std::string& path)
     const QModelIndex index = model_->indexOfFile(path);
     if (!index.isValid())
         return;
-    list_->setCurrentIndex(index);
-    list_->scrollTo(index);
+    ui_.list->setCurrentIndex(index);
+    ui_.list->scrollTo(index);
 }
 
 void BatchWindow::showSelected()
 {
-    const QModelIndex index = list_->currentIndex();
+    const QModelIndex index = ui_.list->currentIndex();
     shownResult_.clear();
     if (const FileListModel::File* f = model_->fileAt(index)) {
-        diff_->showFile(*f);
+        ui_.diff->showFile(*f);
         shownResult_ = f->resultText;
     } else if (const FileListModel::Other* o = model_->otherAt(index)) {
-        diff_->showOther(*o);
+        ui_.diff->showOther(*o);
     } else {
-        diff_->showNothing();
+        ui_.diff->showNothing();
     }
 }
 
@@ -610,9 +465,9 @@ void BatchWindow::fieldsChanged()
 
 void BatchWindow::updateButtons()
 {
-    preview_->setEnabled(phase_ == Phase::Idle);
-    replaceButton_->setEnabled(phase_ == Phase::Idle && havePreview_ && !stale_ && model_->checkedCount() > 0);
-    stop_->setEnabled(phase_ != Phase::Idle && !stopAsked_);
+    ui_.preview->setEnabled(phase_ == Phase::Idle);
+    ui_.replaceButton->setEnabled(phase_ == Phase::Idle && havePreview_ && !stale_ && model_->checkedCount() > 0);
+    ui_.stop->setEnabled(phase_ != Phase::Idle && !stopAsked_);
 }
 
 void BatchWindow::updateProgress()
@@ -630,9 +485,9 @@ void BatchWindow::updateProgress()
             text += QStringLiteral("正在停止……");
         break;
     case Phase::Replacing: {
-        const int done = std::min(std::max(static_cast<int>(run_->filesDone()), report_->told()), progress_->maximum());
-        progress_->setValue(done);
-        text = QStringLiteral("正在替换：已处理 %1 / %2 个文件。").arg(done).arg(progress_->maximum());
+        const int done = std::min(std::max(static_cast<int>(run_->filesDone()), report_->told()), ui_.progress->maximum());
+        ui_.progress->setValue(done);
+        text = QStringLiteral("正在替换：已处理 %1 / %2 个文件。").arg(done).arg(ui_.progress->maximum());
         if (stopAsked_)
             text += QStringLiteral("正在停止……");
         break;
@@ -669,14 +524,14 @@ void BatchWindow::updateProgress()
             text += QStringLiteral("\n注意：") + notice;
         break;
     }
-    status_->setText(text);
+    ui_.status->setText(text);
     QString current;
     if (phase_ != Phase::Idle) {
         const std::string waiting = run_->waitingFile();
         current = waiting.empty() ? displayPath(run_->currentFile())
                                   : QStringLiteral("正在等待其他程序释放文件：") + displayPath(waiting);
     }
-    current_->setText(current_->fontMetrics().elidedText(current, Qt::ElideMiddle, std::max(100, current_->width())));
+    ui_.current->setText(ui_.current->fontMetrics().elidedText(current, Qt::ElideMiddle, std::max(100, ui_.current->width())));
 }
 
 bool BatchWindow::askStopToClose()
@@ -685,7 +540,7 @@ bool BatchWindow::askStopToClose()
                     QStringLiteral("替换正在进行：已处理 %1 / %2 个文件。\n\n"
                                    "停止替换并关闭窗口吗？已替换的文件保持替换后的内容，其余文件保持原样。")
                         .arg(std::max(static_cast<int>(run_->filesDone()), report_ ? report_->told() : 0))
-                        .arg(progress_->maximum()),
+                        .arg(ui_.progress->maximum()),
                     QMessageBox::Yes | QMessageBox::No, this);
     box.button(QMessageBox::Yes)->setText(QStringLiteral("停止并关闭(&S)"));
     box.button(QMessageBox::No)->setText(QStringLiteral("继续替换(&K)"));

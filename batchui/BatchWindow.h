@@ -1,3 +1,4 @@
+// BatchWindow: the 批量替换 window: find and replace in the files of a folder, previewed first, then done in the files checked.
 #pragma once
 
 #include <memory>
@@ -8,6 +9,7 @@
 
 #include "batch/Settings.h"
 #include "batch/Summary.h"
+#include "batchui/BatchWindowLayout.h"
 #include "batchui/RememberedFields.h"
 #include "batchui/ReplaceReport.h"
 #include "batchui/RunEvent.h"
@@ -18,7 +20,6 @@ class QLabel;
 class QLineEdit;
 class QMessageBox;
 class QMimeData;
-class QProgressBar;
 class QPushButton;
 class QTimer;
 class QTreeView;
@@ -54,25 +55,25 @@ public:
 
     // For tests and people who drive the window.
     FileListModel* model() const { return model_; }
-    QTreeView* fileList() const { return list_; }
-    DiffView* diffView() const { return diff_; }
-    QLineEdit* folderEdit() const { return folder_; }
-    QComboBox* findBox() const { return find_; }
-    QComboBox* replaceBox() const { return replace_; }
-    QLineEdit* includeEdit() const { return includes_; }
-    QLineEdit* excludeEdit() const { return excludes_; }
-    QCheckBox* matchCaseBox() const { return matchCase_; }
-    QCheckBox* regexBox() const { return regex_; }
-    QCheckBox* multilineBox() const { return multiline_; }
-    QComboBox* encodingBox() const { return encoding_; }
-    QCheckBox* hiddenBox() const { return hidden_; }
-    QCheckBox* gitIgnoreBox() const { return gitIgnore_; }
-    QCheckBox* backupBox() const { return backup_; }
-    QPushButton* browseButton() const { return browse_; }
-    QPushButton* previewButton() const { return preview_; }
-    QPushButton* replaceButton() const { return replaceButton_; }
-    QPushButton* stopButton() const { return stop_; }
-    QLabel* statusLabel() const { return status_; }
+    QTreeView* fileList() const { return ui_.list; }
+    DiffView* diffView() const { return ui_.diff; }
+    QLineEdit* folderEdit() const { return ui_.folder; }
+    QComboBox* findBox() const { return ui_.find; }
+    QComboBox* replaceBox() const { return ui_.replace; }
+    QLineEdit* includeEdit() const { return ui_.includes; }
+    QLineEdit* excludeEdit() const { return ui_.excludes; }
+    QCheckBox* matchCaseBox() const { return ui_.matchCase; }
+    QCheckBox* regexBox() const { return ui_.regex; }
+    QCheckBox* multilineBox() const { return ui_.multiline; }
+    QComboBox* encodingBox() const { return ui_.encoding; }
+    QCheckBox* hiddenBox() const { return ui_.hidden; }
+    QCheckBox* gitIgnoreBox() const { return ui_.gitIgnore; }
+    QCheckBox* backupBox() const { return ui_.backup; }
+    QPushButton* browseButton() const { return ui_.browse; }
+    QPushButton* previewButton() const { return ui_.preview; }
+    QPushButton* replaceButton() const { return ui_.replaceButton; }
+    QPushButton* stopButton() const { return ui_.stop; }
+    QLabel* statusLabel() const { return ui_.status; }
     // The summary of the last replace, while it is open.
     SummaryDialog* summaryDialog() const { return summary_; }
     // Files are handled this many at once (0: the engine's default).
@@ -99,7 +100,15 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void buildLayout();
+    // What the widgets and the run set off: the texts to find and replace
+    // with their match options, the fields every mode shares, the buttons,
+    // the run, the file list and its model.
+    void connectEdit(QLineEdit* edit);
+    void connectTexts();
+    void connectFields();
+    void connectButtons();
+    void connectRun();
+    void connectResults();
     void takeBackFocus();
     void loadRemembered();
     void saveRemembered();
@@ -123,27 +132,7 @@ private:
     // The folder a drag brings, if any.
     QString droppedFolder(const QMimeData* mime) const;
 
-    QLineEdit* folder_ = nullptr;
-    QPushButton* browse_ = nullptr;
-    QComboBox* find_ = nullptr;
-    QComboBox* replace_ = nullptr;
-    QCheckBox* matchCase_ = nullptr;
-    QCheckBox* regex_ = nullptr;
-    QCheckBox* multiline_ = nullptr;
-    QLineEdit* includes_ = nullptr;
-    QLineEdit* excludes_ = nullptr;
-    QComboBox* encoding_ = nullptr;
-    QCheckBox* hidden_ = nullptr;
-    QCheckBox* gitIgnore_ = nullptr;
-    QCheckBox* backup_ = nullptr;
-    QPushButton* preview_ = nullptr;
-    QPushButton* replaceButton_ = nullptr;
-    QPushButton* stop_ = nullptr;
-    QTreeView* list_ = nullptr;
-    DiffView* diff_ = nullptr;
-    QLabel* status_ = nullptr;
-    QLabel* current_ = nullptr;
-    QProgressBar* progress_ = nullptr;
+    BatchWindowLayout ui_;
     QTimer* progressTimer_ = nullptr;
 
     FileListModel* model_ = nullptr;

@@ -1,3 +1,4 @@
+// diffChars(): where two versions of a text differ, as the diff view marks them.
 #pragma once
 
 #include <QList>

@@ -1,3 +1,4 @@
+// DiffView: the changed lines of one file, as they are and as they would be, the changed text marked.
 #pragma once
 
 #include <QTextEdit>

@@ -1,3 +1,4 @@
+// DisplayText: the window's texts from the engine's values: a file's text, a path, an encoding's name, a reason.
 #pragma once
 
 #include <optional>

@@ -1,3 +1,4 @@
+// FileListModel: the files of a preview as the window lists them, and what became of each in the replace.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// readHunkChanges(): the changes of a file's dry run as the diff view shows them, read out of its unified diff within bounds.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// RememberedFields: what the window remembers from one use to the next: the folder, the patterns, the texts.
 #pragma once
 
 #include <QString>

@@ -1,3 +1,4 @@
+// ReplaceReport: what a replace of the checked files came to, gathered from its events for the summary.
 #pragma once
 
 #include <cstdint>

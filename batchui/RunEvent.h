@@ -1,3 +1,4 @@
+// RunEvent: what a many-file run told of one path, as the window takes it on its own thread.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SummaryDialog: the summary of a replace, with the files that failed and those a stop left as they were.
 #pragma once
 
 #include <string>

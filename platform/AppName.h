@@ -1,3 +1,4 @@
+// AfxGetAppName(): the application's name, from its executable's file name, which captions every message box.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// CArrowCursor: the arrow shown over any busy cursor for as long as it lives.
 #pragma once
 
 #include <QGuiApplication>

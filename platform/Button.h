@@ -1,3 +1,4 @@
+// CButton: a push button or check box of a dialog.
 #pragma once
 
 #include "platform/Wnd.h"

@@ -1,3 +1,4 @@
+// ClassicLook: Qt's built-in "Windows" style, the classic look of the dialogs, given to a window with its palette.
 #pragma once
 
 class QStyle;

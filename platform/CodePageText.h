@@ -1,3 +1,4 @@
+// CodePageText: texts converted between Qt's UTF-16 and the engine's code page, here and only here.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// CCommandLineInfo: what the program's command line asks for, taken argument by argument.
 #pragma once
 
 #include <string>

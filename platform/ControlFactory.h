@@ -1,3 +1,4 @@
+// ControlFactory: the makers of the controls a dialog template asks for by class id (the browser control).
 #pragma once
 
 #include <functional>

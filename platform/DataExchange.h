@@ -1,3 +1,4 @@
+// CDataExchange: what DoDataExchange is asked to do, and DDX_Control(), which binds a control of the dialog.
 #pragma once
 
 class CDialog;

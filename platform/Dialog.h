@@ -1,3 +1,4 @@
+// CDialog: a modal dialog built from its template, its commands handled through its message map.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// DialogFont: the dialog font and its base units, by which dialog units become pixels.
 #pragma once
 
 #include <string_view>

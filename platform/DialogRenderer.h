@@ -1,3 +1,4 @@
+// createDialogWindow(): a dialog's window built from its template, the controls in template order, placed in dialog units.
 #pragma once
 
 #include <memory>

@@ -1,3 +1,4 @@
+// DialogTemplate: a dialog as a table: its caption, size, font and styles, and its controls in template order.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// DialogWindow: the Qt window of a running CDialog, which holds its controls and turns Qt's events into its commands.
 #pragma once
 
 #include <memory>

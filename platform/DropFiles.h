@@ -1,3 +1,4 @@
+// CDropFiles: the files dropped on a dialog, and where they were dropped.
 #pragma once
 
 #include <string>

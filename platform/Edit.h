@@ -1,3 +1,4 @@
+// CEdit: a single-line edit of a dialog.
 #pragma once
 
 #include "platform/Wnd.h"

@@ -1,3 +1,4 @@
+// callHandler(): a dialog's handler run, an exception that escapes it reported as the application framework reports it.
 #pragma once
 
 #include <functional>

@@ -1,3 +1,4 @@
+// CFileDialog: the file-open (or save) dialog, with the seam through which a test answers it.
 #pragma once
 
 #include <cstdint>

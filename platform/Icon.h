@@ -1,3 +1,4 @@
+// AfxLoadIcon(): an icon resource, the same picture at 32 x 32 and 16 x 16, loaded for a window.
 #pragma once
 
 #include <memory>

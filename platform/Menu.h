@@ -1,3 +1,4 @@
+// CMenu: a menu as a list of items, from which the dialog shows its system menu.
 #pragma once
 
 #include <string>

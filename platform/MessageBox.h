@@ -1,3 +1,4 @@
+// AfxMessageBox(): a modal message box captioned with the application's name, with the seam through which a test answers it.
 #pragma once
 
 #include <functional>

@@ -1,3 +1,4 @@
+// MessageMap: the table from a control's id and notification to the member function of the dialog that handles it.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// CPoint: a point in pixels.
 #pragma once
 
 // A point in pixels, in the client area of a dialog unless said otherwise.

@@ -1,3 +1,4 @@
+// CProgressBox: a long operation run on a worker thread and followed in a modal box, shown once it takes a while.
 #pragma once
 
 #include <atomic>

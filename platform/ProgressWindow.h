@@ -1,3 +1,4 @@
+// ProgressWindow: the window of a CProgressBox: the file's name, the stage, a bar and 取消.
 #pragma once
 
 #include <functional>

@@ -1,3 +1,4 @@
+// CRect: a rectangle in pixels, or in dialog units before they are mapped.
 #pragma once
 
 #include "platform/Point.h"

@@ -1,3 +1,4 @@
+// ShellOpenUrl(): a URL opened in the user's browser, with the seam through which a test receives it.
 #pragma once
 
 #include <functional>

@@ -1,3 +1,4 @@
+// UseChineseTranslations(): Qt's own texts (the buttons of message boxes, the file dialog) in Simplified Chinese.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// UnrepresentableTextError: a typed text holds a character that code page 936 cannot hold.
 #pragma once
 
 #include <exception>

@@ -1,3 +1,4 @@
+// CWaitCursor: the busy cursor shown for as long as it lives.
 #pragma once
 
 // Shows the busy cursor for as long as it lives: the dialog does not respond

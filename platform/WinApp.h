@@ -1,3 +1,4 @@
+// CWinApp: the application object, whose InitInstance runs once Qt has started and the application is named.
 #pragma once
 
 #include <string>

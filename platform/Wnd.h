@@ -1,3 +1,4 @@
+// CWnd: a window of ours, a dialog or one of its controls, bound to its Qt widget while the dialog exists.
 #pragma once
 
 #include <string>

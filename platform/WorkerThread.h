@@ -1,3 +1,4 @@
+// CWorkerThread: one piece of work on a thread of its own, then its completion on the user-interface thread.
 #pragma once
 
 #include <functional>

@@ -1,14 +1,12 @@
 #include "web/PanelHost.h"
 
 #include <cstdio>
-#include <utility>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QLibrary>
 #include <QMetaObject>
 #include <QPalette>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "platform/Shell.h"
@@ -76,25 +74,13 @@ void PanelHost::navigate(const QString& url)
         QMetaObject::invokeMethod(m_panel, "navigate", Qt::DirectConnection, Q_ARG(QString, url));
         return;
     }
-    m_pendingUrl = url;
-    startLater();
+    m_lazyStart.hold(url);
 }
 
 void PanelHost::paintEvent(QPaintEvent* event)
 {
     QWidget::paintEvent(event);
-    m_painted = true;
-    startLater();
-}
-
-void PanelHost::startLater()
-{
-    if (m_panel || m_startScheduled || !m_painted || m_pendingUrl.isEmpty())
-        return;
-    // From the event loop, so that the window that holds the panel is on the
-    // screen before the engine is loaded.
-    m_startScheduled = true;
-    QTimer::singleShot(0, this, &PanelHost::start);
+    m_lazyStart.painted();
 }
 
 void PanelHost::start()
@@ -110,5 +96,5 @@ void PanelHost::start()
     setFocusProxy(m_panel);
     m_panel->show();
     setSilent(m_silent);
-    navigate(std::exchange(m_pendingUrl, QString()));
+    navigate(m_lazyStart.take());
 }

@@ -1,7 +1,10 @@
+// PanelHost: the advertisement panel's control in the dialog, which loads the browser engine's library once it is needed.
 #pragma once
 
 #include <QString>
 #include <QWidget>
+
+#include "web/LazyStart.h"
 
 class QPaintEvent;
 
@@ -26,12 +29,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void startLater();
     void start();
 
     QWidget* m_panel = nullptr;
     bool m_silent = false;
-    QString m_pendingUrl;
-    bool m_painted = false;
-    bool m_startScheduled = false;
+    LazyStart<QString> m_lazyStart{this, [this] { start(); }};
 };

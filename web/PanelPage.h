@@ -1,3 +1,4 @@
+// PanelPage: the page of the advertisement panel, which once silent shows no dialog of its own.
 #pragma once
 
 #include <functional>

@@ -1,3 +1,4 @@
+// CWebBrowser2: the dialog's wrapper of the advertisement panel's browser control (chief header).
 #pragma once
 
 #include <string>

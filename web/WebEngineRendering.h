@@ -1,3 +1,4 @@
+// PrepareWebEngineRendering(): the panel's browser engine drawn in software, and no OpenGL set up when the program starts.
 #pragma once
 
 // The browser engine of the panel, loaded once the dialog is on the screen

@@ -1,3 +1,4 @@
+// PrepareWebEngineSandbox(): the browser engine's sandbox switched off, with a line that says so, in a process that runs as root (where it refuses to start).
 #pragma once
 
 #include <cstdio>

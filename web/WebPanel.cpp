@@ -8,7 +8,6 @@
 #include <QPalette>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
@@ -63,15 +62,13 @@ void WebPanel::navigate(const QString& url)
         m_page->load(address);
         return;
     }
-    m_pendingUrl = address;
-    startEngineLater();
+    m_lazyStart.hold(address);
 }
 
 void WebPanel::paintEvent(QPaintEvent* event)
 {
     QWidget::paintEvent(event);
-    m_painted = true;
-    startEngineLater();
+    m_lazyStart.painted();
 }
 
 bool WebPanel::eventFilter(QObject* watched, QEvent* event)
@@ -96,16 +93,6 @@ bool WebPanel::eventFilter(QObject* watched, QEvent* event)
         break;
     }
     return QWidget::eventFilter(watched, event);
-}
-
-void WebPanel::startEngineLater()
-{
-    if (m_page || m_startScheduled || !m_painted || m_pendingUrl.isEmpty())
-        return;
-    // From the event loop, so that the window that holds the panel is on the
-    // screen before the engine starts.
-    m_startScheduled = true;
-    QTimer::singleShot(0, this, &WebPanel::startEngine);
 }
 
 void WebPanel::startEngine()
@@ -142,5 +129,5 @@ void WebPanel::startEngine()
     for (QObject* child : m_view->children())
         child->installEventFilter(this);
 
-    m_page->load(std::exchange(m_pendingUrl, QUrl()));
+    m_page->load(m_lazyStart.take());
 }

@@ -1,3 +1,4 @@
+// WebPanel: the advertisement panel's browser control: a web view whose engine starts once it is needed.
 #pragma once
 
 #include <functional>
@@ -5,6 +6,8 @@
 #include <QString>
 #include <QUrl>
 #include <QWidget>
+
+#include "web/LazyStart.h"
 
 class PanelPage;
 class QPaintEvent;
@@ -53,14 +56,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void startEngineLater();
     void startEngine();
 
     UrlOpener m_openUrl;
     bool m_silent = false;
-    QUrl m_pendingUrl;
-    bool m_painted = false;
-    bool m_startScheduled = false;
+    LazyStart<QUrl> m_lazyStart{this, [this] { startEngine(); }};
     QWebEngineProfile* m_profile = nullptr;
     PanelPage* m_page = nullptr;
     QWebEngineView* m_view = nullptr;

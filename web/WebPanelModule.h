@@ -1,3 +1,4 @@
+// WebPanelModule: the entry by which the program makes a WebPanel out of the browser engine's library, loaded at run time.
 #pragma once
 
 class QWidget;
