@@ -17,7 +17,6 @@
 #include "textops/PresenceCheck.h"
 #include "textops/pass/UnifiedHunks.h"
 #include "textops/base/Reads.h"
-#include "textops/base/FileSystem.h"
 #include "textops/durable/SafeAppend.h"
 #include "textops/durable/TargetFile.h"
 #include "textops/base/UniqueFd.h"
@@ -161,19 +160,12 @@ FileDiff appendDiff(const TargetFile& target, bool readable, std::string_view by
     if (readable)
         fd = textByPosition(target.fd(), fileEncoding, decoded, size);
     UnifiedHunks hunks(fd);
-    FileSystem& fs = FileSystem::current();
     std::vector<char> buf(std::size_t{1} << 16);
     std::uint64_t at = 0;
-    while (at < size) {
-        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buf.size(), size - at));
-        const ssize_t got = fs.pread(fd, buf.data(), want, static_cast<off_t>(at));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            fail(Failure::Read, "pread", got < 0 ? errno : EIO);
-        hunks.same(at, std::string_view(buf.data(), static_cast<std::size_t>(got)));
-        at += static_cast<std::uint64_t>(got);
-    }
+    readPieces(fd, 0, size, buf, [&](std::string_view piece) {
+        hunks.same(at, piece);
+        at += piece.size();
+    });
     hunks.changed(size, {}, bytes);
     FileDiff diff;
     diff.encoding = &enc;

@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "textops/base/FileError.h"
-#include "textops/base/FileSystem.h"
+#include "textops/base/Reads.h"
+#include "textops/base/TemporaryFile.h"
 #include "textops/base/TextWriter.h"
 
 namespace textops {
@@ -19,32 +20,6 @@ namespace textops {
 namespace {
 
 constexpr std::size_t kPiece = std::size_t{64} << 10;
-
-// A temporary file without a name in `folder`: nothing is left behind
-// whatever ends the process.
-int unnamedFile(const std::string& folder)
-{
-    FileSystem& fs = FileSystem::current();
-    int fd = fs.open(folder.c_str(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL))
-        return fd;
-    // A file system without unnamed files: a fresh name, removed at once.
-    std::string name = folder + "/tarn-XXXXXX";
-    fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd >= 0 && ::unlink(name.c_str()) != 0) {
-        const int error = errno;
-        fs.close(fd);
-        errno = error;
-        return -1;
-    }
-    return fd;
-}
-
-std::string temporaryFolder()
-{
-    const char* dir = std::getenv("TMPDIR");
-    return dir != nullptr && *dir != '\0' ? dir : "/tmp";
-}
 
 } // namespace
 
@@ -72,11 +47,8 @@ SpillBuffer& SpillBuffer::operator=(SpillBuffer&& other) noexcept
 
 void SpillBuffer::spill()
 {
-    if (!file_.valid()) {
-        file_.reset(unnamedFile(temporaryFolder()));
-        if (!file_.valid())
-            fail(Failure::TempFolder, "open", errno);
-    }
+    if (!file_.valid())
+        file_ = unnamedTemporaryFile(Failure::TempFolder);
     writeAll(file_.get(), memory_.data(), memory_.size(), Failure::TempFolder);
     spilled_ += memory_.size();
     memory_.clear();
@@ -101,19 +73,8 @@ void SpillBuffer::append(const SpillBuffer& other)
 void SpillBuffer::read(const std::function<void(std::string_view)>& piece) const
 {
     if (spilled_ > 0) {
-        FileSystem& fs = FileSystem::current();
         std::vector<char> buf(kPiece);
-        std::uint64_t at = 0;
-        while (at < spilled_) {
-            const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buf.size(), spilled_ - at));
-            const ssize_t got = fs.pread(file_.get(), buf.data(), want, static_cast<off_t>(at));
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                fail(Failure::TempFolder, "pread", got < 0 ? errno : EIO);
-            at += static_cast<std::uint64_t>(got);
-            piece(std::string_view(buf.data(), static_cast<std::size_t>(got)));
-        }
+        readPieces(file_.get(), 0, spilled_, buf, piece, Failure::TempFolder);
     }
     for (std::size_t at = 0; at < memory_.size(); at += kPiece)
         piece(std::string_view(memory_).substr(at, kPiece));

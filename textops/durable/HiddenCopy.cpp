@@ -10,6 +10,7 @@
 #include "textops/base/FileError.h"
 #include "textops/base/FileSystem.h"
 #include "textops/durable/InterruptCleanup.h"
+#include "textops/base/Reads.h"
 #include "textops/base/TextWriter.h"
 #include "textops/durable/WorkFileNames.h"
 
@@ -35,22 +36,14 @@ HiddenCopy::HiddenCopy(int folder, const char* suffix, Failure failure) : failur
 
 void HiddenCopy::copyContentOf(int from, const std::function<void(std::uint64_t copied)>& afterBlock)
 {
-    FileSystem& fs = FileSystem::current();
     std::vector<char> buf(1 << 20);
-    off_t offset = 0;
-    for (;;) {
-        const ssize_t got = fs.pread(from, buf.data(), buf.size(), offset);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            fail(failure_, "read", errno);
-        if (got == 0)
-            break;
-        writeAll(fd_.get(), buf.data(), static_cast<std::size_t>(got), failure_);
-        offset += got;
+    std::uint64_t copied = 0;
+    readPieces(from, 0, kToEnd, buf, [&](std::string_view piece) {
+        writeAll(fd_.get(), piece.data(), piece.size(), failure_);
+        copied += piece.size();
         if (afterBlock)
-            afterBlock(static_cast<std::uint64_t>(offset));
-    }
+            afterBlock(copied);
+    }, failure_);
 }
 
 void HiddenCopy::flush()

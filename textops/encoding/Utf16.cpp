@@ -11,7 +11,7 @@
 
 #include "textops/base/FileError.h"
 #include "textops/base/Reads.h"
-#include "textops/base/FileSystem.h"
+#include "textops/base/TemporaryFile.h"
 #include "textops/base/TextWriter.h"
 #include "textops/base/UniqueFd.h"
 
@@ -219,19 +219,7 @@ std::size_t Utf16Reader::read(char* buf, std::size_t n)
 
 int decodedCopy(int fd, Utf16Order order, std::uint64_t& size)
 {
-    FileSystem& fs = FileSystem::current();
-    const char* dir = std::getenv("TMPDIR");
-    const std::string folder = dir != nullptr && *dir != '\0' ? dir : "/tmp";
-    // Without a name, so that nothing is left behind whatever ends the process.
-    UniqueFd copy(fs.open(folder.c_str(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600));
-    if (!copy.valid() && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
-        std::string name = folder + "/tarn-XXXXXX";
-        copy = UniqueFd(::mkostemp(name.data(), O_CLOEXEC));
-        if (copy.valid() && ::unlink(name.c_str()) != 0)
-            throw FileError(Failure::TempFolder, "unlink", errno);
-    }
-    if (!copy.valid())
-        throw FileError(Failure::TempFolder, "open", errno);
+    UniqueFd copy = unnamedTemporaryFile(Failure::TempFolder);
     Utf16Reader reader(fd, order, Utf16Reader::From::Start);
     std::vector<char> buf(std::size_t{1} << 16);
     size = 0;
@@ -242,8 +230,6 @@ int decodedCopy(int fd, Utf16Order order, std::uint64_t& size)
         writeAll(copy.get(), buf.data(), n, Failure::TempFolder);
         size += n;
     }
-    if (::lseek(copy.get(), 0, SEEK_SET) != 0)
-        throw FileError(Failure::TempFolder, "lseek", errno);
     return copy.release();
 }
 

@@ -72,8 +72,8 @@ private:
 };
 
 // A copy of the UTF-16 file open at `fd` as UTF-8, in a temporary file
-// without a name, its offset at its start: for a dry run, whose diff reads
-// the text again by position. Sets `size` to its length. Throws FileError.
+// without a name, to be read by position: for a dry run, whose diff reads
+// the text again. Sets `size` to its length. Throws FileError.
 int decodedCopy(int fd, Utf16Order order, std::uint64_t& size);
 
 // Writes the UTF-8 text it is given to `out` as UTF-16. Pieces may cut a

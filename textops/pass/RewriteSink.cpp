@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "textops/base/FileError.h"
-#include "textops/base/FileSystem.h"
+#include "textops/base/Reads.h"
 
 namespace textops {
 
@@ -35,21 +35,18 @@ void RewriteSink::start()
 {
     started_ = true;
     start_();
-    FileSystem& fs = FileSystem::current();
     std::vector<char> buf(std::size_t{1} << 16);
     std::uint64_t at = 0;
     std::size_t held = 0; // a CR kept back from the last read, at buf[0]
     while (at < skipped_) {
         const std::size_t want = static_cast<std::size_t>(
             std::min<std::uint64_t>(buf.size() - held, skipped_ - at));
-        const ssize_t got = again_ != nullptr ? static_cast<ssize_t>(again_->read(buf.data() + held, want))
-                                              : fs.pread(source_, buf.data() + held, want, static_cast<off_t>(at));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            throw FileError(Failure::Read, "pread", got < 0 ? errno : EIO);
-        at += static_cast<std::uint64_t>(got);
-        std::size_t n = held + static_cast<std::size_t>(got);
+        const std::size_t got = again_ != nullptr ? again_->read(buf.data() + held, want)
+                                                  : readAt(source_, buf.data() + held, want, static_cast<off_t>(at));
+        if (got == 0)
+            throw FileError(Failure::Read, "pread", EIO); // the file ended early: changed under our feet
+        at += got;
+        std::size_t n = held + got;
         // A CR at the end of a read may be the first half of a CR LF: it goes
         // with the next read, so that the LF is never taken for a lone one.
         held = at < skipped_ && buf[n - 1] == '\r' ? 1 : 0;

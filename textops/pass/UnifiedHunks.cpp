@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "textops/base/FileError.h"
-#include "textops/base/FileSystem.h"
+#include "textops/base/Reads.h"
 
 namespace textops {
 
@@ -26,27 +26,6 @@ std::string range(std::uint64_t start, std::uint64_t count)
     if (count == 1)
         return std::to_string(start);
     return std::to_string(count == 0 ? start - 1 : start) + "," + std::to_string(count);
-}
-
-// Reads [from, to) of the file at `fd` by position, in pieces, into `buf`.
-template <class Piece>
-void readRange(int fd, std::uint64_t from, std::uint64_t to, std::vector<char>& buf, Piece&& piece)
-{
-    if (from >= to)
-        return;
-    FileSystem& fs = FileSystem::current();
-    if (buf.empty())
-        buf.resize(std::size_t{64} << 10);
-    while (from < to) {
-        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buf.size(), to - from));
-        const ssize_t got = fs.pread(fd, buf.data(), want, static_cast<off_t>(from));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            fail(Failure::Read, "pread", got < 0 ? errno : EIO);
-        from += static_cast<std::uint64_t>(got);
-        piece(std::string_view(buf.data(), static_cast<std::size_t>(got)));
-    }
 }
 
 } // namespace
@@ -120,7 +99,7 @@ void UnifiedHunks::openRegion(std::uint64_t offset)
     regionNew_.clear();
     regionOldLfs_ = regionNewLfs_ = 0;
     lastOld_ = lastNew_ = 0;
-    readRange(source_, lineStart_, offset, readBuffer_, [&](std::string_view piece) {
+    readPieces(source_, lineStart_, offset, readBuffer_, [&](std::string_view piece) {
         regionNew_.append(piece);
         lastOld_ = lastNew_ = piece.back();
     });
@@ -261,7 +240,7 @@ void UnifiedHunks::endEmit(bool atLineStart)
 void UnifiedHunks::emitFile(char mark, std::uint64_t from, std::uint64_t to)
 {
     bool atLineStart = true;
-    readRange(source_, from, to, readBuffer_, [&](std::string_view piece) { emitPiece(mark, piece, atLineStart); });
+    readPieces(source_, from, to, readBuffer_, [&](std::string_view piece) { emitPiece(mark, piece, atLineStart); });
     endEmit(atLineStart);
 }
 
