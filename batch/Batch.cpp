@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "batch/ChangeRecorder.h"
+#include "batch/DiffRecorder.h"
 #include "batch/FileCheck.h"
 #include "batch/FileWalker.h"
 #include "batch/GitIgnore.h"
@@ -371,14 +371,14 @@ private:
         // A dry run's changes wait for the file's turn, beyond a bound in a
         // temporary file: the worker never waits for the delivery, and so
         // never holds a file's lock while it waits.
-        ChangeRecorder recorder;
+        DiffRecorder recorder;
         if (settings_.dryRun)
             options.preview = &recorder;
         const textops::Outcome outcome = job.folder ? operate(textops::FileAt{folder, job.name, job.path, followLink}, options)
                                                     : operate(job.path, options);
-        auto changes = std::make_shared<FileChanges>();
+        auto changes = std::make_shared<textops::FileDiff>();
         if (!outcome.failed())
-            *changes = std::move(recorder.changes());
+            *changes = std::move(recorder.diff());
         return told(job, outcome, std::move(changes));
     }
 
@@ -395,7 +395,7 @@ private:
 
     // What is delivered and counted of a file's outcome.
     OrderedDelivery::Piece told(const Job& job, const textops::Outcome& outcome,
-                                std::shared_ptr<const FileChanges> changes = std::make_shared<FileChanges>())
+                                std::shared_ptr<const textops::FileDiff> changes = std::make_shared<textops::FileDiff>())
     {
         OrderedDelivery::Piece piece;
         auto result = std::make_shared<textops::Outcome>(outcome);

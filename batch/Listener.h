@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "batch/Change.h"
+#include "textops/pass/DiffObserver.h"
 #include "batch/SkipReason.h"
 #include "batch/Summary.h"
 #include "textops/Outcome.h"
@@ -32,7 +32,7 @@ public:
     // The file at `path` came to `outcome`. In a dry run `changes` holds what
     // the file would become (nothing for a file that failed); a file reported
     // done keeps its new content after a power cut.
-    virtual void fileDone(const std::string& path, const textops::Outcome& outcome, const FileChanges& changes) = 0;
+    virtual void fileDone(const std::string& path, const textops::Outcome& outcome, const textops::FileDiff& changes) = 0;
 
     // The file or folder at `path` was left alone for `reason` (`error`: the
     // errno of an unreadable one, else 0).

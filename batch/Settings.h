@@ -65,7 +65,7 @@ struct Settings {
     // What a file of ASCII bytes only is taken as (textops/FileOptions.h).
     textops::EncodingChoice asciiFiles = textops::EncodingChoice::Gb18030;
     // Reads and decides everything, changes nothing; each file's changes
-    // are told as data (batch/Change.h).
+    // are told as data (textops/pass/DiffObserver.h).
     bool dryRun = false;
     // Set: each rewritten file keeps its old content as its name plus this
     // suffix, and names that end in it are left alone inside folders.

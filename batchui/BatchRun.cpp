@@ -27,7 +27,7 @@ class BatchRun::Collector final : public batch::Listener {
 public:
     explicit Collector(BatchRun& run) : run_(run) {}
 
-    void fileDone(const std::string& path, const textops::Outcome& outcome, const batch::FileChanges& changes) override
+    void fileDone(const std::string& path, const textops::Outcome& outcome, const textops::FileDiff& changes) override
     {
         RunEvent e;
         e.kind = RunEvent::Kind::Done;

@@ -136,11 +136,11 @@ void DiffView::showFile(const FileListModel::File& file)
     }
     // The gutter is as wide as the largest line number.
     int width = 1;
-    for (const Change& c : file.changes)
+    for (const ChangedRun& c : file.changes)
         width = std::max(width, static_cast<int>(QString::number(c.line).size()));
     const QString blank(width + 3, QLatin1Char(' '));
     int firstMark = -1;
-    for (const Change& c : file.changes) {
+    for (const ChangedRun& c : file.changes) {
         const QString before = withoutLineEnd(displayText(c.before, *file.changesEncoding));
         const QString after = withoutLineEnd(displayText(c.after, *file.changesEncoding));
         const CharDiff diff = diffChars(before, after);

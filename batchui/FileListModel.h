@@ -50,7 +50,7 @@ public:
         std::int64_t count = 0;
         textops::FileStamp stamp;
         const textops::Encoding* changesEncoding = nullptr;
-        std::vector<Change> changes;
+        std::vector<ChangedRun> changes;
         std::uint64_t changesLeftOut = 0;
         bool checked = true;
         Result result = Result::None;

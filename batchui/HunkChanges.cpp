@@ -593,7 +593,7 @@ private:
 };
 
 // Cuts the window out of what was copied of a long change.
-void cutWindow(Change& change, Extract& e, const textops::Encoding& encoding, const HunkBounds& bounds)
+void cutWindow(ChangedRun& change, Extract& e, const textops::Encoding& encoding, const HunkBounds& bounds)
 {
     // Both sides from the character start found on (the same place in both:
     // they are the same up to where they differ, which is past it).

@@ -23,7 +23,7 @@ namespace batchui {
 // before them left out), `beforeCutEnd` and `afterCutEnd` when the text after
 // them is left out. The lines of a run before the one where they first differ
 // are the same on both sides and are not shown.
-struct Change {
+struct ChangedRun {
     std::uint64_t line = 0;
     std::string before;
     std::string after;
@@ -48,14 +48,14 @@ struct HunkBounds {
 };
 
 // The changes a file's dry run found, read out of the hunks of its unified
-// diff (textops/pass/ChangeObserver.h) in the file's `encoding`; context lines are
+// diff (textops/pass/DiffObserver.h) in the file's `encoding`; context lines are
 // passed over. The changes past the bounds are only counted in `leftOut`.
 // Memory stays within the bounds however large the diff and however long its
 // lines: the hunks are read twice, first to find each change's lines and
 // where they differ (by hashes of their pieces), then to copy out what is
 // kept.
 struct HunkChanges {
-    std::vector<Change> changes;
+    std::vector<ChangedRun> changes;
     std::uint64_t leftOut = 0;
 };
 HunkChanges readHunkChanges(const textops::SpillBuffer& hunks, const textops::Encoding& encoding,

@@ -27,7 +27,7 @@ struct RunEvent {
     // (`changesEncoding`), the first of them only when there are many:
     // `changesLeftOut` more.
     const textops::Encoding* changesEncoding = nullptr;
-    std::vector<Change> changes;
+    std::vector<ChangedRun> changes;
     std::uint64_t changesLeftOut = 0;
     batch::SkipReason reason = batch::SkipReason::Unreadable;
     int error = 0;

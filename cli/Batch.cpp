@@ -41,7 +41,7 @@ public:
     {
     }
 
-    void fileDone(const std::string& path, const textops::Outcome& outcome, const batch::FileChanges& changes) override
+    void fileDone(const std::string& path, const textops::Outcome& outcome, const textops::FileDiff& changes) override
     {
         if (cl_.dryRun)
             diff_.write(path, changes, [this](std::string_view text) { write(stdout, text); });

@@ -11,6 +11,7 @@
 
 #include "cli/ConversionError.h"
 #include "textops/encoding/CodePage.h"
+#include "textops/encoding/ShownText.h"
 #include "textops/encoding/Iconv.h"
 
 namespace cli {
@@ -106,19 +107,7 @@ std::string TerminalText::toTerminal(std::string_view text, const textops::Encod
     if (passesBytes_)
         return std::string(text);
     // To UTF-8 first; bytes that are no text of the encoding show as '?'.
-    std::string utf8;
-    std::string_view rest = text;
-    while (!rest.empty()) {
-        try {
-            utf8 += enc.toUtf8(rest);
-            break;
-        } catch (const textops::TextConversionError& e) {
-            utf8 += enc.toUtf8(rest.substr(0, e.offset()));
-            utf8 += '?';
-            rest.remove_prefix(e.offset());
-            rest.remove_prefix(1);
-        }
-    }
+    const std::string utf8 = textops::shownUtf8(text, enc, "?");
     Converter conv(charset_.c_str(), "UTF-8");
     if (!conv.ok())
         return utf8; // an unknown terminal character set: UTF-8 is the best guess

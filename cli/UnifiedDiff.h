@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "batch/Change.h"
+#include "textops/pass/DiffObserver.h"
 #include "cli/TerminalText.h"
-#include "textops/pass/ChangeObserver.h"
+#include "textops/pass/DiffObserver.h"
 
 namespace cli {
 

@@ -16,7 +16,7 @@
 
 #include <unistd.h>
 
-#include "batch/ChangeRecorder.h"
+#include "batch/DiffRecorder.h"
 #include "batch/QuotedName.h"
 #include "cli/Batch.h"
 #include "cli/CommandLine.h"
@@ -144,7 +144,7 @@ int run(const cli::CommandLine& cl, const cli::TerminalText& terminal)
     // shows none. When stdout is not a terminal a program reads the diff
     // there: the closing text then goes to stderr, and a diff that cannot be
     // written whole fails the run, since the diff is what a dry run makes.
-    batch::ChangeRecorder recorder;
+    batch::DiffRecorder recorder;
     if (cl.dryRun)
         options.preview = &recorder;
     std::FILE* const closingTo = cl.dryRun && ::isatty(STDOUT_FILENO) != 1 ? stderr : stdout;
@@ -153,7 +153,7 @@ int run(const cli::CommandLine& cl, const cli::TerminalText& terminal)
         bool written = true;
         if (cl.dryRun && !outcome.failed()) {
             const cli::UnifiedDiff diff(terminal, cli::diffForReading(cl.color), cli::colorWanted(cl.color));
-            diff.write(cl.file, recorder.changes(), [&](std::string_view text) {
+            diff.write(cl.file, recorder.diff(), [&](std::string_view text) {
                 written = written && writeAll(stdout, std::string(text));
             });
             if (!written)

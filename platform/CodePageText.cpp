@@ -7,6 +7,7 @@
 
 #include "platform/UnrepresentableTextError.h"
 #include "textops/encoding/CodePage.h"
+#include "textops/encoding/ShownText.h"
 
 namespace {
 
@@ -41,22 +42,8 @@ std::string toCodePage(const QString& text)
 
 QString fromCodePage(std::string_view bytes)
 {
-    const textops::Encoding& enc = textops::CodePage::gb18030();
-    std::string out;
-    out.reserve(bytes.size() * 3 / 2);
-    std::string_view rest = bytes;
-    while (!rest.empty()) {
-        try {
-            out += enc.toUtf8(rest);
-            break;
-        } catch (const textops::TextConversionError& e) {
-            // Bytes that are no character of the code page: show them and go on after them.
-            out += enc.toUtf8(rest.substr(0, e.offset()));
-            out += "\xEF\xBF\xBD";
-            rest.remove_prefix(e.offset());
-            rest.remove_prefix(1);
-        }
-    }
+    // Bytes that are no character of the code page are shown as U+FFFD.
+    const std::string out = textops::shownUtf8(bytes, textops::CodePage::gb18030(), "\xEF\xBF\xBD");
     return QString::fromUtf8(out.data(), static_cast<qsizetype>(out.size()));
 }
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "textops/pass/ChangeObserver.h"
+#include "textops/pass/DiffObserver.h"
 #include "textops/base/FileStamp.h"
 #include "textops/base/Progress.h"
 #include "textops/durable/FlushGroup.h"
@@ -31,7 +31,7 @@ struct FileOptions {
     // A dry run when set: the operation reads the file and decides everything
     // as it would, with the same outcome and count, but creates, writes and
     // changes nothing (no work file either); the observer hears each change.
-    ChangeObserver* preview = nullptr;
+    DiffObserver* preview = nullptr;
     // A replace that rewrites the file keeps its old content beside it, as
     // its name plus this suffix (textops/durable/SafeRewrite.h); none when empty.
     std::string backupSuffix;

@@ -46,7 +46,7 @@ public:
     std::function<void(const std::string& path)> onDone;
     std::function<void(const std::string& path)> onProgress;
 
-    void fileDone(const std::string& path, const textops::Outcome& outcome, const batch::FileChanges& c) override
+    void fileDone(const std::string& path, const textops::Outcome& outcome, const textops::FileDiff& c) override
     {
         Call call(*this);
         const char* status = outcome.done() ? "done" : outcome.failed() ? "failed" : "nothing";

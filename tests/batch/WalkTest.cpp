@@ -36,7 +36,7 @@ class EventListener : public batch::Listener {
 public:
     std::vector<std::string> events;
 
-    void fileDone(const std::string& path, const textops::Outcome& outcome, const batch::FileChanges&) override
+    void fileDone(const std::string& path, const textops::Outcome& outcome, const textops::FileDiff&) override
     {
         events.push_back(path + ": " + (outcome.done() ? "done" : outcome.failed() ? "failed" : "nothing"));
     }

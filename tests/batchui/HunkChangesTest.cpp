@@ -12,12 +12,12 @@
 
 namespace batchui {
 
-bool operator==(const Change& a, const Change& b)
+bool operator==(const ChangedRun& a, const ChangedRun& b)
 {
     return a.line == b.line && a.before == b.before && a.after == b.after;
 }
 
-void PrintTo(const Change& c, std::ostream* os)
+void PrintTo(const ChangedRun& c, std::ostream* os)
 {
     // Long texts by their size and ends.
     auto shown = [](const std::string& text) {
@@ -31,7 +31,7 @@ void PrintTo(const Change& c, std::ostream* os)
 
 namespace {
 
-using batchui::Change;
+using batchui::ChangedRun;
 
 const textops::Encoding& utf8()
 {
@@ -67,7 +67,7 @@ TEST(HunkChanges, ChangedLinesComeOutBeforeAndAfterWithoutContext)
     const struct {
         const char* name;
         std::string hunks;
-        std::vector<Change> changes;
+        std::vector<ChangedRun> changes;
     } cases[] = {
         {"one line among context",
          "@@ -1,4 +1,4 @@\n a\n-old b\r\n+new b\r\n c\n d\n",
@@ -111,7 +111,7 @@ TEST(HunkChanges, KeepsTheFirstChangesWithinTheBoundsAndCountsTheRest)
 
     batchui::HunkChanges read = batchui::readHunkChanges(buffer(hunks), utf8(), bounds(3, 1 << 20));
     ASSERT_EQ(read.changes.size(), 3u);
-    EXPECT_EQ(read.changes[2], (Change{3, "old2\n", "new2\n"}));
+    EXPECT_EQ(read.changes[2], (ChangedRun{3, "old2\n", "new2\n"}));
     EXPECT_EQ(read.leftOut, 4u);
 
     // Ten bytes a change: the fifth is the last within 60; the long line
@@ -143,7 +143,7 @@ TEST(HunkChanges, ALongRunOfChangedLinesKeepsItsFirstLines)
         SCOPED_TRACE(c.name);
         const batchui::HunkChanges read = batchui::readHunkChanges(buffer(hunks), utf8(), c.bounds);
         ASSERT_EQ(read.changes.size(), c.kept);
-        EXPECT_EQ(read.changes.front(), (Change{1, "old0" + pad + "\n", "new0" + pad + "\n"}));
+        EXPECT_EQ(read.changes.front(), (ChangedRun{1, "old0" + pad + "\n", "new0" + pad + "\n"}));
         EXPECT_EQ(read.changes.back().line, c.kept);
         EXPECT_EQ(read.leftOut, 10000 - c.kept);
     }
@@ -184,7 +184,7 @@ TEST(HunkChanges, ALongLineIsShownAroundItsChange)
         const batchui::HunkChanges read = batchui::readHunkChanges(buffer(hunks), c.encoding, b);
         ASSERT_EQ(read.changes.size(), 1u);
         EXPECT_EQ(read.leftOut, 0u);
-        const Change& change = read.changes.front();
+        const ChangedRun& change = read.changes.front();
         EXPECT_EQ(change.line, 7u);
         // The window holds the change with up to `lead` bytes before it,
         // from the start of a character.
@@ -224,7 +224,7 @@ TEST(HunkChanges, ALongRunThatJoinsLinesIsShownFromItsFirstDifference)
     const std::string hunks = "@@ -10,3002 +10,3 @@\n-same a\n-same b\n" + oldLines + "+same a\n+same b\n+" + newLine;
     const batchui::HunkChanges read = batchui::readHunkChanges(buffer(hunks), utf8());
     ASSERT_EQ(read.changes.size(), 1u);
-    const Change& change = read.changes.front();
+    const ChangedRun& change = read.changes.front();
     EXPECT_EQ(change.line, 12u);
     EXPECT_FALSE(change.cutStart);
     EXPECT_TRUE(change.before.starts_with("line 0 of the list\nline 1 of the list\n")) << testing::PrintToString(change);

@@ -498,7 +498,7 @@ TEST(FileLock, WaitCanBeStopped)
 } // namespace
 
 // A dry run's observer that keeps nothing.
-struct NoObserver : textops::ChangeObserver {
+struct NoObserver : textops::DiffObserver {
     void fileDiff(textops::FileDiff) override {}
 };
 

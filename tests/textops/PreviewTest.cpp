@@ -35,7 +35,7 @@ using textops::Outcome;
 
 namespace {
 
-struct Recorder : textops::ChangeObserver {
+struct Recorder : textops::DiffObserver {
     int calls = 0;
     std::string hunks;
     void fileDiff(textops::FileDiff diff) override

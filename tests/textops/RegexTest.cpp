@@ -222,7 +222,7 @@ TEST(Regex, DryRunCountsWhatTheRealRunDoes)
 {
     // Reads the diff's hunks: the old numbers of the lines removed, and the
     // new lines' text as it would be written.
-    struct Recorder : textops::ChangeObserver {
+    struct Recorder : textops::DiffObserver {
         std::vector<std::uint64_t> numbers;
         std::string after;
         void fileDiff(textops::FileDiff diff) override

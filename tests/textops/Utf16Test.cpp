@@ -180,7 +180,7 @@ TEST(Utf16, RegularExpressionsInLinesAndInTheWholeFile)
         const textops::RegexSearch search(c.pattern, c.replacement, textops::TextForm::Utf8, settings);
         writeBytes("f.txt", bytes);
         // The dry run counts what the real run does and changes nothing.
-        struct Quiet : textops::ChangeObserver {
+        struct Quiet : textops::DiffObserver {
             void fileDiff(textops::FileDiff) override {}
         } quiet;
         FileOptions dry = options();

@@ -12,8 +12,10 @@ namespace textops {
 // and what a line becomes once every match in it is replaced. The pass over
 // the file (textops/pass/LinePass.h) reads the blocks, cuts them into lines,
 // reads their line ends under the file's policy and hands the lines on; a
-// matcher knows what a match is and how a line is replaced. Today's one is
-// the literal matcher (textops/search/LiteralMatcher.h).
+// matcher knows what a match is and how a line is replaced: the fixed text's
+// (textops/search/LiteralMatcher.h) and the regular expression's
+// (textops/search/RegexMatcher.h). A new kind of search is a new matcher,
+// which textops/pass/PassChoice.h hands to the pass.
 class Matcher {
 public:
     virtual ~Matcher() = default;

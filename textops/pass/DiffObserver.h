@@ -1,4 +1,4 @@
-// ChangeObserver: what a dry run tells its caller: the changes of a file that would change, as a unified diff.
+// DiffObserver: what a dry run tells its caller: the changes of a file that would change, as a unified diff.
 #pragma once
 
 #include <ctime>
@@ -24,9 +24,9 @@ struct FileDiff {
 
 // Hears the changes that a dry run finds (FileOptions::preview). Called on the
 // thread that runs the operation.
-class ChangeObserver {
+class DiffObserver {
 public:
-    virtual ~ChangeObserver() = default;
+    virtual ~DiffObserver() = default;
 
     // A replace or an append would change the file as `diff` says. Told once
     // the operation has decided everything without a failure, and only when
