@@ -1,3 +1,4 @@
+// CTarnApp: the application, which runs the main dialog and ends when it closes.
 #pragma once
 
 #include "platform/WinApp.h"

@@ -1,3 +1,4 @@
+// CTarnCommandLineInfo: what "tarn [FILE]" and "tarn --folder [DIR]" ask for.
 #pragma once
 
 #include "platform/CommandLineInfo.h"

@@ -1,3 +1,4 @@
+// HttpError: a failure of an HTTP session.
 #pragma once
 
 #include <stdexcept>

@@ -1,3 +1,4 @@
+// HttpSession: a blocking HTTP client session on libcurl, for one response at a time.
 #pragma once
 
 #include <chrono>

@@ -1,3 +1,4 @@
+// SiteGlobals: the vendor site's built-in base address and the program's own version.
 #pragma once
 
 #include <string>

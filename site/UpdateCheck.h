@@ -1,3 +1,4 @@
+// FetchPublishedVersion(): the version the vendor site publishes, fetched within its time bounds.
 #pragma once
 
 #include <chrono>

@@ -1,3 +1,4 @@
+// CAboutDlg: the About box, run from the main dialog's system menu.
 #pragma once
 
 #include "platform/Dialog.h"

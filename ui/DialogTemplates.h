@@ -1,3 +1,4 @@
+// DialogTemplates: the control tables of the main dialog and the About box, in dialog units.
 #pragma once
 
 #include <string>

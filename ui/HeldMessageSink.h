@@ -1,3 +1,4 @@
+// HeldMessageSink: the worker's messages kept while an operation runs on a worker thread, shown afterwards.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// MainIcon: the icon IDR_MAINFRAME.
 #pragma once
 
 #include "platform/Icon.h"

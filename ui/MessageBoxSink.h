@@ -1,3 +1,4 @@
+// MessageBoxSink: each message of the dialog's worker shown in a message box.
 #pragma once
 
 #include <string_view>

@@ -1,3 +1,4 @@
+// MessageSink: where the dialog's worker tells the user something.
 #pragma once
 
 #include <string_view>

@@ -1,3 +1,4 @@
+// OperationProgress: the engine's progress of an operation told to the progress box, and its 取消 heard.
 #pragma once
 
 #include <cstdint>

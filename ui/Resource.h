@@ -1,3 +1,4 @@
+// Resource: identifiers of the dialogs, their controls, icon, strings and commands.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// CTarnDlg: the main dialog: find and replace, append, the vendor site's panel and button.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// CTextFileEditor: the worker behind both buttons of the main dialog.
 #pragma once
 
 #include <cstdint>

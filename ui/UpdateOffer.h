@@ -1,3 +1,4 @@
+// UpdateOffer: the start-up update check: the published version fetched off the user-interface thread, then offered.
 #pragma once
 
 #include <optional>

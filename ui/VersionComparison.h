@@ -1,3 +1,4 @@
+// IsNewerVersion(): whether a published version text names a newer version than the program's own.
 #pragma once
 
 #include <string_view>

@@ -63,33 +63,21 @@ void chooseKeptLength(std::string_view folded, const Encoding& enc, std::size_t&
     pair = PairScan::leastCommon(places, f);
 }
 
-} // namespace
+// One character of the search text, with every character of the text that
+// upper-cases to it (its sources) and their lengths.
+struct FoldedChar {
+    std::string folded;
+    std::vector<std::string> sources;
+    std::size_t minLen = 0, maxLen = 0;
+};
 
-FoldedAnchor::FoldedAnchor(std::string_view folded, const Encoding& enc)
+std::vector<FoldedChar> foldedChars(std::string_view folded, const Encoding& enc)
 {
-    if (folded.empty())
-        return;
-    if (enc.upperKeepsLength()) {
-        std::size_t offset = 0;
-        chooseKeptLength(folded, enc, offset, bytes_, pair_);
-        minBefore_ = maxBefore_ = offset;
-        minMatch_ = maxMatch_ = folded.size();
-        fixed_ = true;
-        return;
-    }
-
-    // Each character of the search text, with every character of the text
-    // that upper-cases to it.
-    struct Char {
-        std::string folded;
-        std::vector<std::string> sources;
-        std::size_t minLen = 0, maxLen = 0;
-    };
-    std::vector<Char> chars;
+    std::vector<FoldedChar> chars;
     const unsigned char* s = reinterpret_cast<const unsigned char*>(folded.data());
     for (std::size_t k = 0; k < folded.size();) {
         const std::size_t len = enc.charLength(s + k, folded.size() - k);
-        Char c;
+        FoldedChar c;
         c.folded.assign(folded.substr(k, len));
         // Bytes that are no character match only themselves.
         if (len > 1 || s[k] < 0x80)
@@ -101,42 +89,58 @@ FoldedAnchor::FoldedAnchor(std::string_view folded, const Encoding& enc)
             c.minLen = std::min(c.minLen, src.size());
             c.maxLen = std::max(c.maxLen, src.size());
         }
-        minMatch_ += c.minLen;
-        maxMatch_ += c.maxLen;
         chars.push_back(std::move(c));
         k += len;
     }
+    return chars;
+}
 
-    // The anchor: a byte at a fixed place of every source of one character
-    // (the first byte; or the last, when all its sources are equally long,
-    // which tells apart the characters that share a lead byte).
+// The bytes that the sources of `c` hold at place `t`, each once, and how
+// common they are together.
+std::string bytesAt(const FoldedChar& c, std::size_t t, long& commonness)
+{
+    std::string seen;
+    commonness = 0;
+    for (const std::string& src : c.sources) {
+        if (seen.find(src[t]) == std::string::npos) {
+            seen.push_back(src[t]);
+            commonness += ByteSearch::commonness(static_cast<unsigned char>(src[t]));
+        }
+    }
+    return seen;
+}
+
+// The anchor: a byte at a fixed place of every source of one character (the
+// first byte; or the last, when all its sources are equally long, which tells
+// apart the characters that share a lead byte), the least common; and the
+// first bytes of the characters while their distances are fixed.
+struct Anchor {
+    std::string bytes;
+    std::size_t minBefore = 0, maxBefore = 0;
+    std::vector<PairScan::Place> fixedPlaces;
+};
+
+Anchor leastCommonAnchor(const std::vector<FoldedChar>& chars)
+{
+    Anchor anchor;
     long best = -1;
-    std::size_t bestMin = 0, bestMax = 0;
     std::size_t beforeMin = 0, beforeMax = 0;
-    std::vector<PairScan::Place> fixedPlaces; // the first bytes of the characters, while their distances are fixed
-    for (std::size_t i = 0; i < chars.size(); ++i) {
-        const Char& c = chars[i];
+    for (const FoldedChar& c : chars) {
         long count = 0;
-        for (const Char& other : chars)
+        for (const FoldedChar& other : chars)
             count += other.folded == c.folded;
         const std::size_t places = c.minLen == c.maxLen ? c.minLen : 1;
         for (std::size_t t = 0; t < places; t += (places > 1 ? places - 1 : 1)) {
-            std::string seen;
             long sum = 0;
-            for (const std::string& src : c.sources) {
-                if (seen.find(src[t]) == std::string::npos) {
-                    seen.push_back(src[t]);
-                    sum += ByteSearch::commonness(static_cast<unsigned char>(src[t]));
-                }
-            }
+            const std::string seen = bytesAt(c, t, sum);
             const long cost = sum * count;
             if (t == 0 && beforeMin == beforeMax)
-                fixedPlaces.push_back({beforeMin, seen, cost});
+                anchor.fixedPlaces.push_back({beforeMin, seen, cost});
             if (best < 0 || cost < best) {
                 best = cost;
-                bestMin = beforeMin + t;
-                bestMax = beforeMax + t;
-                bytes_.assign(seen.begin(), seen.end());
+                anchor.minBefore = beforeMin + t;
+                anchor.maxBefore = beforeMax + t;
+                anchor.bytes = seen;
             }
             if (places == 1)
                 break;
@@ -144,51 +148,42 @@ FoldedAnchor::FoldedAnchor(std::string_view folded, const Encoding& enc)
         beforeMin += c.minLen;
         beforeMax += c.maxLen;
     }
-    minBefore_ = bestMin;
-    maxBefore_ = bestMax;
-    // Every character comes from characters of one length: each lies at a fixed distance.
-    fixed_ = minMatch_ == maxMatch_;
-    if (fixed_) {
-        pair_ = PairScan::leastCommon(fixedPlaces, minMatch_);
-        return;
-    }
-    if (bytes_.size() > PairScan::kMaxBytes)
-        return;
+    return anchor;
+}
 
-    // Otherwise a partner for the anchor: the first byte of a character that
-    // lies a fixed distance from it, because every character between them
-    // comes from characters of one length, the least common such.
+// A partner for an anchor `anchorAt` bytes into the text: the first byte of a
+// character that lies a fixed distance from it, because every character
+// between them comes from characters of one length, the least common such.
+struct Partner {
+    bool found = false;
+    std::ptrdiff_t distance = 0; // from the anchor; negative when it comes first
+    std::string bytes;
+};
+
+Partner fixedDistancePartner(const std::vector<FoldedChar>& chars, std::size_t anchorAt)
+{
     std::size_t anchorChar = 0, anchorOffset = 0; // the anchor's character, and the anchor's place in it
     for (std::size_t i = 0, before = 0; i < chars.size(); before += chars[i].minLen, ++i) {
-        if (chars[i].minLen == chars[i].maxLen ? (bestMin >= before && bestMin < before + chars[i].minLen)
-                                               : bestMin == before) {
+        if (chars[i].minLen == chars[i].maxLen ? (anchorAt >= before && anchorAt < before + chars[i].minLen)
+                                               : anchorAt == before) {
             anchorChar = i;
-            anchorOffset = bestMin - before;
+            anchorOffset = anchorAt - before;
             break;
         }
     }
-    const bool anchorUniform = chars[anchorChar].minLen == chars[anchorChar].maxLen;
+    Partner partner;
     long bestCost = -1;
-    std::ptrdiff_t bestDistance = 0;
-    std::string partnerBytes;
     auto consider = [&](std::size_t j, std::ptrdiff_t distance) {
-        std::string seen;
         long sum = 0;
-        for (const std::string& src : chars[j].sources) {
-            if (seen.find(src[0]) == std::string::npos) {
-                seen.push_back(src[0]);
-                sum += ByteSearch::commonness(static_cast<unsigned char>(src[0]));
-            }
-        }
+        const std::string seen = bytesAt(chars[j], 0, sum);
         if (seen.size() > PairScan::kMaxBytes || chars[j].folded == chars[anchorChar].folded)
             return;
         if (bestCost < 0 || sum < bestCost) {
             bestCost = sum;
-            bestDistance = distance;
-            partnerBytes = seen;
+            partner = {true, distance, seen};
         }
     };
-    if (anchorUniform) {
+    if (chars[anchorChar].minLen == chars[anchorChar].maxLen) {
         std::size_t distance = chars[anchorChar].minLen - anchorOffset;
         for (std::size_t j = anchorChar + 1; j < chars.size(); ++j) {
             consider(j, static_cast<std::ptrdiff_t>(distance));
@@ -204,13 +199,49 @@ FoldedAnchor::FoldedAnchor(std::string_view folded, const Encoding& enc)
         distance += chars[j].minLen;
         consider(j, -static_cast<std::ptrdiff_t>(distance));
     }
-    if (bestCost < 0)
+    return partner;
+}
+
+} // namespace
+
+FoldedAnchor::FoldedAnchor(std::string_view folded, const Encoding& enc)
+{
+    if (folded.empty())
         return;
-    partner_ = bestDistance;
+    if (enc.upperKeepsLength()) {
+        std::size_t offset = 0;
+        chooseKeptLength(folded, enc, offset, bytes_, pair_);
+        minBefore_ = maxBefore_ = offset;
+        minMatch_ = maxMatch_ = folded.size();
+        fixed_ = true;
+        return;
+    }
+
+    const std::vector<FoldedChar> chars = foldedChars(folded, enc);
+    for (const FoldedChar& c : chars) {
+        minMatch_ += c.minLen;
+        maxMatch_ += c.maxLen;
+    }
+    const Anchor anchor = leastCommonAnchor(chars);
+    bytes_.assign(anchor.bytes.begin(), anchor.bytes.end());
+    minBefore_ = anchor.minBefore;
+    maxBefore_ = anchor.maxBefore;
+    // Every character comes from characters of one length: each lies at a fixed distance.
+    fixed_ = minMatch_ == maxMatch_;
+    if (fixed_) {
+        pair_ = PairScan::leastCommon(anchor.fixedPlaces, minMatch_);
+        return;
+    }
+    if (bytes_.size() > PairScan::kMaxBytes)
+        return;
+    const Partner partner = fixedDistancePartner(chars, minBefore_);
+    if (!partner.found)
+        return;
+    partner_ = partner.distance;
     const std::string_view anchorBytes(bytes_.data(), bytes_.size());
     const auto d = static_cast<std::size_t>(partner_ > 0 ? partner_ : -partner_);
-    hitPair_ = partner_ > 0 ? PairScan(0, anchorBytes, d, partnerBytes, d + 1)
-                            : PairScan(0, partnerBytes, d, anchorBytes, d + 1);
+    hitPair_ = partner_ > 0 ? PairScan(0, anchorBytes, d, partner.bytes, d + 1)
+                            : PairScan(0, partner.bytes, d, anchorBytes, d + 1);
 }
 
 std::size_t FoldedAnchor::nextHit(const char* text, std::size_t n, std::size_t from) const
