@@ -1,3 +1,4 @@
+// CorpusWriter: a large generated GBK text of the kind the tool edits, for the benchmarks.
 #pragma once
 
 #include <cstdint>

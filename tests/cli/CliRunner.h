@@ -1,3 +1,4 @@
+// CliRunner: the real tarn-cli run in a child process, and what it said.
 #pragma once
 
 // Runs the real tarn-cli in a child process and collects what it said.

@@ -1,3 +1,4 @@
+// ModalDriver: modal windows driven from a test, each step when its window is up.
 #pragma once
 
 #include <deque>

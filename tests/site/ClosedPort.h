@@ -1,3 +1,4 @@
+// ClosedPort: a port on 127.0.0.1 that refuses every connection.
 #pragma once
 
 #include <stdexcept>

@@ -1,3 +1,4 @@
+// TestHttpServer: a small HTTP/1.1 server on 127.0.0.1 for the tests.
 #pragma once
 
 #include <map>

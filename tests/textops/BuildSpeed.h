@@ -1,3 +1,4 @@
+// BuildSpeed: whether the build is one that runs the engine much slower (sanitizers, no optimisation).
 #pragma once
 
 // Sanitizers and unoptimised builds run the engine ten times slower or more:

@@ -1,3 +1,4 @@
+// FaultyFileSystem: the real file system, with the nth call of one kind failing on demand.
 #pragma once
 
 #include <set>

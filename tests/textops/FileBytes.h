@@ -1,3 +1,4 @@
+// FileBytes: small file helpers for the tests, exact bytes in and out.
 #pragma once
 
 #include <sys/stat.h>

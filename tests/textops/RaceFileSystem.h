@@ -1,3 +1,4 @@
+// RaceFileSystem: the real file system, with another program acting just before the nth call of one kind.
 #pragma once
 
 #include <functional>

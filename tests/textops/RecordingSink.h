@@ -1,3 +1,4 @@
+// RecordingSink: every message the dialog's worker sends, kept in order.
 #pragma once
 
 #include <string>

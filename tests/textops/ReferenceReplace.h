@@ -1,3 +1,4 @@
+// ReferenceReplace: the replacing loop in its plain form, beside the fast one.
 #pragma once
 
 #include <cstdint>

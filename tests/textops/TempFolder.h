@@ -1,3 +1,4 @@
+// TempFolder: a fresh folder for one test, removed afterwards.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// TextReader: a file read in text mode, CR LF as LF.
 #pragma once
 
 #include <cstddef>

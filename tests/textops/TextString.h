@@ -1,3 +1,4 @@
+// TextString: Left and Right of the string class the plain replacing loop is written with.
 #pragma once
 
 #include <cstddef>

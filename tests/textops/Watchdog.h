@@ -1,3 +1,4 @@
+// Watchdog: the test process ended when a call that must not block blocks.
 #pragma once
 
 #include <unistd.h>

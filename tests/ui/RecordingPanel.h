@@ -1,3 +1,4 @@
+// RecordingPanel: a stand-in for the browser control that records what it is told.
 #pragma once
 
 #include <QString>

@@ -1,3 +1,4 @@
+// TarnDlgTest: the main dialog run from a test, and the messages it shows, as bytes.
 #pragma once
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// DialogCatcher: every dialog window that shows up while it exists, recorded and closed.
 #pragma once
 
 #include <QList>

@@ -1,3 +1,4 @@
+// LocalOnlyInterceptor: a panel's requests kept on this machine.
 #pragma once
 
 #include <mutex>

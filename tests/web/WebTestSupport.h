@@ -1,3 +1,4 @@
+// WebTestSupport: the event loop run until a condition holds, and other helpers of the panel's tests.
 #pragma once
 
 #include <functional>
