@@ -194,7 +194,7 @@ for size in $sizes; do
         fi
         measure prep_copy 0 sed -i "s/$find_text/$replace_text/gI" f.txt; sedi_wall=$wall sedi_cpu=$cpu sedi_rss=$rss
         cp "$work/f.txt" "$work/sed.out"
-        measure prep_copy 0 "$tarn" replace f.txt "$find_text" "$replace_text"; tarni_wall=$wall tarni_cpu=$cpu tarni_rss=$rss
+        measure prep_copy 0 "$tarn" replace -i f.txt "$find_text" "$replace_text"; tarni_wall=$wall tarni_cpu=$cpu tarni_rss=$rss
         if [[ $encoding == utf-16le ]]; then
             sed "s/$find_text/$replace_text/gI" "$utf8_corpus" | { printf '\xff\xfe'; iconv -f UTF-8 -t UTF-16LE; } >"$work/sed.out"
         fi
@@ -241,7 +241,7 @@ for size in $sizes; do
         measure prep_none 1 grep -qixF "$absent_line" "$corpus"; grepi_wall=$wall grepi_cpu=$cpu grepi_rss=$rss
         measure prep_none 1 rg -i "${rg_args[@]}" "$corpus"; rgi_wall=$wall rgi_cpu=$cpu rgi_rss=$rss
         measure prep_none 1 rg -i --no-mmap "${rg_args[@]}" "$corpus"; rgin_wall=$wall rgin_cpu=$cpu rgin_rss=$rss
-        measure prep_copy 0 "$tarn" append --if-absent f.txt "$absent_line"; appi_wall=$wall appi_cpu=$cpu appi_rss=$rss
+        measure prep_copy 0 "$tarn" append --if-absent -i f.txt "$absent_line"; appi_wall=$wall appi_cpu=$cpu appi_rss=$rss
         header
         row "grep -qxF" "$grep_wall" "$grep_cpu" "$grep_rss" "$grep_wall" "$grep_cpu"
         row "tarn-cli append --if-absent --match-case" "$app_wall" "$app_cpu" "$app_rss" "$grep_wall" "$grep_cpu"

@@ -141,7 +141,7 @@ for encoding in utf-8 gbk; do
     }
     bench_row plain needle pin --match-case needle 's/needle/pin/g' yes
     bench_row swap '(\w+)@(\w+)' '$2@$1' --match-case '(\w+)@(\w+)' 's/([[:alnum:]_]+)@([[:alnum:]_]+)/\2@\1/g' no
-    bench_row caseless needle pin "" '(?i)needle' 's/needle/pin/gI' yes
+    bench_row caseless needle pin -i '(?i)needle' 's/needle/pin/gI' yes
 done
 
 echo

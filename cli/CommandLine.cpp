@@ -19,8 +19,8 @@ namespace {
 
 const char kUsage[] =
     "Usage:\n"
-    "  tarn-cli replace [--match-case] [-E [-U]] [--encoding=E] [--] FILE FIND REPLACE\n"
-    "  tarn-cli append  [--match-case] [--if-absent] [--encoding=E] [--] FILE CONTENT\n"
+    "  tarn-cli replace [-i] [-E [-U]] [--encoding=E] [--] FILE FIND REPLACE\n"
+    "  tarn-cli append  [-i] [--if-absent] [--encoding=E] [--] FILE CONTENT\n"
     "  tarn-cli replace -r [OPTIONS] [--] FIND REPLACE [PATH...]\n"
     "  tarn-cli append  -r [OPTIONS] [--] CONTENT [PATH...]\n"
     "  tarn-cli --help | --version\n"
@@ -33,7 +33,9 @@ const char kUsage[] =
     "append   appends CONTENT as a new line at the end of FILE (created when\n"
     "         missing); with --if-absent, only when no line of FILE equals it.\n"
     "\n"
-    "  --match-case     letter case must match (otherwise it is ignored)\n"
+    "  -i, --ignore-case  letter case is ignored (Unicode's case rules: full-width,\n"
+    "                   Greek and Cyrillic letters too); by default it must match\n"
+    "  --match-case     letter case must match (the default)\n"
     "  -E, --regex      FIND is a regular expression (PCRE2's syntax, Unicode's\n"
     "                   rules) and REPLACE may name its groups; see below\n"
     "  -U, --multiline  with -E: the whole file is one text, so that a match may\n"
@@ -85,8 +87,8 @@ const char kUsage[] =
     "CONTENT are converted from the locale's character set into the file's\n"
     "encoding; in the C or POSIX locale they are taken as bytes as they stand.\n"
     "\n"
-    "Regular expressions (-E): case is ignored unless --match-case (Unicode's\n"
-    "case rules: Greek, Cyrillic and full-width letters too). Line by line, a\n"
+    "Regular expressions (-E): case matters unless -i (then Unicode's case\n"
+    "rules: Greek, Cyrillic and full-width letters too). Line by line, a\n"
     "match never spans a line end, and ^ and $ match at the start and end of\n"
     "each line. With -U the whole file is the text: '.' still stops at a line\n"
     "end unless the pattern says (?s), \\R matches any line end, \\A and \\z the\n"
@@ -191,6 +193,8 @@ const Option kOptions[] = {
      .set = [](CommandLine& cl, const std::string&) { cl.action = CommandLine::Action::Help; }},
     {.name = "--match-case",
      .set = [](CommandLine& cl, const std::string&) { cl.matchCase = true; }},
+    {.name = "--ignore-case", .letter = 'i',
+     .set = [](CommandLine& cl, const std::string&) { cl.matchCase = false; }},
     {.name = "--regex", .letter = 'E', .commands = Commands::Replace,
      .set = [](CommandLine& cl, const std::string&) { cl.regex = true; }},
     {.name = "--multiline", .letter = 'U', .commands = Commands::Replace,

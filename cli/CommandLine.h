@@ -26,7 +26,8 @@ struct CommandLine {
     enum class Color { Auto, Always, Never };
 
     Action action = Action::Help;
-    bool matchCase = false;
+    // Letter case must match, as in the field's command-line tools, unless -i.
+    bool matchCase = true;
     bool ifAbsent = false;
     // Replace by regular expression (-E), the whole file as one text (-U).
     bool regex = false;

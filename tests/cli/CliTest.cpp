@@ -95,7 +95,11 @@ const std::vector<Case>& cases()
         {"ReplaceFoundCLocalePrintsGbk", kC, {"replace", "f.txt", "o", "0"}, "f.txt", "one\ntwo", 0, kGbkReplaced2, "", "0ne\ntw0"},
         {"ReplaceFoundPosixLocalePrintsGbk", "POSIX", {"replace", "f.txt", "o", "0"}, "f.txt", "one\ntwo", 0, kGbkReplaced2, "", "0ne\ntw0"},
         {"ReplaceKeepsAScriptsLineEnds", kUtf8, {"replace", "--match-case", "s.sh", "hello", "bye"}, "s.sh", "#!/bin/sh\necho hello\n", 0, "1 处被替换.\n", "", "#!/bin/sh\necho bye\n"},
-        {"ReplaceIgnoresCaseByDefault", kUtf8, {"replace", "f.txt", "hello", "Bye"}, "f.txt", "Hello HELLO\r\n", 0, "2 处被替换.\n", "", "Bye Bye\r\n"},
+        // Case matches unless -i, as in sed, grep and ripgrep; --match-case says the default.
+        {"ReplaceMatchesCaseByDefault", kUtf8, {"replace", "f.txt", "hello", "Bye"}, "f.txt", "Hello HELLO hello\r\n", 0, "1 处被替换.\n", "", "Hello HELLO Bye\r\n"},
+        {"ReplaceIgnoresCaseWithI", kUtf8, {"replace", "-i", "f.txt", "hello", "Bye"}, "f.txt", "Hello HELLO\r\n", 0, "2 处被替换.\n", "", "Bye Bye\r\n"},
+        {"ReplaceIgnoresCaseLongForm", kUtf8, {"replace", "--ignore-case", "f.txt", "ΑΒΓ", "x"}, "f.txt", "αβγ ΑΒΓ\n", 0, "2 处被替换.\n", "", "x x\n"},
+        {"ReplaceLastCaseOptionWins", kUtf8, {"replace", "-i", "--match-case", "f.txt", "hello", "Bye"}, "f.txt", "Hello\r\n", 1, "没有找到字符串\n", "", "Hello\r\n"},
         {"ReplaceMatchCaseNotFound", kUtf8, {"replace", "--match-case", "f.txt", "hello", "Bye"}, "f.txt", "Hello HELLO\r\n", 1, "没有找到字符串\n", "", "Hello HELLO\r\n"},
         {"ReplaceNotFoundCLocale", kC, {"replace", "f.txt", "zz", "y"}, "f.txt", "abc\r\n", 1, kGbkNotFound, "", "abc\r\n"},
         {"ReplaceMissingFile", kUtf8, {"replace", "f.txt", "a", "b"}, "f.txt", std::nullopt, 2, "没有找到字符串\n", "Unable to open the file.\n", std::nullopt},
@@ -113,7 +117,7 @@ const std::vector<Case>& cases()
         {"UnknownEncoding", kUtf8, {"replace", "--encoding=latin1", "f.txt", "o", "0"}, "f.txt", "one\r\n", 2, "", "unknown encoding 'latin1'", "one\r\n"},
         {"FindNotUtf8", kUtf8, {"replace", "f.txt", "o\xFF", "0"}, "f.txt", "o\xFF\r\n", 2, "", "FIND is not valid UTF-8 text", "o\xFF\r\n"},
         // errors that end the operation at once
-        {"ReplaceImproperPair", kC, {"replace", "f.txt", "a", "b"}, "f.txt", "\x81\x30 a\r\n", 2, "", "Encountered an improper argument.\n", "\x81\x30 a\r\n"},
+        {"ReplaceImproperPair", kC, {"replace", "-i", "f.txt", "a", "b"}, "f.txt", "\x81\x30 a\r\n", 2, "", "Encountered an improper argument.\n", "\x81\x30 a\r\n"},
         {"ReplaceHoldingItsSearchTextInOnePass", kUtf8, {"replace", "f.txt", "abc", "ABC"}, "f.txt", "abc\r\n", 0, "1 处被替换.\n", "", "ABC\r\n"},
         {"ReplaceNeverEndsUtf8", kUtf8, {"replace", "--match-case", "f.txt", "aba", "baab"}, "f.txt", "aaba\r\n", 2, "", utf8FromGbk(textops::messages::kNeverEnds), "aaba\r\n"},
         {"ReplaceNeverEndsCLocale", kC, {"replace", "f.txt", "ab", "bbaa"}, "f.txt", "aab\r\n", 2, "", textops::messages::kNeverEnds, "aab\r\n"},
@@ -146,7 +150,7 @@ const std::vector<Case>& cases()
         {"AppendHasNoRegex", kC, {"append", "-E", "f.txt", "a"}, "f.txt", "abc\r\n", 2, "", "unknown option '--regex' for append", "abc\r\n"},
         // append
         {"AppendIfAbsentAppended", kUtf8, {"append", "--match-case", "--if-absent", "f.txt", "ABC"}, "f.txt", "x\r\nabc\r\n", 0, "追加完成\n", "", "x\r\nabc\r\nABC\r\n"},
-        {"AppendIfAbsentPresent", kUtf8, {"append", "--if-absent", "f.txt", "ABC"}, "f.txt", "x\r\nabc\r\n", 1, "没有追加.\n", "", "x\r\nabc\r\n"},
+        {"AppendIfAbsentPresent", kUtf8, {"append", "-i", "--if-absent", "f.txt", "ABC"}, "f.txt", "x\r\nabc\r\n", 1, "没有追加.\n", "", "x\r\nabc\r\n"},
         {"AppendWithTheFilesOwnLineEnd", kUtf8, {"append", "f.txt", "c"}, "f.txt", "a\nb\n", 0, "追加完成\n", "", "a\nb\nc\n"},
         {"AppendWithoutCheck", kUtf8, {"append", "f.txt", "abc"}, "f.txt", "abc\r\n", 0, "追加完成\n", "", "abc\r\nabc\r\n"},
         {"AppendMissingFileIfAbsent", kUtf8, {"append", "--if-absent", "f.txt", "C"}, "f.txt", std::nullopt, 0, "追加完成\n", "Unable to open the file.\n", "C\n"},
@@ -159,7 +163,7 @@ const std::vector<Case>& cases()
         {"AsciiFileInTheCLocaleIsGbk", kC, {"replace", "--match-case", "f.txt", "TITLE", "\xD6\xD0"}, "f.txt", "title: TITLE\n", 0, kGbkReplaced1, "", "title: \xD6\xD0\n"},
         {"AppendCLocaleTakesBytes", kC, {"append", "f.txt", "\xD6\xD0"}, "f.txt", "x", 0, kGbkAppended, "", "x\r\n\xD6\xD0\r\n"},
         {"ContentOutsideGbkInGb18030Form", kUtf8, {"append", "--encoding=gb18030", "f.txt", "😀"}, "f.txt", std::nullopt, 0, "追加完成\n", "", "\r\n\x94\x39\xFC\x36\r\n"},
-        {"AppendImproperPair", kC, {"append", "--if-absent", "f.txt", "abc"}, "f.txt", "\x81\x30\r\n", 2, "", "Encountered an improper argument.\n", "\x81\x30\r\n"},
+        {"AppendImproperPair", kC, {"append", "-i", "--if-absent", "f.txt", "abc"}, "f.txt", "\x81\x30\r\n", 2, "", "Encountered an improper argument.\n", "\x81\x30\r\n"},
         // usage
         {"NoArguments", kC, {}, "f.txt", "abc\r\n", 2, "", "no command given", "abc\r\n"},
         {"UnknownCommand", kC, {"frobnicate", "f.txt"}, "f.txt", "abc\r\n", 2, "", "unknown command 'frobnicate'", "abc\r\n"},
@@ -168,8 +172,8 @@ const std::vector<Case>& cases()
         {"ReplaceOptionAfterOperands", kUtf8, {"replace", "f.txt", "hello", "Bye", "--match-case"}, "f.txt", "Hello HELLO\r\n", 1, "没有找到字符串\n", "", "Hello HELLO\r\n"},
         {"ReplaceOptionBetweenOperands", kUtf8, {"replace", "f.txt", "--match-case", "hello", "Bye"}, "f.txt", "Hello HELLO\r\n", 1, "没有找到字符串\n", "", "Hello HELLO\r\n"},
         {"ReplaceOptionWithValueAfterOperands", kUtf8, {"replace", "f.txt", "o", "😀", "--encoding", "gbk"}, "f.txt", "one\r\n", 2, "", "输入的文字中有 GBK 不能表示的字符 U+1F600", "one\r\n"},
-        {"AppendOptionsAfterOperands", kUtf8, {"append", "f.txt", "ABC", "--if-absent"}, "f.txt", "x\r\nabc\r\n", 1, "没有追加.\n", "", "x\r\nabc\r\n"},
-        {"ReplaceOptionAfterDoubleDashIsAText", kUtf8, {"replace", "f.txt", "hello", "--", "--match-case"}, "f.txt", "Hello\r\n", 0, "1 处被替换.\n", "", "--match-case\r\n"},
+        {"AppendOptionsAfterOperands", kUtf8, {"append", "f.txt", "ABC", "--if-absent", "-i"}, "f.txt", "x\r\nabc\r\n", 1, "没有追加.\n", "", "x\r\nabc\r\n"},
+        {"ReplaceOptionAfterDoubleDashIsAText", kUtf8, {"replace", "f.txt", "hello", "--", "--match-case"}, "f.txt", "hello\r\n", 0, "1 处被替换.\n", "", "--match-case\r\n"},
         {"ReplaceOptionAfterDoubleDashIsAFile", kUtf8, {"replace", "--", "--dry-run", "a", "b"}, "--dry-run", "a\r\n", 0, "1 处被替换.\n", "", "b\r\n"},
         {"ReplaceLoneDashIsAFile", kUtf8, {"replace", "-", "a", "b"}, "-", "a\r\n", 0, "1 处被替换.\n", "", "b\r\n"},
         {"ReplaceLoneDashIsAText", kUtf8, {"replace", "f.txt", "-", "+"}, "f.txt", "a-b\r\n", 0, "1 处被替换.\n", "", "a+b\r\n"},
@@ -221,7 +225,7 @@ TEST_F(CliTest, HelpGoesToStdout)
         for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"}, {"append", "--help"}}) {
             const RunResult r = run(locale, args);
             EXPECT_EQ(r.status, 0);
-            EXPECT_EQ(r.out.rfind("Usage:\n  tarn-cli replace [--match-case] [-E [-U]] [--encoding=E] [--] FILE FIND REPLACE\n", 0), 0u) << r.out;
+            EXPECT_EQ(r.out.rfind("Usage:\n  tarn-cli replace [-i] [-E [-U]] [--encoding=E] [--] FILE FIND REPLACE\n", 0), 0u) << r.out;
             EXPECT_EQ(r.err, "");
         }
     }
