@@ -5,12 +5,14 @@
 #include <cstring>
 #include <memory>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "batch/Batch.h"
 #include "batch/QuotedName.h"
@@ -201,6 +203,47 @@ private:
     One term_;
 };
 
+// The names a list of files holds (`from`: a file, or "-" for standard
+// input), one a line or, with `nul`, each ended by a NUL byte (as `git ls-files
+// -z` and `find -print0` write them, so that any name can be given). Empty
+// names are left out. Throws ListError.
+std::vector<std::string> listedNames(const std::string& from, bool nul)
+{
+    const int fd = from == "-" ? STDIN_FILENO : ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw ListError("cannot read the list of files " + batch::quotedName(from) + ": " +
+                        std::string(std::strerror(errno)));
+    std::string bytes;
+    char buf[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, buf, sizeof buf);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            const int error = errno;
+            if (fd != STDIN_FILENO)
+                ::close(fd);
+            throw ListError("cannot read the list of files " + batch::quotedName(from) + ": " + std::strerror(error));
+        }
+        if (got == 0)
+            break;
+        bytes.append(buf, static_cast<std::size_t>(got));
+    }
+    if (fd != STDIN_FILENO)
+        ::close(fd);
+    std::vector<std::string> names;
+    const char end = nul ? '\0' : '\n';
+    for (std::size_t at = 0; at < bytes.size();) {
+        std::size_t stop = bytes.find(end, at);
+        if (stop == std::string::npos)
+            stop = bytes.size();
+        if (stop > at)
+            names.emplace_back(bytes, at, stop - at);
+        at = stop + 1;
+    }
+    return names;
+}
+
 } // namespace
 
 int runBatch(const CommandLine& cl, const TerminalText& terminal, std::shared_ptr<const textops::RegexSearch> regex)
@@ -218,6 +261,16 @@ int runBatch(const CommandLine& cl, const TerminalText& terminal, std::shared_pt
     settings.regex = std::move(regex);
     settings.textForm = terminal.passesBytes() ? textops::TextForm::AsBytes : textops::TextForm::Utf8;
     settings.paths = cl.paths;
+    if (cl.filesFrom) {
+        for (std::string& name : listedNames(*cl.filesFrom, cl.nullSeparated))
+            settings.files.push_back({std::move(name), {}});
+        // An empty list is no request to walk the current folder.
+        if (settings.files.empty()) {
+            Printer printer(cl, terminal);
+            printer.finished(batch::Summary());
+            return 1;
+        }
+    }
     settings.matchCase = cl.matchCase;
     settings.ifAbsent = cl.ifAbsent;
     settings.encoding = cl.encoding;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <stdexcept>
 
 #include "cli/CommandLine.h"
 #include "cli/TerminalText.h"
@@ -18,6 +19,12 @@ namespace cli {
 // nothing failed, 1 when nothing was, 2 when any file failed. Throws
 // ConversionError for a text that cannot be taken, before any file is looked at.
 // With -E, `regex` is FIND and REPLACE compiled (textops/search/RegexSearch.h).
+// A list of files that cannot be read (--files-from).
+class ListError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 int runBatch(const CommandLine& cl, const TerminalText& terminal,
              std::shared_ptr<const textops::RegexSearch> regex = nullptr);
 

@@ -21,12 +21,19 @@ const char kUsage[] =
     "Usage:\n"
     "  tarn-cli replace [-i] [-E [-U]] [--encoding=E] [--] FILE FIND REPLACE\n"
     "  tarn-cli append  [-i] [--if-absent] [--encoding=E] [--] FILE CONTENT\n"
+    "  tarn-cli replace [OPTIONS] [--] FIND REPLACE < IN > OUT   (a filter)\n"
     "  tarn-cli replace -r [OPTIONS] [--] FIND REPLACE [PATH...]\n"
     "  tarn-cli append  -r [OPTIONS] [--] CONTENT [PATH...]\n"
     "  tarn-cli --help | --version\n"
     "\n"
     "Options may come before, between or after the operands; only '--' ends\n"
-    "them. A lone '-' is an operand (a file or a text named '-').\n"
+    "them. A lone '-' is an operand (a text named '-', or as FILE standard input).\n"
+    "\n"
+    "A filter: with FILE '-', or without FILE when standard input is not a\n"
+    "terminal (as sed and sd read it), standard input is edited as a file is (its\n"
+    "encoding found from its bytes) and the result written to standard output;\n"
+    "the count and any failure go to stderr, and a failure writes no result. A\n"
+    "file named '-' is ./-. -n and --backup do not go with a filter.\n"
     "\n"
     "replace  rewrites FILE with every occurrence of FIND replaced by REPLACE,\n"
     "         line by line, and prints the number of replacements.\n"
@@ -70,6 +77,11 @@ const char kUsage[] =
     "  -j, --jobs=N     N files at once (default: 8 a core, at most 64: most of\n"
     "                   a file's time is spent waiting for the disk)\n"
     "  -v, --verbose    also name the files left alone, skipped, or without a match\n"
+    "  --files-from=LIST  exactly the files LIST names, one a line ('-': standard\n"
+    "                   input); no folder is walked and no PATH is given\n"
+    "  -0, --null       the names of LIST end with a NUL byte (git ls-files -z,\n"
+    "                   find -print0), so that any name can be given\n"
+    "  --glob-case-insensitive  --include and --exclude ignore letter case\n"
     "Paths named on the command line are always taken (links followed); inside\n"
     "folders, links are not followed, and .git, binary, unreadable and\n"
     "special files are skipped and counted by reason, as are hidden files and\n"
@@ -225,6 +237,12 @@ const Option kOptions[] = {
      .set = [](CommandLine& cl, const std::string&) { cl.selection.binaryAsText = true; }},
     {.name = "--jobs", .letter = 'j', .value = Value::Required, .manyFileOnly = true,
      .set = [](CommandLine& cl, const std::string& v) { cl.jobs = parseJobs(v); }},
+    {.name = "--files-from", .value = Value::Required, .manyFileOnly = true,
+     .set = [](CommandLine& cl, const std::string& v) { cl.filesFrom = v; }},
+    {.name = "--null", .letter = '0', .manyFileOnly = true,
+     .set = [](CommandLine& cl, const std::string&) { cl.nullSeparated = true; }},
+    {.name = "--glob-case-insensitive", .manyFileOnly = true,
+     .set = [](CommandLine& cl, const std::string&) { cl.selection.globsIgnoreCase = true; }},
     {.name = "--verbose", .letter = 'v', .manyFileOnly = true,
      .set = [](CommandLine& cl, const std::string&) { cl.verbose = true; }},
 };
@@ -394,12 +412,23 @@ CommandLine CommandLine::parse(const std::vector<std::string>& args)
             cl.content = operands[0];
         }
         cl.paths.assign(operands.begin() + static_cast<std::ptrdiff_t>(texts), operands.end());
+        if (cl.filesFrom && !cl.paths.empty())
+            throw UsageError("--files-from names the files: no PATH operand goes with it");
+        if (cl.nullSeparated && !cl.filesFrom)
+            throw UsageError("-0 (--null) is for the names of --files-from");
         return cl;
     }
 
     const std::size_t wanted = cl.action == Action::Replace ? 3 : 2;
-    if (given != wanted)
-        throw UsageError(command + " takes " + std::to_string(wanted) + " operands, " + std::to_string(given) + " given");
+    // Without FILE the texts alone: a filter of standard input (which the
+    // caller refuses when that is a terminal), as sed and sd take it.
+    if (given + 1 == wanted) {
+        operands.insert(operands.begin(), "-");
+        cl.fileImplied = true;
+    } else if (given != wanted) {
+        throw UsageError(command + " takes " + std::to_string(wanted) + " operands, " + std::to_string(given) +
+                         " given");
+    }
 
     cl.file = operands[0];
     if (cl.action == Action::Replace) {
@@ -407,6 +436,12 @@ CommandLine CommandLine::parse(const std::vector<std::string>& args)
         cl.replace = operands[2];
     } else {
         cl.content = operands[1];
+    }
+    if (cl.file == "-") {
+        if (cl.dryRun)
+            throw UsageError("a filter (FILE '-', or none) writes its result to standard output: -n does not go with it");
+        if (cl.backupSuffix)
+            throw UsageError("a filter (FILE '-', or none) keeps no file: --backup does not go with it");
     }
     return cl;
 }

@@ -43,10 +43,15 @@ struct CommandLine {
     batch::Selection selection; // --include, --exclude, --hidden, --no-ignore, -L, -a
     unsigned jobs = 0; // 0: eight a core
     bool verbose = false;
+    // The files to handle, one a line (NUL-separated with -0) in this file,
+    // "-" for standard input; no folder is walked.
+    std::optional<std::string> filesFrom;
+    bool nullSeparated = false;
 
     // Operands exactly as given: file names are used as they stand, the texts
     // are still in the locale's character set.
-    std::string file;               // the one-file form
+    std::string file;               // the one-file form; "-": standard input to standard output
+    bool fileImplied = false;       // no FILE was given: standard input
     std::vector<std::string> paths; // the many-file form (none: the current folder)
     std::string find;    // replace
     std::string replace; // replace

@@ -10,6 +10,7 @@
 #include <exception>
 #include <memory>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "cli/ConversionError.h"
 #include "cli/PatternError.h"
 #include "cli/ProgressLine.h"
+#include "cli/StdinSpool.h"
 #include "cli/TerminalText.h"
 #include "cli/UnifiedDiff.h"
 #include "cli/UsageError.h"
@@ -126,6 +128,27 @@ int run(const cli::CommandLine& cl, const cli::TerminalText& terminal)
     if (cl.recursive)
         return cli::runBatch(cl, terminal, regex);
 
+    // A filter: standard input is spooled to a temporary file, edited there
+    // as any file is (its encoding found from its bytes), and written to
+    // standard output; the counts and failures go to stderr.
+    const bool filter = cl.file == "-";
+    std::optional<cli::StdinSpool> spool;
+    if (filter) {
+        if (cl.fileImplied && ::isatty(STDIN_FILENO) == 1) {
+            reportError(std::string(cl.action == cli::CommandLine::Action::Replace ? "replace takes FILE FIND REPLACE"
+                                                                                 : "append takes FILE CONTENT") +
+                        ", or reads standard input when that is not a terminal\nTry 'tarn-cli --help' for more information.");
+            return kFailure;
+        }
+        spool.emplace();
+        if (!spool->fill(STDIN_FILENO)) {
+            reportError("cannot keep standard input in " + batch::quotedName(spool->folder()) + ": " +
+                        std::strerror(spool->error()));
+            return kFailure;
+        }
+    }
+    const std::string path = filter ? spool->path() : cl.file;
+
     textops::FileOptions options;
     options.encoding = cl.encoding;
     // A file of ASCII bytes only takes the terminal's character set (UTF-8
@@ -140,6 +163,8 @@ int run(const cli::CommandLine& cl, const cli::TerminalText& terminal)
     cli::ProgressLine progress(stderr, cli::ProgressLine::stderrIsTerminal(), batch::quotedName(cl.file), &waitNotice);
     options.progress = &progress;
     options.backupSuffix = cl.backupSuffix.value_or("");
+    // A filter's work file goes beside its spooled input, not into the current folder.
+    options.workFileBesideFile = filter;
     // A dry run shows its diff before the closing text; a file that fails
     // shows none. When stdout is not a terminal a program reads the diff
     // there: the closing text then goes to stderr, and a diff that cannot be
@@ -147,9 +172,21 @@ int run(const cli::CommandLine& cl, const cli::TerminalText& terminal)
     batch::DiffRecorder recorder;
     if (cl.dryRun)
         options.preview = &recorder;
-    std::FILE* const closingTo = cl.dryRun && ::isatty(STDOUT_FILENO) != 1 ? stderr : stdout;
+    std::FILE* const closingTo = filter || (cl.dryRun && ::isatty(STDOUT_FILENO) != 1) ? stderr : stdout;
     auto closeWith = [&](const textops::Outcome& outcome, textops::Operation operation) {
         progress.finish();
+        if (filter) {
+            const int status = finish(terminal, outcome, operation, cl.file, closingTo);
+            // The result is the product: none for a failure, and one that
+            // cannot be written whole is a failure too.
+            if (outcome.failed())
+                return status;
+            if (!spool->copyTo(STDOUT_FILENO)) {
+                reportError(std::string("cannot write the result to standard output: ") + std::strerror(spool->error()));
+                return static_cast<int>(kFailure);
+            }
+            return status;
+        }
         bool written = true;
         if (cl.dryRun && !outcome.failed()) {
             const cli::UnifiedDiff diff(terminal, cli::diffForReading(cl.color), cli::colorWanted(cl.color));
@@ -164,14 +201,14 @@ int run(const cli::CommandLine& cl, const cli::TerminalText& terminal)
     };
     if (cl.action == cli::CommandLine::Action::Replace) {
         if (regex)
-            return closeWith(textops::replaceRegexInFile(cl.file, *regex, options), textops::Operation::Replace);
+            return closeWith(textops::replaceRegexInFile(path, *regex, options), textops::Operation::Replace);
         const std::string find = terminal.toUtf8(cl.find, "FIND");
         const std::string replace = terminal.toUtf8(cl.replace, "REPLACE");
-        return closeWith(textops::replaceInFile(cl.file, find, replace, cl.matchCase, options),
+        return closeWith(textops::replaceInFile(path, find, replace, cl.matchCase, options),
                          textops::Operation::Replace);
     }
     const std::string content = terminal.toUtf8(cl.content, "CONTENT");
-    return closeWith(textops::appendLine(cl.file, content, cl.ifAbsent, cl.matchCase, options),
+    return closeWith(textops::appendLine(path, content, cl.ifAbsent, cl.matchCase, options),
                      textops::Operation::Append);
 }
 

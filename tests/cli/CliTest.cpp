@@ -167,7 +167,7 @@ const std::vector<Case>& cases()
         // usage
         {"NoArguments", kC, {}, "f.txt", "abc\r\n", 2, "", "no command given", "abc\r\n"},
         {"UnknownCommand", kC, {"frobnicate", "f.txt"}, "f.txt", "abc\r\n", 2, "", "unknown command 'frobnicate'", "abc\r\n"},
-        {"ReplaceTooFewOperands", kC, {"replace", "f.txt", "a"}, "f.txt", "abc\r\n", 2, "", "replace takes 3 operands, 2 given", "abc\r\n"},
+        {"ReplaceTooFewOperands", kC, {"replace", "f.txt"}, "f.txt", "abc\r\n", 2, "", "replace takes 3 operands, 1 given", "abc\r\n"},
         // options anywhere before "--"; after it, operands even when they look like options
         {"ReplaceOptionAfterOperands", kUtf8, {"replace", "f.txt", "hello", "Bye", "--match-case"}, "f.txt", "Hello HELLO\r\n", 1, "没有找到字符串\n", "", "Hello HELLO\r\n"},
         {"ReplaceOptionBetweenOperands", kUtf8, {"replace", "f.txt", "--match-case", "hello", "Bye"}, "f.txt", "Hello HELLO\r\n", 1, "没有找到字符串\n", "", "Hello HELLO\r\n"},
