@@ -43,6 +43,8 @@ const char kUsage[] =
     "  -i, --ignore-case  letter case is ignored (Unicode's case rules: full-width,\n"
     "                   Greek and Cyrillic letters too); by default it must match\n"
     "  --match-case     letter case must match (the default)\n"
+    "  -w, --word       FIND only as a whole word: not next to a letter (of any\n"
+    "                   script: a Chinese character is one), a digit or '_'\n"
     "  -E, --regex      FIND is a regular expression (PCRE2's syntax, Unicode's\n"
     "                   rules) and REPLACE may name its groups; see below\n"
     "  -U, --multiline  with -E: the whole file is one text, so that a match may\n"
@@ -207,6 +209,8 @@ const Option kOptions[] = {
      .set = [](CommandLine& cl, const std::string&) { cl.matchCase = true; }},
     {.name = "--ignore-case", .letter = 'i',
      .set = [](CommandLine& cl, const std::string&) { cl.matchCase = false; }},
+    {.name = "--word", .letter = 'w', .commands = Commands::Replace,
+     .set = [](CommandLine& cl, const std::string&) { cl.word = true; }},
     {.name = "--regex", .letter = 'E', .commands = Commands::Replace,
      .set = [](CommandLine& cl, const std::string&) { cl.regex = true; }},
     {.name = "--multiline", .letter = 'U', .commands = Commands::Replace,

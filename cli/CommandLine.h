@@ -32,6 +32,8 @@ struct CommandLine {
     // Replace by regular expression (-E), the whole file as one text (-U).
     bool regex = false;
     bool multiline = false;
+    // FIND only as a whole word (-w).
+    bool word = false;
     textops::EncodingChoice encoding = textops::EncodingChoice::Auto;
     bool dryRun = false;
     Color color = Color::Auto;

@@ -28,6 +28,7 @@
 #include "cli/TerminalText.h"
 #include "cli/UnifiedDiff.h"
 #include "cli/UsageError.h"
+#include "cli/WholeWords.h"
 #include "cli/WaitNotice.h"
 #include "textops/encoding/CodePage.h"
 #include "textops/encoding/FileEncoding.h"
@@ -100,6 +101,8 @@ int finish(const cli::TerminalText& terminal, const textops::Outcome& outcome, t
 
 // The regular expression and its replacement, compiled before any file is
 // touched; null, after telling what is wrong with them, when they cannot be.
+// With -w a fixed text is searched as the regular expression that finds it as
+// a whole word, and put in as it stands.
 std::shared_ptr<const textops::RegexSearch> compileRegex(const cli::CommandLine& cl, const cli::TerminalText& terminal)
 {
     const std::string find = terminal.toUtf8(cl.find, "FIND");
@@ -108,11 +111,16 @@ std::shared_ptr<const textops::RegexSearch> compileRegex(const cli::CommandLine&
     settings.matchCase = cl.matchCase;
     settings.multiline = cl.multiline;
     const textops::TextForm form = terminal.passesBytes() ? textops::TextForm::AsBytes : textops::TextForm::Utf8;
+    const std::string pattern = cl.word ? cli::wholeWordPattern(find, cl.regex) : find;
+    const std::string replacement = cl.regex ? replace : cli::literalReplacement(replace);
     try {
-        return std::make_shared<const textops::RegexSearch>(find, replace, form, settings);
+        return std::make_shared<const textops::RegexSearch>(pattern, replacement, form, settings);
     } catch (const textops::RegexError& e) {
-        const bool pattern = e.text() == textops::RegexError::Text::Pattern;
-        reportError(cli::patternErrorText(e, pattern ? cl.find : cl.replace, pattern ? find : replace));
+        const bool inPattern = e.text() == textops::RegexError::Text::Pattern;
+        // The place in what was typed, not in the whole-word pattern around it.
+        const std::size_t shift = inPattern && cl.word ? cli::wholeWordPrefixLength() : 0;
+        const textops::RegexError typed(e.text(), e.what(), e.offset() > shift ? e.offset() - shift : 0);
+        reportError(cli::patternErrorText(typed, inPattern ? cl.find : cl.replace, inPattern ? find : replace));
     }
     return nullptr;
 }
@@ -120,7 +128,7 @@ std::shared_ptr<const textops::RegexSearch> compileRegex(const cli::CommandLine&
 int run(const cli::CommandLine& cl, const cli::TerminalText& terminal)
 {
     std::shared_ptr<const textops::RegexSearch> regex;
-    if (cl.regex) {
+    if (cl.regex || cl.word) {
         regex = compileRegex(cl, terminal);
         if (!regex)
             return kFailure;

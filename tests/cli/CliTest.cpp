@@ -135,6 +135,22 @@ const std::vector<Case>& cases()
          "2 处被替换.\n", "", "a\r\nb"},
         {"RegexMultilineTrimKeepsMixedLineEnds", kUtf8, {"replace", "-EU", "f.txt", R"(\h+$)", ""}, "f.txt", "a \nb\t\r\nc \r", 0,
          "3 处被替换.\n", "", "a\nb\r\nc\r"},
+        // -w: not next to a letter of any script, a digit or '_'; a Chinese
+        // character is a letter, so a word in Chinese text ends at a space or a mark.
+        {"WordAscii", kUtf8, {"replace", "-w", "f.txt", "cat", "DOG"}, "f.txt", "cat concat cat_x (cat) 猫cat\n", 0,
+         "2 处被替换.\n", "", "DOG concat cat_x (DOG) 猫cat\n"},
+        {"WordInGbk", kUtf8, {"replace", "-w", "f.txt", "cat", "中"}, "f.txt", "\xD6\xD0cat cat\r\n", 0,
+         "1 处被替换.\n", "", "\xD6\xD0cat \xD6\xD0\r\n"},
+        {"WordFullWidthIgnoringCase", kUtf8, {"replace", "-w", "-i", "f.txt", "ｃａｔ", "x"}, "f.txt", "ＣＡＴ ｃａｔｓ\n", 0,
+         "1 处被替换.\n", "", "x ｃａｔｓ\n"},
+        {"WordChinese", kUtf8, {"replace", "-w", "f.txt", "中文", "英文"}, "f.txt", "中文，中文字 中文\n", 0,
+         "2 处被替换.\n", "", "英文，中文字 英文\n"},
+        {"WordFixedTextIsTakenAsItStands", kUtf8, {"replace", "-w", "f.txt", "a.b", "$1\\"}, "f.txt", "a.b axb a.bc\n", 0,
+         "1 处被替换.\n", "", "$1\\ axb a.bc\n"},
+        {"WordRegex", kUtf8, {"replace", "-w", "-E", "f.txt", "foo\\d", "X"}, "f.txt", "foo1 foo22\n", 0,
+         "1 处被替换.\n", "", "X foo22\n"},
+        {"WordRegexErrorAtItsPlace", kUtf8, {"replace", "-w", "-E", "f.txt", "fo(o", "X"}, "f.txt", "foo\n", 2, "",
+         "(at character 5)\n    fo(o\n        ^\n", "foo\n"},
         {"RegexBadPatternShowsThePlace", kUtf8, {"replace", "-E", "f.txt", "中(b", "x"}, "f.txt", "abc\r\n", 2, "",
          "FIND is not a regular expression that can be used: missing closing parenthesis (at character 4)\n    中(b\n        ^\nnothing was changed\n", "abc\r\n"},
         // A tab is shown as it is, with a tab under it; a line end as \x0A.
