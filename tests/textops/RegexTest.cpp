@@ -59,6 +59,10 @@ TEST(Regex, ReplacesAsTheTableSays)
         {"upper and lower case, text too", "error: Disk Full \xC3\xA9\n", R"((\w+): (\w+) (\w+))", R"(\U$1\E: \L$2 ab\E $3)",
          "ERROR: disk ab Full \xC3\xA9\n", 1},
         {"escapes", "a b\xC3\xA9\n", " ", R"(\t\\\n)", "a\t\\\nb\xC3\xA9\n", 1},
+        {"$name, and $1 before a letter", "alice@host\xC3\xA9\n", R"((?<user>\w+)@(?<h_2>\w+))", "$h_2.$user.$1a",
+         "host\xC3\xA9.alice.alicea\n", 1},
+        {"characters by their numbers", "a b\xC3\xA9\n", " ", R"(\x41\u{4E2D}\u{1F600}\xE9)",
+         "aA\xE4\xB8\xAD\xF0\x9F\x98\x80\xC3\xA9" "b\xC3\xA9\n", 1},
         {"a group that took no part gives nothing", "b\r\n", "(a)|b", "[$1]", "[]\r\n", 1},
         // Empty matches, as a global substitution makes them.
         {"empty matches between characters", "ab\xC3\xA9\n", "x*", "-", "-a-b-\xC3\xA9-\n", 4},
@@ -157,6 +161,10 @@ TEST(Regex, PatternsAndReplacementsThatCannotWorkAreRefusedWithTheirPlace)
         {"a name that is not there", "(?<a>x)", "${b}", textops::RegexError::Text::Replacement, 0, "no group named 'b'"},
         {"sed's \\1", "(a)", R"(\1)", textops::RegexError::Text::Replacement, 0, "written $1"},
         {"a lone dollar", "a", "5$", textops::RegexError::Text::Replacement, 1, "'$' must be followed"},
+        {"a $name that is not there", "(?<a>x)", "$ab", textops::RegexError::Text::Replacement, 0, "write ${name}"},
+        {"\\x with one digit", "a", R"(\x4)", textops::RegexError::Text::Replacement, 0, "two hex digits"},
+        {"\\u without braces", "a", R"(x\u4E2D)", textops::RegexError::Text::Replacement, 1, "{hex digits}"},
+        {"\\u{} of a surrogate", "a", R"(\u{D800})", textops::RegexError::Text::Replacement, 0, "no character"},
         {"\\C would split a character", R"(a\C)", "x", textops::RegexError::Text::Pattern, 3, ""},
     };
     for (const ErrorCase& c : cases) {

@@ -94,8 +94,16 @@ ReplacementTemplate ReplacementTemplate::parse(std::string_view text, std::uint3
                     refuse("'${}' names no group", at);
                 braced = true;
                 i = close + 1;
+            } else if (i + 1 < text.size() && (isAsciiAlnum(text[i + 1]) || text[i + 1] == '_')) {
+                // $name: a name runs on over letters, digits and '_' ($1a is
+                // group 1 and then "a", since a name starts with no digit).
+                std::size_t e = i + 1;
+                while (e < text.size() && (isAsciiAlnum(text[e]) || text[e] == '_'))
+                    ++e;
+                reference = text.substr(i + 1, e - i - 1);
+                i = e;
             } else {
-                refuse("'$' must be followed by a group number, {name} or '$' (write $$ for a dollar sign)", at);
+                refuse("'$' must be followed by a group number, a name, {name} or '$' (write $$ for a dollar sign)", at);
             }
             bool number = true;
             for (char d : reference)
@@ -115,7 +123,10 @@ ReplacementTemplate ReplacementTemplate::parse(std::string_view text, std::uint3
             }
             std::vector<std::uint32_t> groups = named(std::string(reference));
             if (groups.empty())
-                refuse("${" + std::string(reference) + "}: the pattern has no group named '" + std::string(reference) + "'", at);
+                refuse((braced ? "${" + std::string(reference) + "}" : "$" + std::string(reference)) +
+                           ": the pattern has no group named '" + std::string(reference) + "'" +
+                           (braced ? "" : " (write ${name} to end a name before a letter or a digit)"),
+                       at);
             addGroups(std::move(groups));
             continue;
         }
@@ -123,6 +134,37 @@ ReplacementTemplate ReplacementTemplate::parse(std::string_view text, std::uint3
             if (i + 1 >= text.size())
                 refuse("a lone '\\' at the end (write \\\\ for a backslash)", i);
             const char e = text[i + 1];
+            if (e == 'x' || e == 'u') {
+                // \xNN: the character U+00NN; \u{N...}: the character U+N...
+                const std::size_t at = i;
+                std::size_t start = i + 2, end = i + 4;
+                if (e == 'u') {
+                    if (i + 2 >= text.size() || text[i + 2] != '{')
+                        refuse("\\u must be followed by {hex digits}, as \\u{4E2D}", at);
+                    start = i + 3;
+                    end = text.find('}', start);
+                    if (end == std::string_view::npos)
+                        refuse("'\\u{' is not closed by '}'", at);
+                }
+                const std::string_view digits = end <= text.size() ? text.substr(start, end - start) : std::string_view();
+                char32_t cp = 0;
+                bool ok = !digits.empty() && digits.size() <= (e == 'x' ? 2u : 6u) && (e == 'u' || digits.size() == 2);
+                for (char d : digits) {
+                    const int v = d >= '0' && d <= '9' ? d - '0' : d >= 'a' && d <= 'f' ? d - 'a' + 10
+                                                      : d >= 'A' && d <= 'F' ? d - 'A' + 10 : -1;
+                    ok = ok && v >= 0;
+                    cp = cp * 16 + static_cast<char32_t>(v < 0 ? 0 : v);
+                }
+                if (!ok)
+                    refuse(e == 'x' ? "\\x must be followed by two hex digits, as \\x41"
+                                    : "\\u{...} takes one to six hex digits, as \\u{4E2D}",
+                           at);
+                if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF) || cp == 0)
+                    refuse("\\u{" + std::string(digits) + "} is no character", at);
+                appendUtf8(cp, literal);
+                i = e == 'x' ? end : end + 1;
+                continue;
+            }
             switch (e) {
             case 'n': literal += '\n'; break;
             case 'r': literal += '\r'; break;
@@ -137,7 +179,7 @@ ReplacementTemplate ReplacementTemplate::parse(std::string_view text, std::uint3
                 if (isDigit(e))
                     refuse(std::string("\\") + e + " is not a replacement escape: a group is written $" + e, i);
                 if (isAsciiAlnum(e))
-                    refuse(std::string("\\") + e + " is not a replacement escape (\\n \\r \\t \\\\ \\U \\L \\E; $1 ${name} $0 $$)", i);
+                    refuse(std::string("\\") + e + " is not a replacement escape (\\n \\r \\t \\\\ \\xNN \\u{N} \\U \\L \\E; $1 $name ${name} $0 $$)", i);
                 literal += e; // a backslash before anything else stands for it
                 break;
             }
