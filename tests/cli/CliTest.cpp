@@ -191,7 +191,7 @@ const std::vector<Case>& cases()
         {"AppendOptionsAfterOperands", kUtf8, {"append", "f.txt", "ABC", "--if-absent", "-i"}, "f.txt", "x\r\nabc\r\n", 1, "没有追加.\n", "", "x\r\nabc\r\n"},
         {"ReplaceOptionAfterDoubleDashIsAText", kUtf8, {"replace", "f.txt", "hello", "--", "--match-case"}, "f.txt", "hello\r\n", 0, "1 处被替换.\n", "", "--match-case\r\n"},
         {"ReplaceOptionAfterDoubleDashIsAFile", kUtf8, {"replace", "--", "--dry-run", "a", "b"}, "--dry-run", "a\r\n", 0, "1 处被替换.\n", "", "b\r\n"},
-        {"ReplaceLoneDashIsAFile", kUtf8, {"replace", "-", "a", "b"}, "-", "a\r\n", 0, "1 处被替换.\n", "", "b\r\n"},
+        {"ReplaceFileNamedDashIsDotSlashDash", kUtf8, {"replace", "./-", "a", "b"}, "-", "a\r\n", 0, "1 处被替换.\n", "", "b\r\n"},
         {"ReplaceLoneDashIsAText", kUtf8, {"replace", "f.txt", "-", "+"}, "f.txt", "a-b\r\n", 0, "1 处被替换.\n", "", "a+b\r\n"},
         {"ReplaceDashTextWithoutDoubleDash", kC, {"replace", "f.txt", "-x", "y"}, "f.txt", "a-x\r\n", 2, "", "unknown option '-x' for replace (put -- before a text or path that starts with '-')", "a-x\r\n"},
         {"ReplaceTooManyOperands", kC, {"replace", "f.txt", "a", "b", "c"}, "f.txt", "abc\r\n", 2, "", "replace takes 3 operands, 4 given", "abc\r\n"},
