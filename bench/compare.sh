@@ -7,6 +7,7 @@
 #             content is on the disk), and cp over an old copy followed by a
 #             sync (the same, paying also for releasing the old file's blocks,
 #             as every replace does when the new file takes the old one's name)
+#   pipe:     cat | tarn-cli replace (a filter)  vs  cat | sed
 #   presence: tarn-cli append --if-absent  vs  grep -qxF / grep -qixF and rg -qxF / rg -qixF
 #             (a line not in the file, so that the whole file is read); rg takes a
 #             pattern that is not UTF-8 (the GBK corpus) only as a regular
@@ -199,6 +200,16 @@ for size in $sizes; do
             sed "s/$find_text/$replace_text/gI" "$utf8_corpus" | { printf '\xff\xfe'; iconv -f UTF-8 -t UTF-16LE; } >"$work/sed.out"
         fi
         cmp -s "$work/f.txt" "$work/sed.out" || { echo "compare.sh: tarn-cli and sed disagree (case ignored)" >&2; exit 1; }
+        # In a pipe: the corpus through sed and through tarn-cli as a filter
+        # (stdin kept in a temporary file, edited, written to stdout).
+        measure prep_copy 0 sh -c "cat f.txt | sed 's/$find_text/$replace_text/g' > pipe.out"
+        sedpipe_wall=$wall sedpipe_cpu=$cpu sedpipe_rss=$rss
+        cp "$work/pipe.out" "$work/sedpipe.out"
+        measure prep_copy 0 sh -c "cat f.txt | '$tarn' replace '$find_text' '$replace_text' > pipe.out"
+        tarnpipe_wall=$wall tarnpipe_cpu=$cpu tarnpipe_rss=$rss
+        if [[ $encoding != utf-16le ]]; then
+            cmp -s "$work/pipe.out" "$work/sedpipe.out" || { echo "compare.sh: tarn-cli and sed disagree in a pipe" >&2; exit 1; }
+        fi
         header
         row "cp" "$cp_wall" "$cp_cpu" "$cp_rss" "$sed_wall" "$sed_cpu"
         row "cp, then sync of the copy" "$cpsync_wall" "$cpsync_cpu" "$cpsync_rss" "$sed_wall" "$sed_cpu"
@@ -212,6 +223,8 @@ for size in $sizes; do
         fi
         row "sed -i 's/$find_text/$replace_text/gI'" "$sedi_wall" "$sedi_cpu" "$sedi_rss" "$sedi_wall" "$sedi_cpu"
         row "tarn-cli replace (case ignored)" "$tarni_wall" "$tarni_cpu" "$tarni_rss" "$sedi_wall" "$sedi_cpu"
+        row "cat | sed 's/$find_text/$replace_text/g'" "$sedpipe_wall" "$sedpipe_cpu" "$sedpipe_rss" "$sedpipe_wall" "$sedpipe_cpu"
+        row "cat | tarn-cli replace (a filter)" "$tarnpipe_wall" "$tarnpipe_cpu" "$tarnpipe_rss" "$sedpipe_wall" "$sedpipe_cpu"
         r_cpu=$(ratio "$tarn_cpu" "$sed_cpu")
         r_cpui=$(ratio "$tarni_cpu" "$sedi_cpu")
         r_sync=$(ratio "$tarn_wall" "$cpsync_wall")
@@ -219,6 +232,7 @@ for size in $sizes; do
         r_walli=$(ratio "$tarni_wall" "$sedi_wall")
         verdict "CPU tarn/sed, match case" "$r_cpu" "<=" "$goal_cpu_sed"
         verdict "CPU tarn/sed, case ignored" "$r_cpui" "<=" "$goal_cpu_sed_i"
+        verdict "CPU tarn/sed in a pipe (cat and the filter)" "$(ratio "$tarnpipe_cpu" "$sedpipe_cpu")" "<=" "$goal_cpu_sed"
         verdict "wall tarn/(cp, then sync), match case" "$r_sync" "<=" "$goal_wall_sync"
         awk -v v="$(ratio "$tarn_wall" "$cpover_wall")" 'BEGIN { printf "  %-52s %8.2f   (the old file released as in a replace)\n", "wall tarn/(cp over an old copy, then sync)", v }'
         verdict "wall tarn/sed, match case" "$r_wall" "<" 0.333
