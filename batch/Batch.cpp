@@ -359,6 +359,7 @@ private:
         textops::FileOptions options;
         options.encoding = settings_.encoding;
         options.asciiFiles = settings_.asciiFiles;
+        options.maxCount = settings_.maxCount;
         options.textForm = settings_.textForm;
         FileProgress progress(*this, job.path);
         options.progress = &progress;

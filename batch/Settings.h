@@ -61,6 +61,7 @@ struct Settings {
     textops::TextForm textForm = textops::TextForm::ToolEncoding;
     bool matchCase = false;
     bool ifAbsent = false; // append only where no line equals the content
+    std::int64_t maxCount = -1; // replace: at most this many replacements in each file; negative: all
     textops::EncodingChoice encoding = textops::EncodingChoice::Auto;
     // What a file of ASCII bytes only is taken as (textops/FileOptions.h).
     textops::EncodingChoice asciiFiles = textops::EncodingChoice::Gb18030;

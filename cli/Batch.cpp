@@ -274,6 +274,7 @@ int runBatch(const CommandLine& cl, const TerminalText& terminal, std::shared_pt
     settings.matchCase = cl.matchCase;
     settings.ifAbsent = cl.ifAbsent;
     settings.encoding = cl.encoding;
+    settings.maxCount = cl.maxCount;
     settings.asciiFiles = textops::encodingForAsciiFiles(terminal.charset());
     settings.dryRun = cl.dryRun;
     settings.backupSuffix = cl.backupSuffix;

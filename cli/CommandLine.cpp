@@ -43,6 +43,7 @@ const char kUsage[] =
     "  -i, --ignore-case  letter case is ignored (Unicode's case rules: full-width,\n"
     "                   Greek and Cyrillic letters too); by default it must match\n"
     "  --match-case     letter case must match (the default)\n"
+    "  --max-count=N    at most N replacements in each file, the first ones\n"
     "  -w, --word       FIND only as a whole word: not next to a letter (of any\n"
     "                   script: a Chinese character is one), a digit or '_'\n"
     "  -E, --regex      FIND is a regular expression (PCRE2's syntax, Unicode's\n"
@@ -137,6 +138,20 @@ const std::string& checkedGlob(const char* option, const std::string& glob)
                      " is not a file-name pattern: " + problem + " (\\[ stands for a '[' itself)");
 }
 
+// A count of 0 or more, as written in decimal.
+std::int64_t parseCount(const char* option, const std::string& text)
+{
+    std::int64_t n = 0;
+    bool ok = !text.empty() && text.size() <= 18;
+    for (char c : text) {
+        ok = ok && c >= '0' && c <= '9';
+        n = n * 10 + (c - '0');
+    }
+    if (!ok)
+        throw UsageError(std::string(option) + " takes a number of 0 or more, not '" + batch::quotedName(text) + "'");
+    return n;
+}
+
 textops::EncodingChoice parseEncoding(const std::string& name)
 {
     std::string lower;
@@ -210,6 +225,8 @@ const Option kOptions[] = {
      .set = [](CommandLine& cl, const std::string&) { cl.matchCase = true; }},
     {.name = "--ignore-case", .letter = 'i',
      .set = [](CommandLine& cl, const std::string&) { cl.matchCase = false; }},
+    {.name = "--max-count", .value = Value::Required, .commands = Commands::Replace,
+     .set = [](CommandLine& cl, const std::string& v) { cl.maxCount = parseCount("--max-count", v); }},
     {.name = "--word", .letter = 'w', .commands = Commands::Replace,
      .set = [](CommandLine& cl, const std::string&) { cl.word = true; }},
     {.name = "--regex", .letter = 'E', .commands = Commands::Replace,

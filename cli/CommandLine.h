@@ -1,6 +1,7 @@
 // CommandLine: what tarn-cli's command line asks for, parsed from its arguments, and the help text.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,6 +35,8 @@ struct CommandLine {
     bool multiline = false;
     // FIND only as a whole word (-w).
     bool word = false;
+    // At most this many replacements in each file; negative: all.
+    std::int64_t maxCount = -1;
     textops::EncodingChoice encoding = textops::EncodingChoice::Auto;
     bool dryRun = false;
     Color color = Color::Auto;

@@ -159,6 +159,7 @@ int run(const cli::CommandLine& cl, const cli::TerminalText& terminal)
 
     textops::FileOptions options;
     options.encoding = cl.encoding;
+    options.maxCount = cl.maxCount;
     // A file of ASCII bytes only takes the terminal's character set (UTF-8
     // on a usual system); in the C locale, the tool's own, as ever.
     options.asciiFiles = textops::encodingForAsciiFiles(terminal.charset());

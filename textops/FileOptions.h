@@ -51,6 +51,8 @@ struct FileOptions {
     // dry run's Outcome::stamp) when it is opened and locked, else nothing is
     // done (Failure::Stale): what that dry run showed is what gets written.
     std::optional<FileStamp> expected;
+    // At most this many replacements in the file, the first ones; negative: all.
+    std::int64_t maxCount = -1;
 
     // The part the encodings layer reads.
     EncodingSettings encodingSettings() const { return {encoding, asciiFiles, fixedEncoding, textForm}; }

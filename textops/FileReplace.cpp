@@ -35,9 +35,10 @@ Outcome replaceIn(std::unique_ptr<TargetFile> ownedTarget, std::string_view find
         // Upper-casing the search text may reject it: only once the pass
         // starts, when both files are open, as when the first line is processed.
         auto matcher = std::make_shared<std::unique_ptr<LiteralMatcher>>();
-        search.lineMatcher = [matcher, matchCase, fileFind = std::move(fileFind),
-                              fileReplace = std::move(fileReplace)](const Encoding& linesIn) -> Matcher& {
+        search.lineMatcher = [matcher, matchCase, fileFind = std::move(fileFind), fileReplace = std::move(fileReplace),
+                              maxCount = options.maxCount](const Encoding& linesIn) -> Matcher& {
             *matcher = std::make_unique<LiteralMatcher>(fileFind, fileReplace, matchCase, linesIn);
+            (*matcher)->setMaxCount(maxCount);
             return **matcher;
         };
         return search;

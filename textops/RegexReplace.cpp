@@ -26,9 +26,11 @@ Outcome replaceRegexIn(std::unique_ptr<TargetFile> target, const RegexSearch& se
         PassSearch pass;
         if (search.multiline()) {
             pass.wholeFile = std::make_shared<RegexReplacer>(program, *fileEncoding.encoding, search.bounds(), total);
+            pass.wholeFile->setMaxCount(options.maxCount);
             return pass;
         }
         auto matcher = std::make_shared<RegexMatcher>(program, *fileEncoding.encoding, search.bounds(), total);
+        matcher->setMaxCount(options.maxCount);
         pass.lineMatcher = [matcher](const Encoding&) -> Matcher& { return *matcher; };
         return pass;
     });

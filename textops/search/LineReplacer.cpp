@@ -394,6 +394,8 @@ std::int64_t LineReplacer::run(std::string_view text, std::string_view tail, boo
     const char first = find_[0];
     std::size_t i = 0;
     for (;;) {
+        if (budgetSpent())
+            break; // the rest of the line stays as it is
         if (i >= tailStart_) {
             // Hand the bytes walked ahead back and take the fast way.
             handBack(i);
@@ -439,7 +441,7 @@ std::int64_t LineReplacer::run(std::string_view text, std::string_view tail, boo
 std::int64_t LineReplacer::runOnePass()
 {
     const unsigned char* s = reinterpret_cast<const unsigned char*>(buf_.get());
-    while (scanRest()) {
+    while (!budgetSpent() && scanRest()) {
         // The text not walked yet starts with the match. A match can end
         // inside a character of the line (a search text that ends in a lead
         // byte): the rest of that character stays as it is, and the search

@@ -97,7 +97,13 @@ public:
 
     const std::string& foldedFind() const { return find_; }
 
+    // At most this many replacements in each run() from now on (the first
+    // ones, left to right); negative: no bound.
+    void setBudget(std::int64_t most) { budget_ = most; }
+
 private:
+    bool budgetSpent() const { return budget_ >= 0 && count_ >= budget_; }
+
     struct Free {
         void operator()(char* p) const { std::free(p); }
     };
@@ -162,6 +168,7 @@ private:
     std::size_t pendingLen_ = 0; // the length of the match nextCandidate() found
     std::size_t skipTo_ = 0;     // the first search of a line starts here
     std::int64_t count_ = 0;
+    std::int64_t budget_ = -1;
     std::int64_t maxPasses_ = 0;
     std::size_t maxLength_ = 0;
 };

@@ -13,6 +13,8 @@ LiteralMatcher::LiteralMatcher(std::string_view find, std::string_view replace, 
 
 const char* LiteralMatcher::nextCandidate(const char* p, const char* end)
 {
+    if (remaining_ == 0)
+        return end; // no more replacements: no line need be looked at
     return candidates_.next(p, end);
 }
 
@@ -25,7 +27,13 @@ bool LiteralMatcher::accepts(std::string_view lines) const
 std::int64_t LiteralMatcher::replace(std::string_view text, std::string_view tail, bool accepted,
                                      std::size_t noMatchBefore)
 {
-    return replacer_.run(text, tail, accepted, noMatchBefore);
+    if (remaining_ == 0)
+        return 0;
+    replacer_.setBudget(remaining_);
+    const std::int64_t n = replacer_.run(text, tail, accepted, noMatchBefore);
+    if (remaining_ > 0)
+        remaining_ -= n;
+    return n;
 }
 
 } // namespace textops

@@ -29,11 +29,15 @@ public:
                          std::size_t noMatchBefore) override;
     std::pair<std::string_view, std::string_view> result() const override { return replacer_.result(); }
 
+    // At most `most` replacements in all, the first ones in the file; negative: no bound.
+    void setMaxCount(std::int64_t most) { remaining_ = most; }
+
 private:
     const Encoding& enc_;
     bool matchCase_;
     LineReplacer replacer_;
     CandidateFinder candidates_;
+    std::int64_t remaining_ = -1; // replacements still allowed; negative: any number
 };
 
 } // namespace textops

@@ -33,6 +33,9 @@ public:
                          std::size_t noMatchBefore) override;
     std::pair<std::string_view, std::string_view> result() const override { return {line_, {}}; }
 
+    // At most `most` replacements in all, the first ones in the file; negative: no bound.
+    void setMaxCount(std::int64_t most) { replacer_.setMaxCount(most); }
+
 private:
     RegexReplacer replacer_;
     std::unique_ptr<CandidateFinder> candidates_;

@@ -154,6 +154,8 @@ const std::vector<RegexReplacer::Match>& RegexReplacer::run(std::string_view raw
     std::size_t offset = 0;
     std::uint32_t options = 0;
     for (;;) {
+        if (remaining_ == 0)
+            break; // as many as were allowed: the rest stays as it is
         const int rc = search(subject, offset, options);
         if (rc == PCRE2_ERROR_NOMATCH) {
             if (options == 0 || offset >= length)
@@ -179,6 +181,8 @@ const std::vector<RegexReplacer::Match>& RegexReplacer::run(std::string_view raw
         expand(raw, subject);
         m.replacementLength = replacements_.size() - m.replacementStart;
         matches_.push_back(m);
+        if (remaining_ > 0)
+            --remaining_;
         offset = ov[1];
         options = ov[0] == ov[1] ? PCRE2_NOTEMPTY_ATSTART | PCRE2_ANCHORED : 0;
     }

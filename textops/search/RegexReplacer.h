@@ -78,6 +78,10 @@ public:
     // Throws FileError (Failure::RegexLimit) once the file's time is up.
     void checkTime() const;
 
+    // At most `most` matches in all the runs from now on (the first ones);
+    // negative: no bound.
+    void setMaxCount(std::int64_t most) { remaining_ = most; }
+
 private:
     int search(std::string_view subject, std::size_t offset, std::uint32_t options);
     void expand(std::string_view raw, std::string_view subject);
@@ -95,6 +99,7 @@ private:
     std::vector<Match> matches_;
     std::string replacements_;
     std::int64_t deadline_ = 0; // in the coarse monotonic clock's nanoseconds
+    std::int64_t remaining_ = -1; // matches still allowed; negative: any number
 };
 
 } // namespace textops
