@@ -142,6 +142,29 @@ std::uint64_t deliveryWindow(const Settings& settings, unsigned jobs, std::uint6
     return std::clamp<std::uint64_t>(spare, 4, window);
 }
 
+// Keeps a file's changed lines until they are delivered: the first ones, up
+// to a bound on their number and their bytes, so that a file of millions of
+// changed lines keeps its memory; the rest are counted.
+struct LineRecorder final : textops::LineObserver {
+    static constexpr std::size_t kLines = 100000;
+    static constexpr std::size_t kBytes = std::size_t{16} << 20;
+
+    void lineChanged(textops::LineChange change) override
+    {
+        const std::size_t size = change.before.size() + change.after.size();
+        if (lines.size() >= kLines || bytes + size > kBytes) {
+            ++leftOut;
+            return;
+        }
+        bytes += size;
+        lines.push_back(std::move(change));
+    }
+
+    std::vector<textops::LineChange> lines;
+    std::size_t bytes = 0;
+    std::uint64_t leftOut = 0;
+};
+
 class Run {
 public:
     Run(const Settings& settings, Listener& listener, const std::atomic<bool>* stop)
@@ -375,11 +398,17 @@ private:
         DiffRecorder recorder;
         if (settings_.dryRun)
             options.preview = &recorder;
+        LineRecorder lines;
+        if (settings_.recordLines)
+            options.lines = &lines;
         const textops::Outcome outcome = job.folder ? operate(textops::FileAt{folder, job.name, job.path, followLink}, options)
                                                     : operate(job.path, options);
         auto changes = std::make_shared<textops::FileDiff>();
-        if (!outcome.failed())
+        if (!outcome.failed()) {
             *changes = std::move(recorder.diff());
+            changes->lines = std::move(lines.lines);
+            changes->linesLeftOut = lines.leftOut;
+        }
         return told(job, outcome, std::move(changes));
     }
 

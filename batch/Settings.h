@@ -68,6 +68,8 @@ struct Settings {
     // Reads and decides everything, changes nothing; each file's changes
     // are told as data (textops/pass/DiffObserver.h).
     bool dryRun = false;
+    // Each file's changed lines are told too, numbered (FileDiff::lines).
+    bool recordLines = false;
     // Set: each rewritten file keeps its old content as its name plus this
     // suffix, and names that end in it are left alone inside folders.
     std::optional<std::string> backupSuffix;

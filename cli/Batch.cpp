@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -16,6 +17,7 @@
 
 #include "batch/Batch.h"
 #include "batch/QuotedName.h"
+#include "cli/JsonLines.h"
 #include "cli/SummaryLine.h"
 #include "cli/UnifiedDiff.h"
 #include "cli/WaitNotice.h"
@@ -282,11 +284,20 @@ int runBatch(const CommandLine& cl, const TerminalText& terminal, std::shared_pt
     settings.jobs = cl.jobs;
 
     Printer printer(cl, terminal);
+    const textops::Operation operation =
+        cl.action == CommandLine::Action::Replace ? textops::Operation::Replace : textops::Operation::Append;
+    std::optional<JsonLines> json;
+    if (cl.json)
+        json.emplace(stdout, operation, cl.dryRun);
+    settings.recordLines = cl.json;
+    batch::Listener& listener = json ? static_cast<batch::Listener&>(*json) : printer;
     batch::Summary summary;
     {
         StopOnSignal onSignal;
-        summary = batch::run(settings, printer, &stopAsked);
+        summary = batch::run(settings, listener, &stopAsked);
     }
+    if (json && !json->written())
+        return 2; // the records are the product
     // Cut short by a signal: the status says which, as a shell expects. (One
     // that came once every file was handled stopped nothing.)
     if (stopSignal != 0 && summary.stopped())

@@ -59,6 +59,9 @@ const char kUsage[] =
     "                   (with the same counts as a real run)\n"
     "  --backup[=SUFFIX]  keep the old content of each rewritten file beside it as\n"
     "                   FILE plus SUFFIX (default \"~\"); replace only\n"
+    "  --json           what the run does as JSON lines on stdout, for programs:\n"
+    "                   each file begun, each changed line, done, skipped or\n"
+    "                   failed, then a summary (the manual gives the schema)\n"
     "  --color=WHEN     colour the diff: auto (when stdout is a terminal), always\n"
     "                   or never\n"
     "  --               ends the options: what follows is a file, a text or a path,\n"
@@ -241,6 +244,8 @@ const Option kOptions[] = {
      .set = [](CommandLine& cl, const std::string&) { cl.dryRun = true; }},
     {.name = "--backup", .value = Value::Optional, .commands = Commands::Replace,
      .set = setBackup, .implied = "~"},
+    {.name = "--json",
+     .set = [](CommandLine& cl, const std::string&) { cl.json = true; }},
     {.name = "--color", .value = Value::Required,
      .set = [](CommandLine& cl, const std::string& v) { cl.color = parseColor(v); }},
     {.name = "--recursive", .letter = 'r',

@@ -39,6 +39,8 @@ struct CommandLine {
     std::int64_t maxCount = -1;
     textops::EncodingChoice encoding = textops::EncodingChoice::Auto;
     bool dryRun = false;
+    // What the run does as JSON lines on stdout (cli/JsonLines.h), in place of the texts.
+    bool json = false;
     Color color = Color::Auto;
     // Set: keep the old content as FILE plus this suffix.
     std::optional<std::string> backupSuffix;

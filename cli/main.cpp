@@ -21,6 +21,7 @@
 #include "batch/QuotedName.h"
 #include "cli/Batch.h"
 #include "cli/CommandLine.h"
+#include "cli/JsonLines.h"
 #include "cli/ConversionError.h"
 #include "cli/PatternError.h"
 #include "cli/ProgressLine.h"
@@ -125,6 +126,35 @@ std::shared_ptr<const textops::RegexSearch> compileRegex(const cli::CommandLine&
     return nullptr;
 }
 
+// The changed lines of the one file, for --json.
+struct LinesKept final : textops::LineObserver {
+    void lineChanged(textops::LineChange change) override { lines.push_back(std::move(change)); }
+    std::vector<textops::LineChange> lines;
+};
+
+// The one file's outcome as JSON lines on stdout (cli/JsonLines.h), a summary
+// of one file included; the exit status as for the texts.
+int tellAsJson(const cli::CommandLine& cl, const textops::Outcome& outcome, textops::Operation operation,
+               textops::FileDiff diff, std::vector<textops::LineChange> lines)
+{
+    cli::JsonLines json(stdout, operation, cl.dryRun);
+    diff.lines = std::move(lines);
+    json.fileDone(cl.file, outcome, diff);
+    batch::Summary summary;
+    if (outcome.failed())
+        summary.failed(cl.file);
+    else if (outcome.done())
+        summary.changed(outcome.count);
+    else
+        summary.unchanged();
+    json.finished(summary);
+    if (!json.written())
+        return kFailure;
+    if (outcome.failed())
+        return kFailure;
+    return outcome.done() ? kDone : kNothing;
+}
+
 int run(const cli::CommandLine& cl, const cli::TerminalText& terminal)
 {
     std::shared_ptr<const textops::RegexSearch> regex;
@@ -181,9 +211,14 @@ int run(const cli::CommandLine& cl, const cli::TerminalText& terminal)
     batch::DiffRecorder recorder;
     if (cl.dryRun)
         options.preview = &recorder;
+    LinesKept lines;
+    if (cl.json)
+        options.lines = &lines;
     std::FILE* const closingTo = filter || (cl.dryRun && ::isatty(STDOUT_FILENO) != 1) ? stderr : stdout;
     auto closeWith = [&](const textops::Outcome& outcome, textops::Operation operation) {
         progress.finish();
+        if (cl.json)
+            return tellAsJson(cl, outcome, operation, std::move(recorder.diff()), std::move(lines.lines));
         if (filter) {
             const int status = finish(terminal, outcome, operation, cl.file, closingTo);
             // The result is the product: none for a failure, and one that

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "textops/pass/DiffObserver.h"
+#include "textops/pass/LineObserver.h"
 #include "textops/base/FileStamp.h"
 #include "textops/base/Progress.h"
 #include "textops/durable/FlushGroup.h"
@@ -53,6 +54,8 @@ struct FileOptions {
     std::optional<FileStamp> expected;
     // At most this many replacements in the file, the first ones; negative: all.
     std::int64_t maxCount = -1;
+    // Hears each line a replace changes, numbered (a dry run's too); none when null.
+    LineObserver* lines = nullptr;
 
     // The part the encodings layer reads.
     EncodingSettings encodingSettings() const { return {encoding, asciiFiles, fixedEncoding, textForm}; }

@@ -11,6 +11,7 @@
 #include "textops/base/FileError.h"
 #include "textops/base/FileStamp.h"
 #include "textops/OutcomeOf.h"
+#include "textops/pass/ObservingSink.h"
 #include "textops/pass/PreviewSink.h"
 #include "textops/pass/Utf16TextSink.h"
 #include "textops/pass/RewriteSink.h"
@@ -22,6 +23,19 @@
 #include "textops/encoding/Utf16.h"
 
 namespace textops {
+
+namespace {
+
+// The byte order of a UTF-16 file whose pass tells its own bytes: its lines
+// are decoded for an observer that shows them.
+std::optional<Utf16Order> utf16InBytes(const FileEncoding& fileEncoding, LinesTold told)
+{
+    if (fileEncoding.utf16 && told == LinesTold::FileBytes)
+        return fileEncoding.utf16Order;
+    return std::nullopt;
+}
+
+} // namespace
 
 Outcome replaceInFrame(std::unique_ptr<TargetFile> ownedTarget, const FileOptions& options, const ReplacePrepare& prepare)
 {
@@ -67,7 +81,11 @@ Outcome replaceInFrame(std::unique_ptr<TargetFile> ownedTarget, const FileOption
             PreviewSink preview(source, fileEncoding.lineEnds());
             Utf16TextSink asText(preview, fileEncoding.utf16Order);
             const bool decodes = fileEncoding.utf16 && told == LinesTold::FileBytes;
-            ReplaceSink& sink = decodes ? static_cast<ReplaceSink&>(asText) : preview;
+            ReplaceSink& described = decodes ? static_cast<ReplaceSink&>(asText) : preview;
+            std::optional<ObservingSink> observed;
+            if (options.lines != nullptr)
+                observed.emplace(described, *options.lines, utf16InBytes(fileEncoding, told));
+            ReplaceSink& sink = observed ? static_cast<ReplaceSink&>(*observed) : described;
             const std::int64_t count = runPass(target.fd(), fileEncoding, search, sink, options.progress, total);
             // A file without a match is not rewritten: nothing of it changes,
             // whatever its line ends.
@@ -94,13 +112,17 @@ Outcome replaceInFrame(std::unique_ptr<TargetFile> ownedTarget, const FileOption
         const bool encodes = fileEncoding.utf16 && told == LinesTold::Text;
         Utf16Sink utf16(rewrite, fileEncoding.utf16Order);
         ByteSink& out = encodes ? static_cast<ByteSink&>(utf16) : rewrite;
-        RewriteSink sink(out, fileEncoding.lineEnds(), target.fd(), [&] {
+        RewriteSink writer(out, fileEncoding.lineEnds(), target.fd(), [&] {
             rewrite.open();
             workFile = rewrite.workFileName();
         });
         TextSource again(target.fd(), fileEncoding, TextSource::From::Start);
         if (encodes)
-            sink.readAgainThrough(*again.decoder());
+            writer.readAgainThrough(*again.decoder());
+        std::optional<ObservingSink> observed;
+        if (options.lines != nullptr)
+            observed.emplace(writer, *options.lines, utf16InBytes(fileEncoding, told));
+        ReplaceSink& sink = observed ? static_cast<ReplaceSink&>(*observed) : writer;
         const std::int64_t count = runPass(target.fd(), fileEncoding, search, sink, options.progress, total);
         if (count == 0)
             return Outcome::made(0); // the file was never opened for writing

@@ -3,7 +3,10 @@
 
 #include <ctime>
 
+#include <vector>
+
 #include "textops/base/SpillBuffer.h"
+#include "textops/pass/LineObserver.h"
 #include "textops/encoding/Encoding.h"
 
 namespace textops {
@@ -20,6 +23,11 @@ struct FileDiff {
     // line with the file's bytes exactly as they are and as they would be,
     // line ends included, so that applying them gives the real run's bytes.
     SpillBuffer hunks;
+    // The changed lines, numbered, when they were asked for (a many-file run
+    // that shows them): the first ones, up to a bound; `linesLeftOut` counts
+    // those past it.
+    std::vector<LineChange> lines;
+    std::uint64_t linesLeftOut = 0;
 };
 
 // Hears the changes that a dry run finds (FileOptions::preview). Called on the
