@@ -110,8 +110,8 @@ out=$(LC_ALL=C.UTF-8 "$cli" replace gbk.txt 中文 汉字) && status=0 || status
 echo "tarn-cli replace gbk.txt 中文 汉字 -> $out (exit $status)"
 [ "$status" -eq 0 ] && [ "$out" = "1 处被替换." ] || fail "replace: exit $status, output '$out'"
 cmp -s gbk.txt <(printf '\xba\xba\xd7\xd6 abc\r\nsecond\r\n') || fail "replace: the file holds $(od -An -c gbk.txt)"
-out=$(LC_ALL=C.UTF-8 "$cli" append --if-absent gbk.txt SECOND) && status=0 || status=$?
-echo "tarn-cli append --if-absent gbk.txt SECOND -> $out (exit $status)"
+out=$(LC_ALL=C.UTF-8 "$cli" append -i --if-absent gbk.txt SECOND) && status=0 || status=$?
+echo "tarn-cli append -i --if-absent gbk.txt SECOND -> $out (exit $status)"
 [ "$status" -eq 1 ] && [ "$out" = "没有追加." ] || fail "append --if-absent: exit $status, output '$out'"
 out=$("$cli" --version)
 [ "$out" = "tarn-cli $version" ] || fail "--version says '$out'"
